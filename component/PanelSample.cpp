@@ -1,0 +1,7 @@
+#include "component/PanelSample.h"
+
+TPanelSample::TPanelSample(QWidget* parent)
+    : TSondrelPanel(parent)
+{
+    setMouseTracking(true);
+}

@@ -1,0 +1,28 @@
+#include "component/SamplePicture.h"
+
+#include <QPainter>
+
+#include "component/Sondrel3D.h"
+
+TSamplePicture::TSamplePicture(TSondrel3D* component, QWidget* parent)
+    : QWidget(parent)
+    , FComponent(component)
+{
+}
+
+void TSamplePicture::SetPicture(const QImage& picture)
+{
+    FPicture = picture;
+    update();
+}
+
+void TSamplePicture::paintEvent(QPaintEvent*)
+{
+    if (FPicture.isNull())
+        return;
+    QPainter painter(this);
+    if (Stretch)
+        painter.drawImage(rect(), FPicture);
+    else
+        painter.drawImage(QPoint(0, 0), FPicture);
+}

@@ -1,0 +1,285 @@
+// TSondrel3D: the display control. A panel widget that owns the display model,
+// the child controls around the 3D view, the renderer while a device exists,
+// the render thread and at most one sample thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+#include "component/SondrelEvents.h"
+#include "component/SondrelItems.h"
+#include "component/SondrelMessages.h"
+#include "component/SondrelTypes.h"
+
+class QLabel;
+class QTimer;
+class TDXRenderer;
+class TPanelSample;
+class TSamplePicture;
+class TSampleScrollBar;
+class TSampleFlatScrollBar;
+class TSampleThread;
+class TSondrel3DPanelControls;
+class TSondrel3DRenderThread;
+class TSondrelPanel;
+
+class TSondrel3D : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TSondrel3D(QWidget* parent = nullptr);
+    ~TSondrel3D() override;
+
+    // ---- display model -------------------------------------------------
+    TSondrelItems* Items() const { return FItems.get(); }
+    //! Index of the first item named Name exactly; -1 when none.
+    std::int32_t FindItem(const QString& name) const;
+
+    // ---- properties with behaviour ------------------------------------
+    std::int32_t ActiveIndex() const { return FActiveIndex; }
+    void SetActiveIndex(std::int32_t value);
+    std::int32_t ScrollBarHeight() const;
+    void SetScrollBarHeight(std::int32_t value);
+    std::int32_t Progress() const { return FProgress; }
+    TSondrelScrollBarType ScrollBarType() const { return FScrollBarType; }
+    void SetScrollBarType(TSondrelScrollBarType value);
+    TColor BackgroundColor() const;
+    void SetBackgroundColor(TColor value);
+    QString Caption() const;
+    void SetCaption(const QString& value);
+    QImage Panel3DPicture() const;
+    void SetPanel3DPicture(const QImage& picture);
+    bool Panel3DPictureVisible() const;
+    void SetPanel3DPictureVisible(bool value);
+    std::uint32_t FPS() const { return FFPS; }
+    //! Visible window of the active item (0 without one).
+    double VisiblePosition() const;
+    double VisibleLength() const;
+    TSampleFlatScrollBar* FlatScrollBar() const { return FlatScrollBarSample; }
+    TColor Color() const { return FColor; } //!< the component's own colour
+    TColor FontColor() const { return FFontColor; }
+
+    // ---- properties that are plain fields -----------------------------
+    RelaxedAtomic<std::int64_t> MaximumVertexCount { 500000 }; //!< vertex budget per graph
+    RelaxedAtomic<bool> Animate { true }; //!< master switch of the animations
+    RelaxedAtomic<TSondrelAnimations> Animations { TSondrelAnimations::All() };
+    RelaxedAtomic<bool> Cancel { false }; //!< flag for the host's own sampling code
+    RelaxedAtomic<bool> SampleScroll { false }; //!< follow the playback position while playing
+    RelaxedAtomic<bool> AutoReInit { true }; //!< rebuild device and geometry on resize
+    RelaxedAtomic<bool> ShowMarkers { true };
+    RelaxedAtomic<bool> SuppressErrors { false }; //!< silence builder and frame error reports
+    RelaxedAtomic<bool> SampleInSeparateThread { false };
+    RelaxedAtomic<bool> AllowSelect { true };
+    RelaxedAtomic<bool> AllowQuickPlay { true };
+    RelaxedAtomic<bool> AllowWheelZoom { true };
+    RelaxedAtomic<bool> ShowCursor { false };
+    RelaxedAtomic<bool> AllowAmplitudeChangeWithKey { false };
+    RelaxedAtomic<bool> SolidCursor { true };
+    RelaxedAtomic<std::uint32_t> Antialiasing { 4 }; //!< multisample count of the back buffer
+    RelaxedAtomic<bool> ShowSelection { true };
+    RelaxedAtomic<TSondrelSamplesManagement> SamplesManagement { TSondrelSamplesManagement::sdsmKeep };
+    RelaxedAtomic<bool> CaptureMouseOnHover { true };
+    RelaxedAtomic<std::int32_t> AnimationDuration { 500 }; //!< ms
+    RelaxedAtomic<float> CameraDistanceOffset { 0 };
+    RelaxedAtomic<std::uint32_t> CursorColor { 0xFFFFFFFF }; //!< 0xAARRGGBB
+    RelaxedAtomic<bool> ShowControls { false };
+    RelaxedAtomic<bool> ShowControlsPositions { true };
+    TSondrelFont ControlsFont { QString(), 8, 0x00FF00 }; //!< empty name: the toolkit's default font
+    RelaxedAtomic<std::uint32_t> ControlsFontHotColor { 0x00FFFF };
+    RelaxedAtomic<std::int32_t> ControlsSpacing { 18 };
+    QStringList ControlsCustom; //!< texts of the host's own controls
+
+    // ---- events --------------------------------------------------------
+    TSondrelSelectionEvent OnSelection;
+    TSondrelMarkerChangeEvent OnMarkerChange;
+    TSondrelNeedSamplesEvent OnNeedSamples;
+    TSondrelItemEvent BeforeD3DRender;
+    TSondrelItemEvent AfterD3DRender;
+    TSondrelItemEvent BeforeD3DSamplesRender;
+    TSondrelItemEvent AfterD3DSamplesRender;
+    TSondrelNotifyEvent OnD3DDestroy;
+    TSondrelMouseEvent OnMouseDown;
+    TSondrelMouseEvent OnMouseUp;
+    TSondrelMouseMoveEvent OnMouseMove;
+    TSondrelMouseWheelEvent OnMouseWheel;
+    TSondrelPlayEvent OnPlay;
+    TSondrelKeyDownEvent OnKeyDown;
+    TSondrelDblClickEvent OnDblClick;
+    TSondrelItemEvent OnPause;
+    TSondrelNeedPlaybackPositionEvent OnNeedPlaybackPosition;
+    TSondrelGraphItemEvent OnSampleThreadFinished;
+    TSondrelGraphItemEvent OnNeedSamplesInThread;
+    TSondrelNeedAxisTextEvent OnNeedAxisXText;
+    TSondrelNeedAxisTextEvent OnNeedAxisYText;
+    TSondrelNeedPlayStatusEvent OnNeedPlayStatus;
+    TSondrelNotifyEvent OnScroll;
+    TSondrelZoomEvent OnZoom;
+    TSondrelZoomEvent OnZoomAfter;
+    TSondrelSelectionTextNeededEvent OnSelectionTextNeeded;
+    TSondrelCursorPositionTextNeededEvent OnCursorPositionTextNeeded;
+    TSondrelCustomControlClickEvent OnCustomControlClick;
+    TSondrelNotifyEvent OnClick; //!< raised by the view and the picture on every press
+
+    // ---- messages ------------------------------------------------------
+    //! Posts a custom message to the component; safe from any thread.
+    void PostMessage(std::uint32_t number, std::int64_t wParam, std::unique_ptr<TMessagePacket> packet = nullptr);
+
+    // ---- sample provisioning and the sample thread ---------------------
+    void CreateVertexesFromSamples(std::int32_t index, std::int32_t graphIndex);
+    void CancelSampleThread();
+
+    // ---- lifecycle -------------------------------------------------------
+    bool Initialize(std::int32_t index);
+    bool InitializeGeometries(std::int32_t index);
+    bool SetupStartupAnim(std::int32_t index);
+    void ReInitialize();
+    void StartRendering();
+    void StopRendering();
+    void StreamClose(std::int32_t index);
+    bool PauseStream(std::int32_t index);
+    bool IsPlaying();
+    void Clear();
+    bool IsRendering() const { return RenderThread != nullptr; }
+
+    // ---- sample geometry ----------------------------------------------
+    bool InitSamplesGeometryLines(std::int32_t index, std::int32_t graphIndex);
+    std::int32_t InitSamplesGeometryTriangles(std::int32_t index, std::int32_t graphIndex);
+    std::int32_t InitSamplesGeometrySonogramTriangles(std::int32_t index, std::int32_t graphIndex);
+
+    // ---- overlay geometry ----------------------------------------------
+    std::int32_t InitCoordGeometry(std::int32_t index);
+    std::int32_t InitGridVertical(std::int32_t index);
+    bool InitSelectionGeometry(std::int32_t index, float xStart, float xEnd);
+    bool InitSelectionGeometryForItem(std::int32_t index, TSondrelGraphItem* graphItem, float xStart, float xEnd);
+    std::uint32_t InitMarkersGeometry(std::int32_t index, std::int32_t activeMarker);
+    std::int32_t InitCursorGeometry(std::int32_t index, float x);
+    void UpdateSelectionGeometry(bool notify);
+    void UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem* graphItem);
+    void UpdateCursorGeometry(std::int32_t index);
+
+    // ---- frame and render loop -----------------------------------------
+    bool InitD3D(std::int32_t index);
+    void D3DFree(bool force);
+    void Render();
+    bool RenderItemFrame(std::int32_t index);
+    void SetupSamplesMatrices(std::int32_t index, std::int32_t graphIndex);
+    void SetupSelectionMatrices(std::int32_t index, std::int32_t graphIndex);
+    void SetupOverlayMatrices(std::int32_t index, TSondrelGraphItemStereoID stereoID, std::int32_t row);
+    //! The last presented frame (null image before the first one).
+    QImage LastFrame() const;
+    TDXRenderer* RendererObject() const { return Renderer.get(); }
+    //! Uses a renderer created elsewhere (an offscreen target for pictures and tests).
+    void AttachRenderer(std::shared_ptr<TDXRenderer> renderer);
+
+    // ---- visible window, scroll bars and mapping ------------------------
+    void SetScrollBar();
+    void OnScrollBarChange(QObject* sender);
+    std::int32_t GetScrollBarMax() const;
+    void SetScrollBarMax(std::int32_t value);
+    std::int32_t GetScrollBarPosition() const;
+    void SetScrollBarPosition(std::int32_t value);
+    std::int32_t GetScrollBarTag() const;
+    std::int32_t GetScrollBarPageSize() const;
+    double MousePosition2XValue(std::uint32_t x);
+    double XPercentValue2ViewPercent(double x) const;
+    std::int32_t MousePosition2Index(std::uint32_t y) const;
+
+    //! Wheel handling of the view and the scroll bars; the host may change the delta.
+    void MouseWheelZoom(std::int16_t& wheelDelta);
+    //! Key handling of both scroll bars (Windows virtual-key codes); Sender is the bar.
+    void ScrollBarKeyDown(QObject* sender, std::uint16_t& key);
+
+    // ---- zoom and selection commands -----------------------------------
+    void Zoom();
+    void ShowAll();
+    void SelectAll();
+    void SelectFromBeginning();
+    void SelectToEnd();
+
+    // ---- panel layout and captions --------------------------------------
+    void AdjustPanels();
+    void UpdateCaptions();
+    void ShowLogo();
+
+    // ---- injected platform services -------------------------------------
+    //! Milliseconds of a high-resolution clock (start-up rotation); tests replace it.
+    std::function<double()> PerformanceClockMs;
+    //! Milliseconds as a wrapping 32-bit tick count (frame rate); tests replace it.
+    std::function<std::uint32_t()> TickCountMs;
+
+    //! Reports a failure in a modal warning box unless SuppressErrors; the box is
+    //! shown on the main thread. Tests capture reports with SetErrorReporter.
+    void ReportError(const QString& message);
+
+    // ---- child controls ---------------------------------------------------
+    TSondrel3DPanelControls* PanelControls = nullptr;
+    TSondrelPanel* PanelGraph = nullptr;
+    TSondrelPanel* PanelCaptionsTop = nullptr;
+    TSondrelPanel* PanelCaptionsLeft = nullptr;
+    TSondrelPanel* PanelCaptionsBottom = nullptr;
+    TSondrelPanel* PanelCaptionsRight = nullptr;
+    TSondrelPanel* FPanelContainer = nullptr;
+    TPanelSample* PanelSample = nullptr;
+    TSampleScrollBar* ScrollBarSample = nullptr;
+    TSampleFlatScrollBar* FlatScrollBarSample = nullptr;
+    TSamplePicture* Picture = nullptr;
+    QTimer* FCaptionTimer = nullptr;
+
+    //! Guards device creation, device release and each frame.
+    std::recursive_mutex InitializationCriticalSection;
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void HandleMessage(TSondrelMessageEvent* message);
+    void HandleScrollBarPosition(const TScrollBarPositionPacket& packet);
+    void HandleSamplesReady(TSamplesPacket& packet);
+    void HandleSampleThreadEnded(std::int64_t threadIdentity);
+    void Resized();
+    void CaptionTimerTick();
+
+    friend class TSondrelItems;
+    friend class TSondrelMarkers;
+    friend class TSondrelGraphItem;
+    friend class TSondrel3DRenderThread;
+    friend class TSampleThread;
+
+    std::unique_ptr<TSondrelItems> FItems;
+    RelaxedAtomic<std::uint32_t> FFPS { 0 };
+    RelaxedAtomic<std::int32_t> FActiveIndex { -1 };
+    RelaxedAtomic<std::int64_t> FActiveMarker { -1 }; //!< marker under the mouse, -1 for none
+    RelaxedAtomic<std::int32_t> FProgress { 0 };
+    bool FActive = false; //!< a device was initialized once; never cleared
+    std::shared_ptr<TSampleThread> FSampleThread;
+    std::uint32_t dwAppTime = 0, dwElapsedAppTime = 0, m_dwTime = 0, m_dwElapsedTime = 0, dwLastTime = 0, dwFrames = 0;
+    TSondrelScrollBarType FScrollBarType = TSondrelScrollBarType::sdsbtWindows;
+    RelaxedAtomic<std::int32_t> FMouseX { 0 };
+    RelaxedAtomic<std::int32_t> FMouseY { 0 };
+    RelaxedAtomic<bool> FNoRender { false }; //!< frames are skipped while true
+    std::shared_ptr<TSondrel3DRenderThread> RenderThread;
+    std::int32_t FMarginHorizontal = 0;
+    std::int32_t FMarginVertical = 0;
+    bool FReCreatingCaptions = false;
+    std::int32_t FCaptionIndexX = 0;
+    std::int32_t FCaptionIndexY = 0;
+    QList<QLabel*> FCaptionLabelsX;
+    QList<QLabel*> FCaptionLabelsY;
+    bool FCaptionsXNeedUpdating = false;
+    bool FCaptionsYNeedUpdating = false;
+    std::shared_ptr<TDXRenderer> Renderer; //!< present while a device exists
+    TColor FColor = 0; //!< the component's colour
+    TColor FFontColor = 0xFFFFFF; //!< the component's font colour
+};
+
+//! Process-wide sink of ReportError; the default shows a modal warning box.
+void SetErrorReporter(std::function<void(const QString& message)> reporter);

@@ -1,0 +1,10 @@
+// GoogleTest entry point with a QApplication, so that widget tests use real Qt widgets.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
