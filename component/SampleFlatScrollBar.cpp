@@ -1,0 +1,35 @@
+#include "component/SampleFlatScrollBar.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include "component/SampleScrollBar.h"
+
+TSampleFlatScrollBar::TSampleFlatScrollBar(QWidget* parent)
+    : TFatScrollBar(parent)
+{
+    // Keys reach the flat bar once it was clicked.
+    setFocusPolicy(Qt::ClickFocus);
+    StyleArrow()->SetColors(0x00FF00, 0, 0x00FFFF, 0x00FF00, 0, 0);
+    StyleArrowButton()->SetColors(0, 0, 0, 0, 0x00FFFF, 0x00FFFF);
+    StyleScroller()->SetColors(0, 0, 0, 0x00FF00, 0x00FFFF, 0x00FFFF);
+    StyleTrack()->SetColors(0, 0, 0, 0, 0, 0);
+}
+
+void TSampleFlatScrollBar::keyPressEvent(QKeyEvent* e)
+{
+    const std::uint16_t key = ScrollBarComponentKey(this, e);
+    int target = 0;
+    if (ScrollBarKeyTarget(key, Position(), Min(), Max(), SmallChange(), LargeChange(), target)) {
+        SetPosition(target);
+        e->accept();
+        return;
+    }
+    e->ignore();
+}
+
+void TSampleFlatScrollBar::wheelEvent(QWheelEvent* e)
+{
+    ScrollBarComponentWheel(this, e);
+    e->accept();
+}
