@@ -123,6 +123,9 @@ TSondrel3D::TSondrel3D(QWidget* parent)
 
 TSondrel3D::~TSondrel3D()
 {
+    StopRendering();
+    CancelSampleThread(); // its handler must not write into items that are going
+    D3DFree(true);
     ControlsCustom.clear();
     delete PanelSample;
     PanelSample = nullptr;

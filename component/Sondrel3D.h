@@ -174,6 +174,9 @@ public:
     void SetupOverlayMatrices(std::int32_t index, TSondrelGraphItemStereoID stereoID, std::int32_t row);
     //! The last presented frame (null image before the first one).
     QImage LastFrame() const;
+    //! Draw without a window: InitD3D creates a surfaceless renderer of the view
+    //! panel's size (headless pictures, tests). Set before Initialize.
+    RelaxedAtomic<bool> OffscreenRendering { false };
     TDXRenderer* RendererObject() const { return Renderer.get(); }
     //! Uses a renderer created elsewhere (an offscreen target for pictures and tests).
     void AttachRenderer(std::shared_ptr<TDXRenderer> renderer);
@@ -207,6 +210,10 @@ public:
     void AdjustPanels();
     void UpdateCaptions();
     void ShowLogo();
+    void DeleteAllCaptionLabelsX();
+    void DeleteAllCaptionLabelsY();
+    std::int32_t MarginHorizontal() const { return FMarginHorizontal; }
+    std::int32_t MarginVertical() const { return FMarginVertical; }
 
     // ---- injected platform services -------------------------------------
     //! Milliseconds of a high-resolution clock (start-up rotation); tests replace it.
@@ -245,7 +252,9 @@ private:
     void HandleScrollBarPosition(const TScrollBarPositionPacket& packet);
     void HandleSamplesReady(TSamplesPacket& packet);
     void HandleSampleThreadEnded(std::int64_t threadIdentity);
+    void GraphItemDestroyed(TSondrelGraphItem* graph);
     void Resized();
+    void CalculateCaptionMargins();
     void CaptionTimerTick();
 
     friend class TSondrelItems;

@@ -27,6 +27,8 @@ TSondrelGraphItem::TSondrelGraphItem(TSondrelGraphItems* owner)
 
 TSondrelGraphItem::~TSondrelGraphItem()
 {
+    if (TSondrel3D* component = Item() ? Item()->Component() : nullptr)
+        component->GraphItemDestroyed(this);
     SetSamplesLength(0);
     VertexBufferSamples.reset();
     VertexBufferSelection.reset();

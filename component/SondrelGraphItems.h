@@ -82,6 +82,8 @@ public:
     RelaxedAtomic<double> MinimumAmplitudeValue { 0 }; //!< minimum used when the geometry was built
     void* User { nullptr };
     TSondrelGraphItems* Owner; //!< back reference
+    //! Expires when the graph item dies, so that late messages can tell.
+    const std::shared_ptr<const bool> Alive = std::make_shared<const bool>(true);
 };
 
 //! The graph items of one item. List changes take the item's render lock.

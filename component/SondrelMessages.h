@@ -33,8 +33,9 @@ public:
 //! Message 3074: the graph item whose samples a sample thread was started for.
 class TSamplesPacket : public TMessagePacket {
 public:
-    explicit TSamplesPacket(TSondrelGraphItem* item) : FItem(item) {}
+    TSamplesPacket(TSondrelGraphItem* item, std::weak_ptr<const bool> itemAlive) : FItem(item), ItemAlive(std::move(itemAlive)) {}
     TSondrelGraphItem* FItem;
+    std::weak_ptr<const bool> ItemAlive; //!< expired once the graph item is destroyed
 };
 
 //! A posted message. The packet belongs to the event, so a message that is
