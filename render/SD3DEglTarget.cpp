@@ -1,0 +1,211 @@
+// EGL and Xlib glue of the renderer. No Qt header may be included here.
+#include "render/SD3DEglTarget.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// The surfaceless display is one per process: EGL hands out the same display to
+// every caller and eglTerminate would pull it from under other renderers, so it
+// is counted here and terminated with its last user.
+std::mutex surfacelessMutex;
+EGLDisplay surfacelessDisplay = EGL_NO_DISPLAY;
+int surfacelessUsers = 0;
+
+EGLDisplay AcquireSurfacelessDisplay(std::string& error)
+{
+    std::lock_guard lock(surfacelessMutex);
+    if (surfacelessUsers == 0) {
+        EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY) {
+            error = "no surfaceless EGL display";
+            return EGL_NO_DISPLAY;
+        }
+        if (!eglInitialize(display, nullptr, nullptr)) {
+            error = "eglInitialize failed on the surfaceless display";
+            return EGL_NO_DISPLAY;
+        }
+        surfacelessDisplay = display;
+    }
+    ++surfacelessUsers;
+    return surfacelessDisplay;
+}
+
+void ReleaseSurfacelessDisplay()
+{
+    std::lock_guard lock(surfacelessMutex);
+    if (surfacelessUsers > 0 && --surfacelessUsers == 0) {
+        eglTerminate(surfacelessDisplay);
+        surfacelessDisplay = EGL_NO_DISPLAY;
+    }
+}
+
+} // namespace
+
+struct TEglTarget::TImpl {
+    Display* XDisplay = nullptr; //!< our own X connection (window targets only)
+    std::uint64_t Window = 0;
+    EGLDisplay DisplayHandle = EGL_NO_DISPLAY;
+    EGLContext Context = EGL_NO_CONTEXT;
+    EGLSurface Surface = EGL_NO_SURFACE;
+
+    ~TImpl()
+    {
+        if (DisplayHandle != EGL_NO_DISPLAY) {
+            eglBindAPI(EGL_OPENGL_API);
+            eglMakeCurrent(DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (Surface != EGL_NO_SURFACE)
+                eglDestroySurface(DisplayHandle, Surface);
+            if (Context != EGL_NO_CONTEXT)
+                eglDestroyContext(DisplayHandle, Context);
+            if (XDisplay)
+                eglTerminate(DisplayHandle);
+            else
+                ReleaseSurfacelessDisplay();
+        }
+        if (XDisplay)
+            XCloseDisplay(XDisplay);
+    }
+};
+
+TEglTarget::TEglTarget(std::unique_ptr<TImpl> impl) : Impl(std::move(impl)) {}
+TEglTarget::~TEglTarget() = default;
+
+std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::string& error)
+{
+    auto impl = std::make_unique<TImpl>();
+    impl->Window = nativeWindow;
+    xcb_visualid_t windowVisual = 0;
+
+    if (nativeWindow != 0) {
+        impl->XDisplay = XOpenDisplay(nullptr);
+        if (!impl->XDisplay) {
+            error = "cannot open the X display";
+            return nullptr;
+        }
+        // Ask through xcb: a bad window id comes back as an error reply instead of
+        // going to the process's Xlib error handler (which would exit).
+        xcb_connection_t* connection = XGetXCBConnection(impl->XDisplay);
+        xcb_generic_error_t* xerror = nullptr;
+        auto* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(nativeWindow)), &xerror);
+        if (!attributes) {
+            std::free(xerror);
+            error = "not an X11 window";
+            return nullptr;
+        }
+        windowVisual = attributes->visual;
+        std::free(attributes);
+        impl->DisplayHandle = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, impl->XDisplay, nullptr);
+        if (impl->DisplayHandle == EGL_NO_DISPLAY || !eglInitialize(impl->DisplayHandle, nullptr, nullptr)) {
+            impl->DisplayHandle = EGL_NO_DISPLAY;
+            error = "no EGL display on X11";
+            return nullptr;
+        }
+    } else {
+        impl->DisplayHandle = AcquireSurfacelessDisplay(error);
+        if (impl->DisplayHandle == EGL_NO_DISPLAY)
+            return nullptr;
+    }
+
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL has no desktop OpenGL";
+        return nullptr;
+    }
+
+    const EGLint surfaceType = nativeWindow != 0 ? EGL_WINDOW_BIT : 0;
+    const EGLint configAttributes[] = {
+        EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE
+    };
+    EGLConfig configs[64];
+    EGLint configCount = 0;
+    if (!eglChooseConfig(impl->DisplayHandle, configAttributes, configs, 64, &configCount) || configCount < 1) {
+        error = "no matching EGL configuration";
+        return nullptr;
+    }
+    EGLConfig config = configs[0];
+    if (nativeWindow != 0) {
+        // A window surface needs a configuration of the window's own visual.
+        for (EGLint i = 0; i < configCount; ++i) {
+            EGLint visual = 0;
+            if (eglGetConfigAttrib(impl->DisplayHandle, configs[i], EGL_NATIVE_VISUAL_ID, &visual)
+                && static_cast<xcb_visualid_t>(visual) == windowVisual) {
+                config = configs[i];
+                break;
+            }
+        }
+    }
+
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE
+    };
+    impl->Context = eglCreateContext(impl->DisplayHandle, config, EGL_NO_CONTEXT, contextAttributes);
+    if (impl->Context == EGL_NO_CONTEXT) {
+        error = "no OpenGL 3.3 core context";
+        return nullptr;
+    }
+
+    if (nativeWindow != 0) {
+        Window window = static_cast<Window>(nativeWindow);
+        impl->Surface = eglCreatePlatformWindowSurface(impl->DisplayHandle, config, &window, nullptr);
+        if (impl->Surface == EGL_NO_SURFACE) {
+            error = "no EGL surface on the window";
+            return nullptr;
+        }
+    }
+
+    if (!eglMakeCurrent(impl->DisplayHandle, impl->Surface, impl->Surface, impl->Context)) {
+        error = "cannot make the context current";
+        return nullptr;
+    }
+    // Presentation never waits for the vertical blank; the render loop paces itself.
+    if (impl->Surface != EGL_NO_SURFACE)
+        eglSwapInterval(impl->DisplayHandle, 0);
+    eglMakeCurrent(impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    return std::unique_ptr<TEglTarget>(new TEglTarget(std::move(impl)));
+}
+
+bool TEglTarget::MakeCurrent()
+{
+    // The bound client API is per thread: bind it on every thread that draws.
+    eglBindAPI(EGL_OPENGL_API);
+    return eglMakeCurrent(Impl->DisplayHandle, Impl->Surface, Impl->Surface, Impl->Context) == EGL_TRUE;
+}
+
+void TEglTarget::ReleaseCurrent()
+{
+    eglBindAPI(EGL_OPENGL_API);
+    eglMakeCurrent(Impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+bool TEglTarget::SwapBuffers()
+{
+    if (Impl->Surface == EGL_NO_SURFACE)
+        return true;
+    return eglSwapBuffers(Impl->DisplayHandle, Impl->Surface) == EGL_TRUE;
+}
+
+bool TEglTarget::HasWindow() const { return Impl->Surface != EGL_NO_SURFACE; }
+
+bool TEglTarget::WindowSize(int& width, int& height) const
+{
+    if (Impl->Surface == EGL_NO_SURFACE)
+        return false;
+    EGLint w = 0, h = 0;
+    if (!eglQuerySurface(Impl->DisplayHandle, Impl->Surface, EGL_WIDTH, &w)
+        || !eglQuerySurface(Impl->DisplayHandle, Impl->Surface, EGL_HEIGHT, &h))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}

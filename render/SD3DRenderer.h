@@ -1,0 +1,92 @@
+// TDXRenderer: everything the display needs from the graphics device for one
+// window (or for no window): the device and its context, the back buffer with
+// its depth-stencil buffer, the states, the viewport, a default camera and the
+// colour shader.
+//
+// Threads: the renderer is created and destroyed on the main thread and used
+// for frames on the render thread. Each operation makes the OpenGL context
+// current on the calling thread under the device's lock and releases it after
+// (see SD3DDevice.h); hold a TDXContextScope around a whole frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QImage>
+
+#include "component/SondrelTypes.h"
+#include "render/SD3DDevice.h"
+#include "render/SD3DShader.h"
+#include "render/SD3DTypes.h"
+
+//! Depth-stencil state: depth test off, stencil always passing.
+struct TDXDepthStencilDesc {
+    bool DepthEnable { false };
+    bool DepthWrite { false };
+    bool StencilEnable { true };
+    std::uint8_t StencilReadMask { 0xFF };
+    std::uint8_t StencilWriteMask { 0xFF };
+    std::uint32_t StencilReference { 1 };
+};
+
+class TDXRenderer {
+public:
+    //! Creates everything for the X11 window Window (0: no window system) with a
+    //! back buffer of Width x Height pixels and AALevel samples per pixel.
+    //! Raises ESondrelError "Failed to initialize Direct3D 11!" when a step
+    //! fails, or the shader's "Failed to initialize shader(s).".
+    TDXRenderer(std::uint64_t window, int width, int height, std::uint32_t aaLevel);
+    //! Frees the shader, the states, the buffers, the context and the device.
+    ~TDXRenderer();
+    TDXRenderer(const TDXRenderer&) = delete;
+    TDXRenderer& operator=(const TDXRenderer&) = delete;
+
+    //! Clears the back buffer to Color and the depth to 1.0; E_FAIL when not ready.
+    HRESULT Clear(const TFourSingleArray& color);
+    //! Resolves the back buffer and shows it (no vertical-blank wait); E_FAIL when not ready.
+    HRESULT Present();
+    //! The last presented frame, top row first (null image when not ready).
+    QImage ReadFrame();
+
+    const std::shared_ptr<TDXDevice>& Device() const { return FDevice; }
+    TDXDeviceContext* DeviceContext() const { return FDeviceContext.get(); }
+    TDXColorShader* Shader() const { return FShader.get(); }
+    bool Ready() const { return FReady; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    std::uint32_t SampleCount() const { return FSampleCount; }
+    std::uint32_t CurrentFeatureLevel() const { return FCurrentFeatureLevel; }
+    const TDXViewport& Viewport() const { return FViewport; }
+    const TDXDepthStencilDesc& DepthStencilState() const { return FDepthStencilState; }
+    //! The default camera loaded at creation.
+    const TMatrix4x4& ProjMatrix() const { return FProjMatrix; }
+    const TMatrix4x4& ViewMatrix() const { return FViewMatrix; }
+    const TMatrix4x4& ModelMatrix() const { return FModelMatrix; }
+
+private:
+    void Build(std::uint64_t window, std::uint32_t aaLevel);
+    void Release();
+
+    std::shared_ptr<TDXDevice> FDevice;
+    std::shared_ptr<TDXDeviceContext> FDeviceContext;
+    std::uint32_t FCurrentFeatureLevel = 0;
+    std::shared_ptr<TDXDeviceCore> FSwapchain; //!< the context and its window surface
+    std::uint32_t FRenderTargetView = 0; //!< framebuffer of the multisampled back buffer
+    std::uint32_t FBackBuffer = 0; //!< its colour renderbuffer (RGBA8)
+    std::uint32_t FDepthStencilBuffer = 0; //!< DEPTH24_STENCIL8 renderbuffer
+    TDXDepthStencilDesc FDepthStencilState;
+    std::uint32_t FResolveTarget = 0; //!< single-sample framebuffer that Present resolves into
+    std::uint32_t FResolveBuffer = 0;
+    TRasterizerStateRef FRasterizerState;
+    TDXViewport FViewport;
+    TMatrix4x4 FProjMatrix;
+    TMatrix4x4 FViewMatrix;
+    TMatrix4x4 FModelMatrix;
+    bool FReady = false;
+    bool FEnableVSync = false;
+    bool FPresented = false;
+    std::unique_ptr<TDXColorShader> FShader;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::uint32_t FSampleCount = 0;
+};

@@ -1,0 +1,127 @@
+#include "render/SD3DShader.h"
+
+#include <cstring>
+#include <mutex>
+
+#include <QFile>
+
+#include "render/SD3DGL.h"
+#include "render/SD3DMatrix.h"
+
+// The component is a static library: its resources are registered by hand.
+static void InitializeShaderResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(SondrelShaders); });
+}
+
+namespace {
+
+const char* const shaderFailure = "Failed to initialize shader(s).";
+
+QByteArray LoadShaderResource(const char* name)
+{
+    QFile file(QStringLiteral(":/SHADERS/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+TDXAbstractShader::~TDXAbstractShader()
+{
+    FInputLayout.reset();
+    FVS.reset();
+    FPS.reset();
+    FProgram.reset();
+    // Only the derived part knows its buffers; a derived destructor releases them.
+    FDevice.reset();
+}
+
+void TDXAbstractShader::Create(std::shared_ptr<TDXDevice> device, const QString&, const QString&)
+{
+    auto fail = [] { throw ESondrelError(QString::fromLatin1(shaderFailure)); };
+    if (!device)
+        fail();
+    InitializeShaderResources();
+    const QByteArray vertexSource = LoadShaderResource("VERTEXSHADERSD3D");
+    const QByteArray pixelSource = LoadShaderResource("PIXELSHADERSD3D");
+    if (vertexSource.isEmpty() || pixelSource.isEmpty())
+        fail();
+    if (Failed(device->CreateShader(false, vertexSource.constData(), static_cast<std::size_t>(vertexSource.size()), FVS)))
+        fail();
+    if (Failed(device->CreateShader(true, pixelSource.constData(), static_cast<std::size_t>(pixelSource.size()), FPS)))
+        fail();
+    if (Failed(device->CreateProgram(FVS, FPS, FProgram)))
+        fail();
+    if (Failed(DefineInputLayout()))
+        fail();
+    if (Failed(device->CreateInputLayout(FLayoutArray.data(), FLayoutCount, FProgram, FInputLayout)))
+        fail();
+    FDevice = std::move(device);
+    if (Failed(CreateConstantBuffers()))
+        fail();
+}
+
+HRESULT TDXAbstractShader::Activate(TDXDeviceContext& context)
+{
+    context.IASetInputLayout(FInputLayout);
+    context.SetProgram(FProgram);
+    return S_OK;
+}
+
+HRESULT TDXAbstractShader::DefineInputLayout() { return E_NOTIMPL; }
+HRESULT TDXAbstractShader::CreateConstantBuffers() { return S_OK; }
+HRESULT TDXAbstractShader::ReleaseConstantBuffers() { return S_OK; }
+
+HRESULT TDXColorShader::DefineInputLayout()
+{
+    FLayoutArray[0] = { "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0 };
+    FLayoutArray[1] = { "COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+                        D3D11_INPUT_PER_VERTEX_DATA, 0 };
+    FLayoutCount = 2;
+    return S_OK;
+}
+
+HRESULT TDXColorShader::CreateConstantBuffers()
+{
+    HRESULT result = FDevice->CreateConstantBuffer(MatrixBufferSize, FConstantBuffer);
+    if (Failed(result))
+        return result;
+    // The vertex shader reads MatrixBuffer from slot 0, as register b0.
+    TDXContextScope scope(*FDevice->SharedCore());
+    if (!scope.Current())
+        return E_FAIL;
+    const GLuint block = glGetUniformBlockIndex(FProgram->Name(), "MatrixBuffer");
+    if (block == GL_INVALID_INDEX)
+        return E_FAIL;
+    glUniformBlockBinding(FProgram->Name(), block, 0);
+    return S_OK;
+}
+
+TDXColorShader::~TDXColorShader() { ReleaseConstantBuffers(); }
+
+HRESULT TDXColorShader::ReleaseConstantBuffers()
+{
+    FConstantBuffer.reset();
+    return S_OK;
+}
+
+HRESULT TDXColorShader::SetMatrices(TDXDeviceContext& context, const TMatrix4x4& model, const TMatrix4x4& view,
+                                    const TMatrix4x4& projection)
+{
+    if (!FDevice)
+        return E_FAIL;
+    // One scope across map and unmap: the pointer belongs to the current context.
+    TDXContextScope scope(*FDevice->SharedCore());
+    void* data = context.MapDiscard(FConstantBuffer, MatrixBufferSize);
+    if (!data)
+        return E_FAIL;
+    const TMatrix4x4 matrices[3] = { MatrixTranspose(projection), MatrixTranspose(view), MatrixTranspose(model) };
+    static_assert(sizeof(matrices) == MatrixBufferSize);
+    std::memcpy(data, matrices, sizeof(matrices));
+    context.Unmap(FConstantBuffer);
+    context.VSSetConstantBuffer(0, FConstantBuffer);
+    return S_OK;
+}

@@ -1,0 +1,71 @@
+// The colour shader: untextured, per-vertex coloured geometry transformed by a
+// model, a view and a projection matrix.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+
+#include "component/SondrelTypes.h"
+#include "render/SD3DDevice.h"
+
+//! A shader pair with its input layout, loaded from the module's resources.
+class TDXAbstractShader {
+public:
+    TDXAbstractShader() = default;
+    //! Releases the input layout, both programs and the constant buffers.
+    virtual ~TDXAbstractShader();
+    TDXAbstractShader(const TDXAbstractShader&) = delete;
+    TDXAbstractShader& operator=(const TDXAbstractShader&) = delete;
+
+    //! Loads the programs from the resources ":/SHADERS/VERTEXSHADERSD3D" and
+    //! ":/SHADERS/PIXELSHADERSD3D" (the file names are accepted and ignored),
+    //! builds the input layout and the constant buffers. Raises ESondrelError
+    //! "Failed to initialize shader(s)." when a step fails.
+    void Create(std::shared_ptr<TDXDevice> device, const QString& vertexShaderFileName,
+                const QString& pixelShaderFileName);
+    //! Binds the input layout and both programs to the context.
+    HRESULT Activate(TDXDeviceContext& context);
+
+    //! The linked program (for reflection in tests and tools).
+    const TResourceRef& Program() const { return FProgram; }
+
+protected:
+    //! Fills FLayoutArray and FLayoutCount.
+    virtual HRESULT DefineInputLayout();
+    //! Creates the shader's constant buffers.
+    virtual HRESULT CreateConstantBuffers();
+    //! Releases them.
+    virtual HRESULT ReleaseConstantBuffers();
+
+    std::shared_ptr<TDXDevice> FDevice;
+    TInputLayoutRef FInputLayout;
+    TResourceRef FVS;
+    TResourceRef FPS;
+    TResourceRef FProgram; //!< the two stages linked, as OpenGL draws with them
+    std::array<TDXInputElementDesc, 101> FLayoutArray {};
+    std::uint32_t FLayoutCount = 0;
+};
+
+//! The one shader of the system; its constant buffer is MatrixBuffer.
+class TDXColorShader : public TDXAbstractShader {
+public:
+    //! Size of MatrixBuffer: projection, view and model, each transposed.
+    static constexpr std::size_t MatrixBufferSize = 192;
+    ~TDXColorShader() override;
+
+    //! Writes the three matrices into MatrixBuffer and binds it to slot 0.
+    //! Returns the result of mapping the buffer.
+    HRESULT SetMatrices(TDXDeviceContext& context, const TMatrix4x4& model, const TMatrix4x4& view,
+                        const TMatrix4x4& projection);
+
+protected:
+    HRESULT DefineInputLayout() override;
+    HRESULT CreateConstantBuffers() override;
+    HRESULT ReleaseConstantBuffers() override;
+
+private:
+    TResourceRef FConstantBuffer;
+};

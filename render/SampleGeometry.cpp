@@ -1,0 +1,118 @@
+// The sample geometry builders of TSondrel3D: generation (SampleVertices) apart,
+// upload under the item's render lock here.
+#include <new>
+
+#include "component/ByteSizeText.h"
+#include "component/Sondrel3D.h"
+#include "render/SD3DRenderer.h"
+#include "render/SampleVertices.h"
+
+namespace {
+
+TSampleGeometryInput InputOf(const TSondrel3D& component, const TSondrelItem& item, const TSondrelGraphItem& graphItem)
+{
+    TSampleGeometryInput input;
+    input.Samples = graphItem.Samples;
+    input.SampleCount = graphItem.SampleCount;
+    input.SonogramRowCount = graphItem.SonogramRowCount;
+    input.GraphDataType = graphItem.GraphDataType;
+    input.Color = graphItem.Color;
+    input.BottomColor = graphItem.BottomColor;
+    input.ColorFrom = graphItem.ColorFrom;
+    input.MaximumVertexCount = component.MaximumVertexCount;
+    input.RangeType = item.Axis->AxisY.RangeType;
+    input.CustomRangeMaximum = item.Axis->AxisY.CustomRangeMaximum;
+    input.CustomRangeMinimum = item.Axis->AxisY.CustomRangeMinimum;
+    return input;
+}
+
+QString MemoryMessage(TSampleGeometryKind kind, std::int64_t bytes)
+{
+    switch (kind) {
+    case TSampleGeometryKind::Lines:
+        return QStringLiteral("Error: Not enough memory to create vertex buffer for samples.");
+    case TSampleGeometryKind::Bars:
+        return QStringLiteral("Error: Not enough memory to create vertex buffer ") + ByteSizeText(bytes)
+            + QStringLiteral(" for samples.");
+    case TSampleGeometryKind::Sonogram:
+        break;
+    }
+    return QStringLiteral("Error: Not enough continuous memory to create vertex buffer ") + ByteSizeText(bytes)
+        + QStringLiteral(" for samples.");
+}
+
+QString BuilderName(TSampleGeometryKind kind)
+{
+    switch (kind) {
+    case TSampleGeometryKind::Lines: return QStringLiteral("InitSamplesGeometryLines");
+    case TSampleGeometryKind::Bars: return QStringLiteral("InitSamplesGeometryTriangles");
+    case TSampleGeometryKind::Sonogram: break;
+    }
+    return QStringLiteral("InitSamplesGeometrySonogramTriangles");
+}
+
+} // namespace
+
+void TSondrel3D::AttachRenderer(std::shared_ptr<TDXRenderer> renderer)
+{
+    Renderer = std::move(renderer);
+}
+
+// Shared body of the three builders: -1 when nothing was done, else the vertex count.
+static std::int64_t BuildSamples(TSondrel3D& component, const std::shared_ptr<TDXRenderer>& renderer,
+                                 TSampleGeometryKind kind, std::int32_t index, std::int32_t graphIndex)
+{
+    TSondrelItem* item = component.Items()->Items(index);
+    TSondrelGraphItem* graphItem = item->GraphItems->Items(graphIndex);
+    if (graphItem->SampleCount == 0 || !renderer || !renderer->Device())
+        return -1;
+    if (kind == TSampleGeometryKind::Sonogram && graphItem->SonogramRowCount == 0)
+        return -1;
+
+    const TSampleGeometryInput input = InputOf(component, *item, *graphItem);
+    TSampleGeometry geometry;
+    try {
+        geometry = BuildSampleGeometry(kind, input);
+    } catch (const std::bad_alloc&) {
+        if (component.SuppressErrors)
+            return -1;
+        throw ESondrelOutOfMemory(MemoryMessage(kind, PlanSampleGeometry(kind, input).AllocatedBytes));
+    }
+    graphItem->SampleAmplitude = geometry.SampleAmplitude;
+    graphItem->MinimumAmplitudeValue = geometry.MinimumAmplitudeValue;
+
+    const auto vertexCount = static_cast<std::uint32_t>(geometry.Vertices.size());
+    HRESULT created;
+    {
+        std::lock_guard lock(item->RenderCriticalSection);
+        graphItem->VertexBufferSamples.reset();
+        TVertexBufferRef buffer;
+        created = renderer->Device()->CreateVertexBuffer(geometry.Vertices.data(), geometry.Vertices.size(), buffer);
+        graphItem->VertexBufferSamples = std::move(buffer);
+        geometry.Vertices = {};
+        graphItem->VertexCountSamples = vertexCount;
+        if (kind == TSampleGeometryKind::Lines && component.SamplesManagement == TSondrelSamplesManagement::sdsmFlush)
+            graphItem->SetSamplesLength(0);
+    }
+    // Reported after the lock: a modal box must not hold up the render thread.
+    if (Failed(created))
+        component.ReportError(QStringLiteral("Error: CreateBuffer() ") + BuilderName(kind) + QStringLiteral("."));
+    return vertexCount;
+}
+
+bool TSondrel3D::InitSamplesGeometryLines(std::int32_t index, std::int32_t graphIndex)
+{
+    return BuildSamples(*this, Renderer, TSampleGeometryKind::Lines, index, graphIndex) >= 0;
+}
+
+std::int32_t TSondrel3D::InitSamplesGeometryTriangles(std::int32_t index, std::int32_t graphIndex)
+{
+    const std::int64_t count = BuildSamples(*this, Renderer, TSampleGeometryKind::Bars, index, graphIndex);
+    return count < 0 ? 0 : static_cast<std::int32_t>(count);
+}
+
+std::int32_t TSondrel3D::InitSamplesGeometrySonogramTriangles(std::int32_t index, std::int32_t graphIndex)
+{
+    const std::int64_t count = BuildSamples(*this, Renderer, TSampleGeometryKind::Sonogram, index, graphIndex);
+    return count < 0 ? 0 : static_cast<std::int32_t>(count);
+}

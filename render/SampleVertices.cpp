@@ -1,0 +1,208 @@
+#include "render/SampleVertices.h"
+
+#include <bit>
+#include <cmath>
+#include <new>
+
+#include "render/VertexColor.h"
+
+namespace {
+
+// The Single just below the largest one: the start of the minimum scan.
+constexpr float minimumStart = std::bit_cast<float>(0x7F7FFFFDu);
+
+bool IsValueData(TGraphDataType type)
+{
+    return type == TGraphDataType::sdgdtSample || type == TGraphDataType::sdgdtSample1Color
+        || type == TGraphDataType::sdgdtSample2Colors;
+}
+
+float ValueAt(const void* samples, TGraphDataType type, std::uint64_t index)
+{
+    switch (type) {
+    case TGraphDataType::sdgdtSample1Color: return static_cast<const TSDGISample1Color*>(samples)[index].Value;
+    case TGraphDataType::sdgdtSample2Colors: return static_cast<const TSDGISample2Colors*>(samples)[index].Value;
+    default: return static_cast<const TSDGISample*>(samples)[index];
+    }
+}
+
+struct TAmplitudeRange {
+    float Maximum = 0;
+    float Minimum = minimumStart;
+};
+
+TAmplitudeRange FindAmplitudeRange(TSampleGeometryKind kind, const TSampleGeometryInput& input)
+{
+    TAmplitudeRange range;
+    const auto rangeType = input.RangeType;
+    if (rangeType == TSondrelItemAxisRangeType::sdiartCustom) {
+        range.Maximum = static_cast<float>(input.CustomRangeMaximum);
+        range.Minimum = static_cast<float>(input.CustomRangeMinimum);
+        return range;
+    }
+    if (kind != TSampleGeometryKind::Sonogram && IsValueData(input.GraphDataType) && input.Samples) {
+        // Magnitudes: the range describes |v|, over every sample, not only the chosen ones.
+        for (std::uint64_t i = 0; i < input.SampleCount; ++i) {
+            const float magnitude = std::fabs(ValueAt(input.Samples, input.GraphDataType, i));
+            if (magnitude > range.Maximum)
+                range.Maximum = magnitude;
+            if (magnitude < range.Minimum)
+                range.Minimum = magnitude;
+        }
+    } else if (input.GraphDataType == TGraphDataType::sdgdtSampleSonogram) {
+        range.Maximum = static_cast<float>(input.SonogramRowCount);
+        // Rows are not scanned for a minimum: a sonogram's range is its rows,
+        // 0 to SonogramRowCount, under every automatic range type.
+        range.Minimum = 0;
+    }
+    if (rangeType != TSondrelItemAxisRangeType::sdiartAutomaticMaximumMinimum)
+        range.Minimum = 0;
+    return range;
+}
+
+void AppendLines(const TSampleGeometryInput& input, const TSamplePlan& plan, float minimum,
+                 std::vector<TDXVertex>& vertices)
+{
+    const TFourSingleArray globalColor = ColorToVertexColor(input.Color);
+    const double last = static_cast<double>(input.SampleCount) - 1;
+    for (std::uint64_t k = 0; static_cast<double>(k) * plan.Step <= last && vertices.size() < plan.AllocatedVertices; ++k) {
+        const auto index = static_cast<std::uint64_t>(std::trunc(static_cast<double>(k) * plan.Step));
+        TDXVertex vertex;
+        vertex.x = static_cast<float>(static_cast<double>(k) / 2.0);
+        vertex.y = static_cast<float>(static_cast<double>(ValueAt(input.Samples, input.GraphDataType, index)) - minimum);
+        switch (input.GraphDataType) {
+        case TGraphDataType::sdgdtSample1Color:
+            vertex.color = ColorToVertexColor(static_cast<const TSDGISample1Color*>(input.Samples)[index].Color);
+            break;
+        case TGraphDataType::sdgdtSample2Colors:
+            vertex.color = ColorToVertexColor(static_cast<const TSDGISample2Colors*>(input.Samples)[index].Color1);
+            break;
+        default: vertex.color = globalColor; break;
+        }
+        vertices.push_back(vertex);
+    }
+}
+
+void AppendBars(const TSampleGeometryInput& input, const TSamplePlan& plan, float minimum,
+                std::vector<TDXVertex>& vertices)
+{
+    TFourSingleArray top = ColorToVertexColor(input.Color);
+    TFourSingleArray bottom = ColorToVertexColor(input.BottomColor);
+    const bool perSample = input.ColorFrom == TSondrelGraphItemColorFrom::sdgicfPerSample;
+    const double last = static_cast<double>(input.SampleCount) - 1;
+    for (std::uint64_t k = 0; static_cast<double>(k) * plan.Step <= last && vertices.size() + 6 <= plan.AllocatedVertices;
+         ++k) {
+        const auto index = static_cast<std::uint64_t>(std::trunc(static_cast<double>(k) * plan.Step));
+        const float y =
+            static_cast<float>(static_cast<double>(ValueAt(input.Samples, input.GraphDataType, index)) - minimum);
+        if (perSample && input.GraphDataType == TGraphDataType::sdgdtSample1Color) {
+            bottom = ColorToVertexColor(static_cast<const TSDGISample1Color*>(input.Samples)[index].Color);
+        } else if (perSample && input.GraphDataType == TGraphDataType::sdgdtSample2Colors) {
+            const auto& element = static_cast<const TSDGISample2Colors*>(input.Samples)[index];
+            bottom = ColorToVertexColor(element.Color1);
+            top = ColorToVertexColor(element.Color2);
+        }
+        const float left = static_cast<float>(k), right = static_cast<float>(k + 1);
+        vertices.push_back({ left, y, 0, top });
+        vertices.push_back({ left, 0, 0, bottom });
+        vertices.push_back({ right, 0, 0, bottom });
+        vertices.push_back({ left, y, 0, top });
+        vertices.push_back({ right, y, 0, top });
+        vertices.push_back({ right, 0, 0, bottom });
+    }
+}
+
+void AppendSonogram(const TSampleGeometryInput& input, const TSamplePlan& plan, std::vector<TDXVertex>& vertices)
+{
+    const std::uint64_t rows = input.SonogramRowCount;
+    const auto* cells = static_cast<const std::uint32_t*>(input.Samples);
+    const double lastColumn = static_cast<double>(input.SampleCount) / static_cast<double>(rows) - 1;
+    for (std::uint64_t k = 0;
+         static_cast<double>(k) * plan.Step <= lastColumn && vertices.size() + 6 * rows <= plan.AllocatedVertices; ++k) {
+        const auto column = static_cast<std::uint64_t>(std::trunc(static_cast<double>(k) * plan.Step));
+        const float left = static_cast<float>(k), right = static_cast<float>(k + 1);
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const TFourSingleArray color = CellToVertexColor(cells[column * rows + r]);
+            const float bottom = static_cast<float>(r), top = static_cast<float>(r + 1);
+            vertices.push_back({ left, bottom, 0, color });
+            vertices.push_back({ left, top, 0, color });
+            vertices.push_back({ right, bottom, 0, color });
+            vertices.push_back({ left, top, 0, color });
+            vertices.push_back({ right, top, 0, color });
+            vertices.push_back({ right, bottom, 0, color });
+        }
+    }
+}
+
+} // namespace
+
+TSamplePlan PlanSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryInput& input)
+{
+    const std::int64_t budget = input.MaximumVertexCount;
+    if (budget == 0)
+        throw ESondrelArithmeticError(QStringLiteral("Floating point division by zero"));
+    TSamplePlan plan;
+    const double sampleCount = input.SampleCount;
+    std::uint64_t verticesPerStep = 1;
+    if (kind == TSampleGeometryKind::Sonogram) {
+        plan.Step = (2.0 * sampleCount) / static_cast<double>(budget);
+        if (plan.Step < 1.0)
+            plan.Step = 1.0;
+        if (input.SonogramRowCount == 0)
+            return plan;
+        const double columns = sampleCount / input.SonogramRowCount;
+        plan.PlannedSteps = static_cast<std::uint64_t>(std::nearbyint(columns / plan.Step));
+        verticesPerStep = 6ull * input.SonogramRowCount;
+    } else {
+        // The step is kept as a Single, as the builders store it.
+        float step = static_cast<float>(sampleCount / static_cast<double>(budget));
+        if (step < 1.0f)
+            step = 1.0f;
+        plan.Step = step;
+        plan.PlannedSteps = static_cast<std::uint64_t>(std::nearbyint(sampleCount / plan.Step));
+        verticesPerStep = kind == TSampleGeometryKind::Lines ? 1 : 6;
+    }
+    // The loop condition can admit one step more than planned.
+    plan.AllocatedVertices = (plan.PlannedSteps + 1) * verticesPerStep;
+    plan.AllocatedBytes = static_cast<std::int64_t>(plan.AllocatedVertices * sizeof(TDXVertex));
+    return plan;
+}
+
+TSampleGeometry BuildSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryInput& input)
+{
+    const TSamplePlan plan = PlanSampleGeometry(kind, input);
+    TSampleGeometry geometry;
+    if (plan.AllocatedBytes > MaximumVertexArrayBytes)
+        throw std::bad_alloc();
+    geometry.Vertices.reserve(plan.AllocatedVertices);
+
+    const TAmplitudeRange range = FindAmplitudeRange(kind, input);
+    if (input.Samples && input.SampleCount > 0) {
+        switch (kind) {
+        case TSampleGeometryKind::Lines:
+            if (IsValueData(input.GraphDataType))
+                AppendLines(input, plan, range.Minimum, geometry.Vertices);
+            break;
+        case TSampleGeometryKind::Bars:
+            if (IsValueData(input.GraphDataType))
+                AppendBars(input, plan, range.Minimum, geometry.Vertices);
+            break;
+        case TSampleGeometryKind::Sonogram:
+            if (input.GraphDataType == TGraphDataType::sdgdtSampleSonogram && input.SonogramRowCount > 0)
+                AppendSonogram(input, plan, geometry.Vertices);
+            break;
+        }
+    }
+
+    geometry.MinimumAmplitudeValue = range.Minimum;
+    switch (input.RangeType) {
+    case TSondrelItemAxisRangeType::sdiartCustom:
+        geometry.SampleAmplitude = static_cast<float>(input.CustomRangeMaximum - input.CustomRangeMinimum);
+        break;
+    case TSondrelItemAxisRangeType::sdiartAutomaticMaximumMinimum:
+        geometry.SampleAmplitude = range.Maximum - range.Minimum;
+        break;
+    default: geometry.SampleAmplitude = range.Maximum; break;
+    }
+    return geometry;
+}
