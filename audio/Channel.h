@@ -1,0 +1,127 @@
+#pragma once
+
+#include "AudioDecoder.h"
+#include "AudioOutput.h"
+#include "Spectrum.h"
+#include "SyncDispatcher.h"
+#include "Sondrel3DAudio.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sondrel::audio {
+
+//! What a channel needs from the library around it.
+class ChannelServices {
+public:
+    virtual ~ChannelServices() = default;
+    //! An output for playback as chosen at initialisation; null when the library is not initialised.
+    virtual std::unique_ptr<AudioOutput> makeOutput(int sampleRate, int channels, RenderFunction render) = 0;
+    //! Queues a sync procedure call on the sync thread.
+    virtual void postSync(SyncDispatcher::Call call) = 0;
+    //! A new sync handle, never 0.
+    virtual HSYNC nextSyncHandle() = 0;
+};
+
+//! One open stream or module: decoding on request, or playing through an output, with position syncs.
+//! Every member may be called from any thread; the output's thread only calls render.
+class Channel : public std::enable_shared_from_this<Channel> {
+public:
+    //! Which free function releases the channel.
+    enum class Kind { Stream, Module };
+
+    Channel(DWORD handle, Kind kind, DWORD flags, std::unique_ptr<AudioDecoder> decoder, std::string path,
+            ChannelServices& services);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    Kind kind() const { return kind_; }
+    bool decoding() const { return decoding_; }
+
+    //! Fills the channel information.
+    int getInfo(BASS_CHANNELINFO& info) const;
+    //! Length in bytes.
+    int length(QWORD& bytes);
+    //! Position in bytes: decoded so far, or heard so far while playing.
+    int position(QWORD& bytes);
+    //! Moves to a byte position (whole frames); playback goes on from there.
+    int setPosition(QWORD bytes);
+    //! BASS_ACTIVE_* state.
+    DWORD activity();
+    //! Decodes interleaved floats (decoding channels); bytes written in bytes.
+    int readData(float* buffer, DWORD byteCount, DWORD& bytes);
+    //! Consumes 512 frames into 256 magnitudes (decoding channels); bytes consumed in bytes.
+    int readSpectrum(float* magnitudes, DWORD& bytes);
+    //! Seconds of a byte count.
+    double seconds(QWORD bytes) const;
+    //! Starts or resumes playback.
+    int play(bool restart);
+    //! Pauses playback.
+    int pause();
+    //! Stops playback, keeping the position.
+    int stop();
+    //! Pauses when playing (the library's stop of every channel).
+    void pauseIfPlaying();
+    //! Adds a position sync.
+    int addSync(DWORD type, QWORD bytes, SYNCPROC* procedure, void* user, HSYNC& sync);
+    //! Removes a position sync.
+    int removeSync(HSYNC sync);
+    //! Stops playback, drops the decoder and cancels syncs; later calls fail with BASS_ERROR_HANDLE.
+    void close();
+
+private:
+    enum class State { Stopped, Playing, Paused };
+    struct Sync {
+        HSYNC handle {0};
+        std::uint64_t frame {0};
+        SYNCPROC* procedure {nullptr};
+        void* user {nullptr};
+        std::shared_ptr<std::atomic<bool>> live;
+    };
+
+    std::size_t frameBytes() const { return static_cast<std::size_t>(info_.channels) * sizeof(float); }
+    bool atEndLocked() const;
+    std::size_t decodeLocked(float* out, std::size_t frames, bool holdOnSync, OutputClock::time_point presentation);
+    bool fireSyncsLocked(OutputClock::time_point when, bool hold);
+    void seekLocked(std::uint64_t frame);
+    RenderResult render(float* out, std::size_t frames, OutputClock::time_point presentation);
+    int startOutput();
+    void finishOutput();
+    void releaseHold();
+
+    const DWORD handle_;
+    const Kind kind_;
+    const DWORD flags_;
+    const bool decoding_;
+    const std::string path_;
+    ChannelServices& services_;
+    DecoderInfo info_;
+
+    // Serialises the operations that start and stop the output; never taken by the output's thread.
+    std::mutex controlMutex_;
+    std::unique_ptr<AudioOutput> output_;
+    std::uint64_t playStart_ {0};
+
+    // Guards the decoder and the play state; taken by render on the output's thread.
+    mutable std::mutex dataMutex_;
+    std::unique_ptr<AudioDecoder> decoder_;
+    std::uint64_t frame_ {0};
+    std::uint64_t length_ {0};
+    bool exactLength_ {false};
+    bool ended_ {false};
+    bool closed_ {false};
+    State state_ {State::Stopped};
+    bool immediateOutput_ {true};
+    int hold_ {0};
+    std::uint64_t armedFrom_ {0};
+    std::vector<Sync> syncs_;
+    std::vector<float> spectrumFrames_;
+    std::unique_ptr<SpectrumAnalyzer> analyzer_;
+};
+
+} // namespace sondrel::audio
