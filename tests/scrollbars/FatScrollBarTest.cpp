@@ -335,6 +335,22 @@ TEST(FatScrollBar, DraggingTheThumb)
     EXPECT_EQ(bar.Position(), 50);
 }
 
+TEST(FatScrollBar, DraggingAVerticalThumb)
+{
+    ShownBar shown(QSize(18, 150), Qt::Vertical);
+    TFatScrollBar& bar = shown.bar;
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(9, 20));
+    QTest::mouseMove(&bar, QPoint(60, 112)); // only Y counts
+    EXPECT_EQ(bar.Position(), 89);
+    EXPECT_EQ(Thumb(bar), QRect(0, 18 + 92, 18, 11));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(9, 112));
+    EXPECT_FALSE(bar.Scrolling());
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(9, 145)); // bottom arrow
+    bar.ScrollTimerTick();
+    EXPECT_EQ(bar.Position(), 90);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(9, 145));
+}
+
 TEST(FatScrollBar, HoverEnterAndLeave)
 {
     ShownBar shown;
