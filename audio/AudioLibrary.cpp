@@ -13,9 +13,6 @@
 namespace sondrel::audio {
 namespace {
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-
 thread_local int lastError = BASS_OK;
 
 //! Library-wide state: the device choice, the open channels and the sync thread.

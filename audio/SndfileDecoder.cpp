@@ -91,17 +91,45 @@ public:
     std::size_t read(float* interleaved, std::size_t frames) override
     {
         sf_count_t got = sf_readf_float(file_, interleaved, static_cast<sf_count_t>(frames));
-        return got > 0 ? static_cast<std::size_t>(got) : 0;
+        std::size_t done = got > 0 ? static_cast<std::size_t>(got) : 0;
+        position_ += done;
+        return done;
     }
 
     bool seek(std::uint64_t frame) override
     {
-        return sf_seek(file_, static_cast<sf_count_t>(std::min(frame, info_.frames)), SEEK_SET) >= 0;
+        frame = std::min(frame, info_.frames);
+        if (info_.type != ContentType::Mpeg) {
+            bool moved = sf_seek(file_, static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
+            if (moved)
+                position_ = frame;
+            return moved;
+        }
+        // MPEG seeks land thousands of frames off: rewind and decode forward to the exact frame.
+        if (frame < position_) {
+            if (sf_seek(file_, 0, SEEK_SET) != 0)
+                return false;
+            position_ = 0;
+        }
+        return skip(frame - position_);
     }
 
     void adopt(std::unique_ptr<ByteSource> source) { owned_ = std::move(source); }
 
 private:
+    //! Decodes and drops frames.
+    bool skip(std::uint64_t frames)
+    {
+        std::vector<float> scratch(static_cast<std::size_t>(info_.channels) * 4096);
+        while (frames > 0) {
+            std::size_t got = read(scratch.data(), static_cast<std::size_t>(std::min<std::uint64_t>(frames, 4096)));
+            if (got == 0)
+                return false;
+            frames -= got;
+        }
+        return true;
+    }
+
     //! Decodes the whole stream once to learn its exact length, then rewinds.
     bool countFrames()
     {
@@ -128,6 +156,7 @@ private:
     SF_VIRTUAL_IO io_ {};
     SNDFILE* file_ {nullptr};
     DecoderInfo info_;
+    std::uint64_t position_ {0};
 };
 
 } // namespace

@@ -29,6 +29,13 @@ typedef DWORD HSTREAM;    /*!< stream channel handle, 0 = failure */
 typedef DWORD HMUSIC;     /*!< module channel handle, 0 = failure */
 typedef DWORD HSYNC;      /*!< sync handle, 0 = failure */
 
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
 /* Interface version reported by BASS_GetVersion: 2.4 in the high 16 bits. */
 #define BASS_VERSION_2_4 0x0204u
 
