@@ -139,8 +139,6 @@ HRESULT TDXDevice::CreateProgram(const TResourceRef& vertexShader, const TResour
     glLinkProgram(name);
     GLint linked = GL_FALSE;
     glGetProgramiv(name, GL_LINK_STATUS, &linked);
-    glDetachShader(name, vertexShader->Name());
-    glDetachShader(name, pixelShader->Name());
     if (!linked) {
         glDeleteProgram(name);
         return E_INVALIDARG;
