@@ -100,7 +100,8 @@ const BadFile badFiles[] = {
     {"flac_cut", [] { return truncated(encodedBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100), 0.5); }, BASS_OK},
     {"vorbis_cut", [] { return truncated(encodedBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100), 0.5); }, BASS_OK},
     {"mp3_cut", [] { return truncated(encodedBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100), 0.5); }, BASS_OK},
-    {"opus_cut", [] { return truncated(encodedBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000), 0.5); }, BASS_OK},
+    // libsndfile needs an Opus stream's last page to open it.
+    {"opus_cut", [] { return truncated(encodedBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000), 0.5); }, BASS_ERROR_FORMAT},
     {"module_cut", [] { return truncated(makeProTrackerModule(), 0.3); }, BASS_ERROR_FORMAT},
 };
 
