@@ -10,8 +10,6 @@ PENDING void TSondrel3D::SetScrollBarPosition(std::int32_t) { }
 PENDING void TSondrel3D::OnScrollBarChange(QObject*) { }
 PENDING void TSondrel3D::MouseWheelZoom(std::int16_t&) { }
 PENDING void TSondrel3D::Resized() { }
-PENDING bool TSondrel3D::Initialize(std::int32_t) { return false; }
-PENDING void TSondrel3D::StopRendering() { }
 PENDING bool TSondrel3D::InitD3D(std::int32_t) { return false; }
 PENDING void TSondrel3D::D3DFree(bool) { }
 PENDING bool TSondrel3D::InitSamplesGeometryLines(std::int32_t, std::int32_t) { return false; }

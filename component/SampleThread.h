@@ -22,6 +22,8 @@ public:
 
     //! Requests termination: the body finishes its handler call and posts no 3074.
     void Terminate() { FTerminated = true; }
+    //! True once termination was requested.
+    bool Terminated() const { return FTerminated; }
     //! Waits, with no time limit, until the body has ended.
     void WaitFor();
     //! True while the body runs.

@@ -134,6 +134,8 @@ public:
     // ---- sample provisioning and the sample thread ---------------------
     void CreateVertexesFromSamples(std::int32_t index, std::int32_t graphIndex);
     void CancelSampleThread();
+    //! The sample thread the component remembers (until its message 3075), or null.
+    std::shared_ptr<TSampleThread> SampleThread() const { return FSampleThread; }
 
     // ---- lifecycle -------------------------------------------------------
     bool Initialize(std::int32_t index);

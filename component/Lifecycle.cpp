@@ -1,0 +1,133 @@
+// Lifecycle of the component: initialising an item, rendering start and stop,
+// re-initialisation on request and on resize, closing items.
+#include <mutex>
+
+#include "component/Sondrel3D.h"
+#include "render/RenderThread.h"
+#include "render/SD3DRenderer.h"
+#include "render/VertexColor.h"
+
+namespace {
+// Clears a flag when the scope ends, also when an error leaves it.
+class TNoRenderScope {
+public:
+    explicit TNoRenderScope(RelaxedAtomic<bool>& flag) : Flag(flag) { Flag = true; }
+    ~TNoRenderScope() { Flag = false; }
+
+private:
+    RelaxedAtomic<bool>& Flag;
+};
+} // namespace
+
+bool TSondrel3D::Initialize(std::int32_t index)
+{
+    if (Animate && Animations.Load().Contains(TSondrelAnimation::sdaStartupRotation))
+        SetupStartupAnim(index);
+    if (SampleInSeparateThread)
+        return true;
+    InitD3D(index);
+    if (Renderer)
+        InitializeGeometries(index);
+    return true;
+}
+
+bool TSondrel3D::InitializeGeometries(std::int32_t index)
+{
+    if (index < 0 || index >= FItems->Count())
+        return false;
+    TSondrelItem* item = FItems->Items(index);
+    for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g)
+        CreateVertexesFromSamples(index, g);
+    return true;
+}
+
+bool TSondrel3D::SetupStartupAnim(std::int32_t index)
+{
+    TSondrelItem* item = FItems->Find(index);
+    if (!item)
+        return false;
+    item->StartupAnim = true;
+    item->StartupAnimAngle = 0.0f;
+    item->StartupAnimStartTime = 0.0;
+    return true;
+}
+
+void TSondrel3D::SetActiveIndex(std::int32_t value)
+{
+    FActiveIndex = value;
+    if (Animate && value >= 0 && value < FItems->Count())
+        SetupStartupAnim(value);
+    SetScrollBar();
+}
+
+void TSondrel3D::ReInitialize()
+{
+    TNoRenderScope noRender(FNoRender);
+    D3DFree(true);
+    InitD3D(FActiveIndex);
+    InitializeGeometries(FActiveIndex);
+}
+
+void TSondrel3D::Resized()
+{
+    AdjustPanels();
+    if (AutoReInit && FActive) {
+        TNoRenderScope noRender(FNoRender);
+        D3DFree(false);
+        InitD3D(FActiveIndex);
+        InitializeGeometries(FActiveIndex);
+    }
+}
+
+void TSondrel3D::StartRendering()
+{
+    StopRendering();
+    RenderThread = std::make_shared<TSondrel3DRenderThread>(this);
+}
+
+void TSondrel3D::StopRendering()
+{
+    if (!RenderThread)
+        return;
+    RenderThread->Terminate();
+    RenderThread->WaitFor();
+    RenderThread.reset();
+}
+
+void TSondrel3D::StreamClose(std::int32_t index)
+{
+    // The initialization lock keeps frames out while the item goes. The item's
+    // own render lock is taken by its destructor: holding it here would mean
+    // destroying a lock that is still held.
+    {
+        std::lock_guard lock(InitializationCriticalSection);
+        try {
+            FItems->Delete(index);
+        } catch (...) {
+            // A failed deletion still frees the device resources below.
+        }
+    }
+    D3DFree(false);
+}
+
+bool TSondrel3D::PauseStream(std::int32_t index)
+{
+    if (!OnPause)
+        return false;
+    OnPause(this, FItems->Items(index));
+    return true;
+}
+
+bool TSondrel3D::IsPlaying()
+{
+    if (!OnNeedPlayStatus)
+        return false;
+    return OnNeedPlayStatus(this, FItems->Items(FActiveIndex)) == TSondrelPlayStatus::sdpsPlaying;
+}
+
+void TSondrel3D::Clear()
+{
+    std::lock_guard lock(InitializationCriticalSection);
+    if (Renderer)
+        Renderer->Clear(ColorToVertexColor(FItems->Items(FActiveIndex)->BackColor));
+}
