@@ -31,6 +31,9 @@ void SpectrumAnalyzer::analyze(const float* interleaved, std::size_t frames, std
     if (channels == 1) {
         for (std::size_t n = 0; n < frames; ++n)
             input_[n] = interleaved[n] * window_[n];
+    } else if (channels == 2) {
+        for (std::size_t n = 0; n < frames; ++n)
+            input_[n] = (interleaved[2 * n] + interleaved[2 * n + 1]) * 0.5f * window_[n];
     } else {
         const float mix = 1.0f / static_cast<float>(channels);
         for (std::size_t n = 0; n < frames; ++n) {
