@@ -1,5 +1,8 @@
 #include "render/OverlayVertices.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/HSLUtils.h"
 
 namespace {
@@ -16,22 +19,10 @@ TDXVertex Vertex(float x, float y, float z, const TFourSingleArray& color)
 
 } // namespace
 
-TFourSingleArray OverlayColor(TColor color)
-{
-    return { static_cast<float>((color & 0xFF) / 255.0), static_cast<float>(((color >> 8) & 0xFF) / 255.0),
-             static_cast<float>(((color >> 16) & 0xFF) / 255.0), 1.0f };
-}
-
-TFourSingleArray ArgbToVertexColor(std::uint32_t argb)
-{
-    return { static_cast<float>(((argb >> 16) & 0xFF) / 255.0), static_cast<float>(((argb >> 8) & 0xFF) / 255.0),
-             static_cast<float>((argb & 0xFF) / 255.0), static_cast<float>(((argb >> 24) & 0xFF) / 255.0) };
-}
-
 std::vector<TDXVertex> CoordinateFrameVertices(std::int32_t gridCount, TColor gridColor, double centreLinePosition)
 {
     const std::int32_t g = gridCount < 0 ? 0 : gridCount;
-    const TFourSingleArray color = OverlayColor(gridColor);
+    const TFourSingleArray color = ColorToVertexColor(gridColor);
     const float centre = static_cast<float>(centreLinePosition);
     std::vector<TDXVertex> v;
     v.reserve(4 * static_cast<std::size_t>(g) + 4);
@@ -51,7 +42,7 @@ std::vector<TDXVertex> CoordinateFrameVertices(std::int32_t gridCount, TColor gr
 std::vector<TDXVertex> GridVerticalVertices(std::int32_t gridCount, TColor gridColor)
 {
     const std::int32_t g = gridCount < 1 ? 1 : gridCount;
-    const TFourSingleArray color = OverlayColor(gridColor);
+    const TFourSingleArray color = ColorToVertexColor(gridColor);
     std::vector<TDXVertex> v;
     v.reserve(2 * (static_cast<std::size_t>(g) + 1));
     for (std::int32_t i = 0; i <= g; ++i) {
@@ -64,8 +55,8 @@ std::vector<TDXVertex> GridVerticalVertices(std::int32_t gridCount, TColor gridC
 
 std::vector<TDXVertex> SelectionVertices(float xStart, float xEnd, float halfHeight, TColor fillColor, TColor lineColor)
 {
-    const TFourSingleArray fill = OverlayColor(fillColor);
-    const TFourSingleArray line = OverlayColor(lineColor);
+    const TFourSingleArray fill = ColorToVertexColor(fillColor);
+    const TFourSingleArray line = ColorToVertexColor(lineColor);
     const float h = halfHeight;
     return {
         Vertex(xStart, h, 0, fill), Vertex(xStart, -h, 0, fill), Vertex(xEnd, -h, 0, fill),
@@ -79,6 +70,14 @@ float ItemSelectionHalfHeight(double maximumAmplitude)
 {
     const double amplitude = maximumAmplitude == 0.0 ? 1.0 : maximumAmplitude;
     return static_cast<float>(amplitude * 840000000.0);
+}
+
+float CoveringHalfHeight(float halfHeight, double worldScaleY)
+{
+    const double scale = std::fabs(worldScaleY);
+    if (scale == 0.0 || !std::isfinite(scale))
+        return halfHeight;
+    return static_cast<float>(std::min<double>(halfHeight, kWorldCover / scale));
 }
 
 double PositionToSampleX(double position, double length, std::uint32_t maximumVertexCount, bool sonogram,
@@ -104,7 +103,7 @@ std::int64_t MarkerFactor(std::uint32_t maximumVertexCount, bool sonogram, std::
 }
 
 std::vector<TDXVertex> MarkerVertices(const std::vector<TMarkerPlacement>& markers, std::int64_t factor, double length,
-                                      std::int32_t activeMarker)
+                                      std::int32_t activeMarker, float halfHeight)
 {
     std::vector<TDXVertex> v;
     v.reserve(2 * markers.size());
@@ -117,18 +116,18 @@ std::vector<TDXVertex> MarkerVertices(const std::vector<TMarkerPlacement>& marke
             hsl.Lightness = 1.0;
             color = HSLToRGB(hsl);
         }
-        const TFourSingleArray c = OverlayColor(color);
-        v.push_back(Vertex(x, kOverlayHalfHeight, kMarkerDepth, c));
-        v.push_back(Vertex(x, -kOverlayHalfHeight, kMarkerDepth, c));
+        const TFourSingleArray c = ColorToVertexColor(color);
+        v.push_back(Vertex(x, halfHeight, kMarkerDepth, c));
+        v.push_back(Vertex(x, -halfHeight, kMarkerDepth, c));
     }
     return v;
 }
 
-std::vector<TDXVertex> CursorVertices(bool solid, float x, std::uint32_t cursorColor)
+std::vector<TDXVertex> CursorVertices(bool solid, float x, std::uint32_t cursorColor, float halfHeight)
 {
-    const float h = kOverlayHalfHeight;
+    const float h = halfHeight;
     if (solid) {
-        const TFourSingleArray c = ArgbToVertexColor(cursorColor);
+        const TFourSingleArray c = CellToVertexColor(cursorColor);
         return { Vertex(x, h, kCursorDepth, c), Vertex(x, -h, kCursorDepth, c) };
     }
     const float left = x - kShadedCursorWidth;

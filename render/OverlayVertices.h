@@ -8,6 +8,7 @@
 
 #include "component/SondrelTypes.h"
 #include "render/SD3DTypes.h"
+#include "render/VertexColor.h"
 
 //! Where the overlays sit in depth (the frame draws without a depth test).
 inline constexpr float kCoordinateDepth = 1.0f;
@@ -15,15 +16,14 @@ inline constexpr float kMarkerDepth = -1.0f;
 inline constexpr float kCursorDepth = -0.2f;
 //! Half height of markers and cursor in sample space: beyond any band.
 inline constexpr float kOverlayHalfHeight = 4000.0f;
+//! Largest half height, in world units, of the lines and rectangles that span
+//! the view: far beyond the view (about 600 units high), yet small enough for
+//! the rasterizer to clip reliably (llvmpipe loses primitives reaching 1e10).
+inline constexpr double kWorldCover = 1.0e6;
 //! Right end of the horizontal grid lines.
 inline constexpr float kCoordinateLineEnd = 50000000.0f;
 //! Width of the shaded band behind a cursor that is not solid.
 inline constexpr float kShadedCursorWidth = 500.0f;
-
-//! TColor (0x00BBGGRR) as red, green, blue and alpha 1.
-TFourSingleArray OverlayColor(TColor color);
-//! A 0xAARRGGBB word as red, green, blue, alpha.
-TFourSingleArray ArgbToVertexColor(std::uint32_t argb);
 
 //! Centre line, the line y = 0 and GridCount lines above and below it, in band
 //! space: 4 x GridCount + 4 vertices (a GridCount below 0 counts as 0).
@@ -39,6 +39,10 @@ std::vector<TDXVertex> SelectionVertices(float xStart, float xEnd, float halfHei
 //! Half height of the item-wide selection for the item's largest amplitude:
 //! far beyond the band. An amplitude of 0 counts as 1, as the samples do.
 float ItemSelectionHalfHeight(double maximumAmplitude);
+
+//! HalfHeight (sample units), limited to kWorldCover world units under a
+//! transform that scales y by WorldScaleY (0 leaves it unlimited).
+float CoveringHalfHeight(float halfHeight, double worldScaleY);
 
 //! Sample-space x of a position in data units. Length 0 (or a sonogram without
 //! rows) answers 0; RowCount is used only for a sonogram item.
@@ -58,8 +62,8 @@ std::int64_t MarkerFactor(std::uint32_t maximumVertexCount, bool sonogram, std::
 //! Two vertices per marker, the active one white; a marker of an item of
 //! Length 0 sits at x = -1.
 std::vector<TDXVertex> MarkerVertices(const std::vector<TMarkerPlacement>& markers, std::int64_t factor, double length,
-                                      std::int32_t activeMarker);
+                                      std::int32_t activeMarker, float halfHeight = kOverlayHalfHeight);
 
 //! Solid cursor: a line at X in the ARGB CursorColor (2 vertices). Shaded: a band
 //! from black at X - 500 to white at X (6 vertices; 3 and 4 are the line).
-std::vector<TDXVertex> CursorVertices(bool solid, float x, std::uint32_t cursorColor);
+std::vector<TDXVertex> CursorVertices(bool solid, float x, std::uint32_t cursorColor, float halfHeight = kOverlayHalfHeight);

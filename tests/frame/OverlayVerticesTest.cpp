@@ -1,6 +1,8 @@
 // Overlay vertices and the colour conversion, without a device.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render/HSLUtils.h"
 #include "render/OverlayVertices.h"
 
@@ -110,13 +112,39 @@ TEST(Selection, RectangleAndEdgeLines)
     EXPECT_EQ(ItemSelectionHalfHeight(0.0), 840000000.0f);
 }
 
+TEST(Selection, HalfHeightStaysWithinWhatTheRasterizerClips)
+{
+    struct Case {
+        float halfHeight;
+        double worldScaleY;
+        float expected;
+    };
+    const Case cases[] = {
+        { 4000, 283.5, static_cast<float>(1e6 / 283.5) }, // 1.13e6 world units: limited
+        { 4000, 100, 4000 },
+        { 4000, 283500, static_cast<float>(1e6 / 283500) }, // a quiet graph (amplitude 0.001)
+        { 840000000, 283.5, static_cast<float>(1e6 / 283.5) },
+        { 840000000, 0, 840000000 }, // no transform known: as built
+        { 4000, -283500, static_cast<float>(1e6 / 283500) },
+    };
+    for (const Case& c : cases) {
+        const float h = CoveringHalfHeight(c.halfHeight, c.worldScaleY);
+        if (c.halfHeight * std::fabs(c.worldScaleY) > 1e6) {
+            EXPECT_FLOAT_EQ(h, c.expected) << c.halfHeight << " at " << c.worldScaleY;
+            EXPECT_GE(h * std::fabs(c.worldScaleY), 1e6 * 0.999); // still far beyond the view
+        } else {
+            EXPECT_EQ(h, c.expected) << c.halfHeight << " at " << c.worldScaleY;
+        }
+    }
+}
+
 TEST(Markers, TheActiveMarkerIsWhite)
 {
     const std::vector<TMarkerPlacement> markers { { 250, 0x0000FF }, { 500, 0x00FF00 }, { 750, 0x123456 } };
     const auto v = MarkerVertices(markers, MarkerFactor(500000, false, 0), 1000, 1);
     ASSERT_EQ(v.size(), 6u);
     const float xs[] = { 62500, 125000, 187500 };
-    const TFourSingleArray colors[] = { { 1, 0, 0, 1 }, { 1, 1, 1, 1 }, OverlayColor(0x123456) };
+    const TFourSingleArray colors[] = { { 1, 0, 0, 1 }, { 1, 1, 1, 1 }, ColorToVertexColor(0x123456) };
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(v[2 * i].x, xs[i]);
         EXPECT_EQ(v[2 * i].y, 4000.0f);

@@ -1,0 +1,16 @@
+// What the band transforms read from the display model: shared by the frame and
+// the overlay builders.
+#pragma once
+
+#include "render/SceneTransforms.h"
+
+class TDXRenderer;
+class TSondrelGraphItem;
+class TSondrelItem;
+
+//! Inputs of the samples or selection transform of GraphItem in Item.
+TBandTransformInput BandInput(const TSondrelItem& item, const TSondrelGraphItem& graphItem, double viewWidth);
+//! The view width the camera uses: the back buffer's (0 without a renderer).
+double RendererViewWidth(const TDXRenderer* renderer);
+//! World y scale of graph item 0's samples transform (0 without graph items).
+double FirstGraphScaleY(const TSondrelItem& item, double viewWidth);
