@@ -56,6 +56,16 @@ void Guarded(Group&& group)
 
 } // namespace
 
+void SetFrameRasterizerState(TDXRenderer& renderer)
+{
+    // The default description (lines without multisampling) with culling off.
+    TDXRasterizerDesc rasterizer;
+    rasterizer.CullMode = TDXCullMode::None;
+    TRasterizerStateRef state;
+    renderer.Device()->CreateRasterizerState(rasterizer, state);
+    renderer.DeviceContext()->RSSetState(state);
+}
+
 bool TSondrel3D::InitD3D(std::int32_t index)
 {
     if (index == -1)
@@ -91,12 +101,7 @@ bool TSondrel3D::InitD3D(std::int32_t index)
             window = static_cast<std::uint64_t>(PanelSample->winId());
         }
         auto renderer = std::make_shared<TDXRenderer>(window, PanelSample->width(), PanelSample->height(), Antialiasing);
-        // Lines are drawn without multisampling, and nothing is culled.
-        TDXRasterizerDesc rasterizer;
-        rasterizer.CullMode = TDXCullMode::None;
-        TRasterizerStateRef state;
-        renderer->Device()->CreateRasterizerState(rasterizer, state);
-        renderer->DeviceContext()->RSSetState(state);
+        SetFrameRasterizerState(*renderer);
         Renderer = std::move(renderer);
     }
     InitCoordGeometry(index);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -12,6 +15,7 @@
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
+#include "render/RenderThread.h"
 #include "render/SD3DRenderer.h"
 #include "render/SceneTransforms.h"
 
@@ -566,6 +570,47 @@ TEST_F(FramePixels, FreeingTheDeviceShowsTheLogo)
     component->D3DFree(false);
     EXPECT_EQ(destroyed, 1);
     EXPECT_FALSE(component->InitD3D(-1));
+}
+
+TEST_F(FramePixels, RenderThreadDrawsUntilTerminated)
+{
+    TSondrelItem* item = AddItem(TSondrelType::sdtMono);
+    AddGraph(item, 0x0000FF, 0.5f);
+    Initialize();
+    std::mutex mutex;
+    std::condition_variable drawn;
+    int frames = 0;
+    std::thread::id drawer;
+    component->AfterD3DRender = [&](QObject*, TSondrelItem*) {
+        std::lock_guard lock(mutex);
+        ++frames;
+        drawer = std::this_thread::get_id();
+        drawn.notify_all();
+    };
+    {
+        TSondrel3DRenderThread thread(component.get());
+        std::unique_lock lock(mutex);
+        // A deadline only against a hang; the wait ends on the third frame.
+        ASSERT_TRUE(drawn.wait_for(lock, std::chrono::seconds(60), [&] { return frames >= 3; }));
+        lock.unlock();
+        thread.Terminate();
+        thread.WaitFor();
+        EXPECT_TRUE(thread.Terminated());
+    }
+    EXPECT_NE(drawer, std::this_thread::get_id());
+    const int afterStop = frames;
+    // The context comes back to this thread: the frame is readable and drawable here.
+    QImage image = component->LastFrame();
+    const QPoint line = SampleToPixel(item, 0, 250, 0.5f);
+    EXPECT_TRUE(ColorNearRow(image, line.x(), line.y(), kRed));
+    image = Frame();
+    EXPECT_TRUE(ColorNearRow(image, line.x(), line.y(), kRed));
+    EXPECT_EQ(frames, afterStop + 1);
+
+    // Destroyed without being told: it terminates and joins by itself.
+    auto thread = std::make_unique<TSondrel3DRenderThread>(component.get());
+    thread.reset();
+    EXPECT_FALSE(item->Rendering);
 }
 
 } // namespace
