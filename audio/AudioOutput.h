@@ -29,8 +29,8 @@ public:
     virtual void stop() = 0;
     //! Frames of rendered audio heard since start (silence padding not counted).
     virtual std::uint64_t framesHeard() const = 0;
-    //! True when rendered frames are heard at once (no device buffer), so a sync can hold rendering.
-    virtual bool presentsImmediately() const = 0;
+    //! True when rendering may wait at a sync until its procedure has run (no device deadline to meet).
+    virtual bool waitsForSyncs() const = 0;
 };
 
 //! Where playback goes.

@@ -47,7 +47,7 @@ int Channel::position(QWORD& bytes)
     if (closed_)
         return BASS_ERROR_HANDLE;
     std::uint64_t frame = frame_;
-    // The decoder runs ahead of what a device has played; the output knows what was heard.
+    // Rendering runs ahead of what is heard; the output knows what was heard.
     if (output_ && state_ == State::Playing)
         frame = std::min(frame_, playStart_ + output_->framesHeard());
     bytes = frame * frameBytes();
@@ -65,7 +65,7 @@ int Channel::setPosition(QWORD bytes)
         std::uint64_t frame = bytes / frameBytes();
         if (frame > length_)
             return BASS_ERROR_POSITION;
-        playing = output_ && state_ == State::Playing;
+        playing = playingLocked();
     }
     if (playing)
         finishOutput();
@@ -78,16 +78,21 @@ int Channel::setPosition(QWORD bytes)
 
 DWORD Channel::activity()
 {
+    std::lock_guard control(controlMutex_);
     std::lock_guard lock(dataMutex_);
     if (closed_)
         return BASS_ACTIVE_STOPPED;
     if (decoding_)
         return atEndLocked() ? BASS_ACTIVE_STOPPED : BASS_ACTIVE_PLAYING;
-    switch (state_) {
-    case State::Playing: return BASS_ACTIVE_PLAYING;
-    case State::Paused: return BASS_ACTIVE_PAUSED;
-    default: return BASS_ACTIVE_STOPPED;
-    }
+    if (playingLocked())
+        return BASS_ACTIVE_PLAYING;
+    return state_ == State::Paused ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_STOPPED;
+}
+
+bool Channel::playingLocked() const
+{
+    // Once the end is rendered the channel plays on until the output has been heard to there.
+    return state_ == State::Playing && output_ && !(endRendered_ && playStart_ + output_->framesHeard() >= frame_);
 }
 
 int Channel::readData(float* buffer, DWORD byteCount, DWORD& bytes)
@@ -148,7 +153,7 @@ int Channel::play(bool restart)
             return BASS_ERROR_HANDLE;
         if (decoding_)
             return BASS_ERROR_DECODE;
-        if (state_ == State::Playing && output_ && !restart)
+        if (playingLocked() && !restart)
             return BASS_OK;
     }
     finishOutput();
@@ -172,7 +177,7 @@ int Channel::pause()
             return BASS_ERROR_DECODE;
         if (state_ == State::Paused)
             return BASS_ERROR_ALREADY;
-        if (state_ != State::Playing)
+        if (!playingLocked())
             return BASS_ERROR_NOPLAY;
     }
     finishOutput();
@@ -202,7 +207,7 @@ void Channel::pauseIfPlaying()
     std::lock_guard control(controlMutex_);
     {
         std::lock_guard lock(dataMutex_);
-        if (closed_ || state_ != State::Playing)
+        if (closed_ || !playingLocked())
             return;
     }
     finishOutput();
@@ -263,13 +268,15 @@ void Channel::close()
         entry.live->store(false);
     syncs_.clear();
     decoder_.reset();
+    history_ = {};
+    pending_ = {};
     analyzer_.reset();
     spectrumFrames_ = {};
 }
 
 bool Channel::atEndLocked() const
 {
-    return ended_ || (exactLength_ && frame_ >= length_);
+    return pendingOffset_ * frameChannels() >= pending_.size() && (ended_ || (exactLength_ && frame_ >= length_));
 }
 
 void Channel::seekLocked(std::uint64_t frame)
@@ -280,6 +287,71 @@ void Channel::seekLocked(std::uint64_t frame)
     frame_ = frame;
     ended_ = false;
     armedFrom_ = frame;
+    pending_.clear();
+    pendingOffset_ = 0;
+    historyCount_ = 0;
+}
+
+std::size_t Channel::pullLocked(float* out, std::size_t frames)
+{
+    const std::size_t channels = frameChannels();
+    std::size_t done = 0;
+    const std::size_t pendingFrames = pending_.size() / channels;
+    if (pendingOffset_ < pendingFrames) {
+        done = std::min(frames, pendingFrames - pendingOffset_);
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingOffset_ * channels), done * channels, out);
+        pendingOffset_ += done;
+        if (pendingOffset_ == pendingFrames) {
+            pending_.clear();
+            pendingOffset_ = 0;
+        }
+    }
+    if (done < frames)
+        done += decoder_->read(out + done * channels, frames - done);
+    if (keepHistory_)
+        rememberLocked(out, done);
+    return done;
+}
+
+void Channel::rememberLocked(const float* frames, std::size_t count)
+{
+    const std::size_t channels = frameChannels();
+    if (history_.empty())
+        history_.resize(historyFrames * channels);
+    if (count >= historyFrames) {
+        frames += (count - historyFrames) * channels;
+        count = historyFrames;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        std::copy_n(frames + index * channels, channels, history_.begin() + static_cast<std::ptrdiff_t>(historyHead_ * channels));
+        historyHead_ = (historyHead_ + 1) % historyFrames;
+    }
+    historyCount_ = std::min(historyFrames, historyCount_ + count);
+}
+
+void Channel::rewindLocked(std::uint64_t frame)
+{
+    if (frame >= frame_)
+        return;
+    const std::uint64_t back = frame_ - frame;
+    if (back > historyCount_) {
+        seekLocked(frame);
+        return;
+    }
+    // The frames stepped back over come out of the history, ahead of whatever was pending.
+    const std::size_t channels = frameChannels();
+    const auto count = static_cast<std::size_t>(back);
+    std::vector<float> replay(count * channels);
+    std::size_t start = (historyHead_ + historyFrames - count) % historyFrames;
+    for (std::size_t index = 0; index < count; ++index)
+        std::copy_n(history_.begin() + static_cast<std::ptrdiff_t>(((start + index) % historyFrames) * channels), channels,
+                    replay.begin() + static_cast<std::ptrdiff_t>(index * channels));
+    replay.insert(replay.end(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingOffset_ * channels), pending_.end());
+    pending_ = std::move(replay);
+    pendingOffset_ = 0;
+    historyHead_ = start;
+    historyCount_ -= count;
+    frame_ = frame;
 }
 
 bool Channel::fireSyncsLocked(OutputClock::time_point when, bool hold)
@@ -329,7 +401,7 @@ std::size_t Channel::decodeLocked(float* out, std::size_t frames, bool holdOnSyn
             limit = std::min<std::uint64_t>(limit, length_ > frame_ ? length_ - frame_ : 0);
         if (limit == 0)
             break;
-        std::size_t got = decoder_->read(out + done * channels, static_cast<std::size_t>(limit));
+        std::size_t got = pullLocked(out + done * channels, static_cast<std::size_t>(limit));
         frame_ += got;
         done += got;
         if (got < limit) {
@@ -354,7 +426,7 @@ RenderResult Channel::render(float* out, std::size_t frames, OutputClock::time_p
         return {0, false};
     std::size_t got = decodeLocked(out, frames, immediateOutput_, presentation);
     if (got == 0 && hold_ == 0 && atEndLocked()) {
-        state_ = State::Stopped;
+        endRendered_ = true;
         return {0, true};
     }
     return {got, false};
@@ -371,8 +443,10 @@ int Channel::startOutput()
     {
         std::lock_guard lock(dataMutex_);
         state_ = State::Playing;
-        immediateOutput_ = output->presentsImmediately();
+        immediateOutput_ = output->waitsForSyncs();
+        endRendered_ = false;
         playStart_ = frame_;
+        keepHistory_ = true;
     }
     bool started = output->start();
     if (!started) {
@@ -401,13 +475,12 @@ void Channel::finishOutput()
     std::uint64_t heard = output_->framesHeard();
     output_.reset();
     std::lock_guard lock(dataMutex_);
-    // Frames a device buffered but did not play are played again on resume.
-    std::uint64_t target = playStart_ + heard;
-    if (target < frame_ && decoder_) {
-        decoder_->seek(target);
-        frame_ = target;
-        ended_ = false;
-    }
+    keepHistory_ = false;
+    if (state_ == State::Playing && endRendered_ && playStart_ + heard >= frame_)
+        state_ = State::Stopped;
+    // Frames rendered ahead but not yet heard are played again on resume.
+    if (decoder_)
+        rewindLocked(playStart_ + heard);
 }
 
 void Channel::releaseHold()

@@ -84,9 +84,14 @@ private:
         std::shared_ptr<std::atomic<bool>> live;
     };
 
-    std::size_t frameBytes() const { return static_cast<std::size_t>(info_.channels) * sizeof(float); }
+    std::size_t frameChannels() const { return static_cast<std::size_t>(info_.channels); }
+    std::size_t frameBytes() const { return frameChannels() * sizeof(float); }
+    bool playingLocked() const;
     bool atEndLocked() const;
     std::size_t decodeLocked(float* out, std::size_t frames, bool holdOnSync, OutputClock::time_point presentation);
+    std::size_t pullLocked(float* out, std::size_t frames);
+    void rememberLocked(const float* frames, std::size_t count);
+    void rewindLocked(std::uint64_t frame);
     bool fireSyncsLocked(OutputClock::time_point when, bool hold);
     void seekLocked(std::uint64_t frame);
     RenderResult render(float* out, std::size_t frames, OutputClock::time_point presentation);
@@ -117,9 +122,19 @@ private:
     bool closed_ {false};
     State state_ {State::Stopped};
     bool immediateOutput_ {true};
+    bool endRendered_ {false};
     int hold_ {0};
     std::uint64_t armedFrom_ {0};
     std::vector<Sync> syncs_;
+    // Frames played lately, kept while playing so that a pause can step back to the frame last
+    // heard without seeking the decoder; pending_ holds frames stepped back over, read again first.
+    static constexpr std::size_t historyFrames = 32768;
+    std::vector<float> history_;
+    std::size_t historyHead_ {0};
+    std::size_t historyCount_ {0};
+    bool keepHistory_ {false};
+    std::vector<float> pending_;
+    std::size_t pendingOffset_ {0};
     std::vector<float> spectrumFrames_;
     std::unique_ptr<SpectrumAnalyzer> analyzer_;
 };

@@ -69,7 +69,7 @@ public:
         return framesBefore_ + std::min(extra, framesDelivered_ - framesBefore_);
     }
 
-    bool presentsImmediately() const override { return false; }
+    bool waitsForSyncs() const override { return false; }
 
 private:
     static void callback(void* self, Uint8* stream, int bytes)

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace sondrel::library {
 namespace {
 
@@ -41,6 +43,23 @@ bool resolveAll(void* module, AudioLibraryFunctions& f, std::string& missing)
            resolve(module, "BASS_MusicFree", f.BASS_MusicFree, missing);
 }
 
+//! Where to look for a bare file name besides the loader's own search: next to the module holding
+//! this code, and in the lib/ beside its bin/ (the build's layout). The loader's search alone is not
+//! enough: it uses the search path of whoever calls dlopen, which sanitizers replace with their own.
+std::vector<std::string> placesBesideThisModule(const std::string& fileName)
+{
+    Dl_info self {};
+    if (fileName.find('/') != std::string::npos ||
+        dladdr(reinterpret_cast<void*>(&placesBesideThisModule), &self) == 0 || self.dli_fname == nullptr)
+        return {};
+    std::string path = self.dli_fname;
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    std::string directory = path.substr(0, slash + 1);
+    return {directory + fileName, directory + "../lib/" + fileName};
+}
+
 } // namespace
 
 AudioBindResult AudioLibraryBinding::bind(const std::string& fileName)
@@ -54,13 +73,17 @@ AudioBindResult AudioLibraryBinding::bind(const std::string& fileName)
     bool loaded = false;
     if (module == nullptr) {
         module = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-        loaded = module != nullptr;
-    }
-    if (module == nullptr) {
         const char* message = dlerror();
         failure_ = message != nullptr ? message : "cannot load " + fileName;
-        return AudioBindResult::LibraryNotFound;
+        for (const std::string& place : placesBesideThisModule(fileName)) {
+            if (module != nullptr)
+                break;
+            module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+        loaded = module != nullptr;
     }
+    if (module == nullptr)
+        return AudioBindResult::LibraryNotFound;
     AudioLibraryFunctions resolved;
     std::string missing;
     if (!resolveAll(module, resolved, missing)) {
