@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,15 @@ struct ShownBar {
     QWidget window;
     TFatScrollBar bar { &window };
 };
+
+//! A mouse move with no button held, delivered to the widget itself (QTest would
+//! move the platform cursor instead, which depends on the window's placement).
+void Hover(QWidget* widget, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), widget->mapToGlobal(QPointF(pos)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
 
 //! Runs the event loop until the condition holds, for at most about two seconds.
 bool WaitFor(const std::function<bool()>& condition)
@@ -331,7 +341,7 @@ TEST(FatScrollBar, DraggingTheThumb)
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(72, 9));
     EXPECT_FALSE(bar.Scrolling());
     EXPECT_EQ(bar.DownAt(), Area::saNone);
-    QTest::mouseMove(&bar, QPoint(112, 9)); // no button: hover only
+    Hover(&bar, QPoint(112, 9)); // no button: hover only
     EXPECT_EQ(bar.Position(), 50);
 }
 
@@ -361,11 +371,11 @@ TEST(FatScrollBar, HoverEnterAndLeave)
     QEnterEvent enter(QPointF(5, 9), QPointF(5, 9), bar.mapToGlobal(QPointF(5, 9)));
     QApplication::sendEvent(&bar, &enter);
     EXPECT_EQ(in, 1);
-    QTest::mouseMove(&bar, QPoint(5, 9));
+    Hover(&bar, QPoint(5, 9));
     EXPECT_EQ(bar.AreaState(Area::saArrowDown), TAreaState::asHot);
     for (Area other : { Area::saArrowUp, Area::saTrackDown, Area::saTrackUp, Area::saScroller })
         EXPECT_EQ(bar.AreaState(other), TAreaState::asCold);
-    QTest::mouseMove(&bar, QPoint(22, 9));
+    Hover(&bar, QPoint(22, 9));
     EXPECT_EQ(bar.AreaState(Area::saArrowDown), TAreaState::asCold);
     EXPECT_EQ(bar.AreaState(Area::saScroller), TAreaState::asHot);
     QEvent leave(QEvent::Leave);
@@ -410,9 +420,9 @@ TEST(FatScrollBar, PaintsTheComponentColours)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PixelAt(bar, c.at), c.colour);
     }
-    QTest::mouseMove(&bar, QPoint(75, 9));
+    Hover(&bar, QPoint(75, 9));
     EXPECT_EQ(PixelAt(bar, QPoint(75, 9)), 0x00FFFFu) << "hot thumb";
-    QTest::mouseMove(&bar, QPoint(2, 2));
+    Hover(&bar, QPoint(2, 2));
     EXPECT_EQ(PixelAt(bar, QPoint(75, 9)), 0x00FF00u) << "thumb cold again";
     EXPECT_EQ(PixelAt(bar, QPoint(3, 3)), 0x00FFFFu) << "hot arrow button";
     EXPECT_EQ(PixelAt(bar, QPoint(9, 9)), 0u) << "hot arrow triangle";
@@ -463,7 +473,7 @@ TEST(FatScrollBar, HoverRepaintsOnlyTheChangedArea)
     recorder.target = &painted;
     QCoreApplication::processEvents();
     bar.installEventFilter(&recorder);
-    QTest::mouseMove(&bar, QPoint(140, 9));
+    Hover(&bar, QPoint(140, 9));
     ASSERT_TRUE(WaitFor([&] { return !painted.isEmpty(); }));
     EXPECT_EQ(painted.boundingRect(), bar.AreaRect(Area::saArrowUp));
     painted = QRegion();
