@@ -127,8 +127,9 @@ TEST(SampleProvisioning, CancelWaitsAndSuppressesTheSamplesReadyMessage)
     f.Component.SampleInSeparateThread = true;
 
     // The handler runs on until the cancel has asked the thread to stop.
+    std::atomic<TSampleThread*> started { nullptr };
     f.Component.OnNeedSamplesInThread = [&](QObject*, TSondrelGraphItem* g) {
-        while (!f.Component.SampleThread()->Terminated())
+        while (!started.load() || !started.load()->Terminated())
             std::this_thread::yield();
         OffscreenComponent::FillSine(g, 100, 0);
     };
@@ -136,6 +137,7 @@ TEST(SampleProvisioning, CancelWaitsAndSuppressesTheSamplesReadyMessage)
     f.Component.OnSampleThreadFinished = [&](QObject*, TSondrelGraphItem*) { ++finished; };
     f.Component.CreateVertexesFromSamples(0, 0);
     const std::shared_ptr<TSampleThread> thread = f.Component.SampleThread();
+    started = thread.get();
     f.Component.CancelSampleThread(); // waits for the handler to finish
     EXPECT_FALSE(thread->Running());
     EXPECT_EQ(item->GraphItems->Items(0)->SampleCount, 100u); // the handler still filled them
