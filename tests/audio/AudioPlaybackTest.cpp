@@ -63,6 +63,27 @@ struct SyncRecord {
     }
 };
 
+//! Seconds elapsed between two events, as far as a thread that did not see them exactly can tell:
+//! at least from the end of the first call to the start of the second, at most the reverse.
+struct Span {
+    double shortest;
+    double longest;
+};
+
+Span spanBetween(Clock::time_point firstCalled, Clock::time_point firstReturned, Clock::time_point secondCalled,
+                 Clock::time_point secondReturned)
+{
+    return {std::chrono::duration<double>(secondCalled - firstReturned).count(),
+            std::chrono::duration<double>(secondReturned - firstCalled).count()};
+}
+
+//! Expects a position in seconds to lie in a span, widened by a relative and an absolute tolerance.
+void expectWithin(double position, Span span, double relative, double absolute)
+{
+    EXPECT_GE(position, span.shortest * (1 - relative) - absolute) << "span " << span.shortest << " .. " << span.longest;
+    EXPECT_LE(position, span.longest * (1 + relative) + absolute) << "span " << span.shortest << " .. " << span.longest;
+}
+
 class PlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,13 +107,15 @@ protected:
 TEST_F(PlaybackTest, PositionFollowsRealTime)
 {
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
+    const auto playCalled = Clock::now();
     ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
-    const auto start = Clock::now();
+    const auto playReturned = Clock::now();
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
     std::this_thread::sleep_for(2s);
+    const auto readCalled = Clock::now();
     const double position = positionSeconds();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_NEAR(position, elapsed, elapsed * 0.02);
+    const auto readReturned = Clock::now();
+    expectWithin(position, spanBetween(playCalled, playReturned, readCalled, readReturned), 0.02, 0.0);
     // Seeking while playing goes on from the new place.
     ASSERT_TRUE(BASS_ChannelSetPosition(channel, 4 * rate * frameBytes, BASS_POS_BYTE));
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
@@ -108,24 +131,31 @@ TEST_F(PlaybackTest, PositionFollowsRealTime)
 
 TEST_F(PlaybackTest, PauseHoldsThePositionAndPlayResumesIt)
 {
+    const auto playCalled = Clock::now();
     ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
+    const auto playReturned = Clock::now();
     std::this_thread::sleep_for(300ms);
+    const auto pauseCalled = Clock::now();
     ASSERT_TRUE(BASS_ChannelPause(channel));
+    const auto pauseReturned = Clock::now();
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PAUSED);
     const QWORD paused = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
-    EXPECT_NEAR(static_cast<double>(paused) / frameBytes / rate, 0.3, 0.05);
+    expectWithin(static_cast<double>(paused) / frameBytes / rate, spanBetween(playCalled, playReturned, pauseCalled, pauseReturned),
+                 0.02, 0.005);
     EXPECT_FALSE(BASS_ChannelPause(channel));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), paused);
 
+    const auto resumeCalled = Clock::now();
     ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
-    const auto resumed = Clock::now();
+    const auto resumeReturned = Clock::now();
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
     std::this_thread::sleep_for(300ms);
-    const double expected = static_cast<double>(paused) / frameBytes / rate +
-                            std::chrono::duration<double>(Clock::now() - resumed).count();
-    EXPECT_NEAR(positionSeconds(), expected, 0.02);
+    const auto readCalled = Clock::now();
+    const double resumedPosition = positionSeconds() - static_cast<double>(paused) / frameBytes / rate;
+    const auto readReturned = Clock::now();
+    expectWithin(resumedPosition, spanBetween(resumeCalled, resumeReturned, readCalled, readReturned), 0.02, 0.005);
 
     // The library-wide stop pauses; play resumes. Stop keeps the position.
     ASSERT_TRUE(BASS_Stop());
@@ -147,11 +177,12 @@ TEST_F(PlaybackTest, SyncFiresOnTimeAndMayPauseTheChannel)
     const QWORD syncAt = rate / 2 * frameBytes; // 0.5 s
     HSYNC sync = BASS_ChannelSetSync(channel, BASS_SYNC_POS, syncAt, &SyncRecord::procedure, &record);
     ASSERT_NE(sync, 0u);
+    const auto playCalled = Clock::now();
     ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
-    const auto start = Clock::now();
+    const auto playReturned = Clock::now();
     ASSERT_TRUE(record.waitFor(1, 3s));
-    const double late = std::chrono::duration<double, std::milli>(record.when - start).count() - 500.0;
-    EXPECT_LE(std::abs(late), 10.0) << "fired " << late << " ms from its position";
+    // Within 10 ms of the moment the position is heard, 0.5 s after playback began.
+    expectWithin(0.5, spanBetween(playCalled, playReturned, record.when, record.when), 0.0, 0.010);
     EXPECT_EQ(record.channel, channel);
     EXPECT_EQ(record.freeResult, BASS_ERROR_BUSY) << "BASS_Free is refused inside a sync";
     // The procedure paused the channel exactly at the sync position.
