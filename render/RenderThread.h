@@ -1,8 +1,7 @@
 // The render loop: a thread that draws a frame of its component about every 10 ms.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 class TSondrel3D;
@@ -18,18 +17,17 @@ public:
 
     //! Asks the loop to end after the current frame; cuts its sleep short.
     void Terminate();
-    //! Waits until the loop has ended (returns at once when it has).
+    //! Waits until the loop has ended (returns at once when it has, or when
+    //! called from the loop itself, which cannot wait for itself).
     void WaitFor();
     //! True once termination was asked for.
     bool Terminated() const;
 
 private:
-    void Execute();
+    struct TState;
+    static void Execute(TSondrel3D* sondrel3D, const std::shared_ptr<TState>& state);
 
     TSondrel3D* FSondrel3D; //!< the component drawn; not owned
-    mutable std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FTerminated = false;
-    std::mutex FJoinMutex;
+    std::shared_ptr<TState> FState; //!< shared with the loop, which may outlive this object
     std::thread FThread;
 };
