@@ -1,0 +1,57 @@
+// The frame on the view panel's own X11 window (runs under Xvfb).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include "component/PanelSample.h"
+#include "component/Sondrel3D.h"
+#include "render/RenderThread.h"
+#include "render/SD3DRenderer.h"
+
+namespace {
+
+TEST(FrameWindow, DrawsIntoTheViewPanelsWindow)
+{
+    TSondrel3D component;
+    component.Animate = false;
+    component.resize(500, 300);
+    component.show();
+    QCoreApplication::processEvents();
+    TSondrelItem* item = component.Items()->Add();
+    item->BackColor = 0x000040; // dark red
+    item->Axis->AxisY.GridVisible = false;
+    item->Axis->AxisX.GridVisible = false;
+    item->Axis->CenterLine = false;
+    ASSERT_TRUE(component.InitD3D(0));
+    TDXRenderer* renderer = component.RendererObject();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(component.PanelSample->testAttribute(Qt::WA_NativeWindow));
+    EXPECT_EQ(renderer->Width(), component.PanelSample->width());
+    EXPECT_EQ(renderer->Height(), component.PanelSample->height());
+    // Frames from the render thread, then one here: the context moves between them.
+    {
+        TSondrel3DRenderThread thread(&component);
+        thread.Terminate();
+        thread.WaitFor();
+    }
+    component.Render();
+    const QImage frame = component.LastFrame();
+    ASSERT_FALSE(frame.isNull());
+    const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
+    EXPECT_EQ(qRed(centre), 0x40);
+    EXPECT_EQ(qGreen(centre), 0);
+    EXPECT_EQ(qBlue(centre), 0);
+    // What the window shows is the presented frame.
+    const QImage shown = component.PanelSample->screen()->grabWindow(component.PanelSample->winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QRgb shownCentre = shown.pixel(shown.width() / 2, shown.height() / 2);
+    EXPECT_EQ(qRed(shownCentre), 0x40);
+    EXPECT_EQ(qGreen(shownCentre), 0);
+    component.D3DFree(false);
+    EXPECT_EQ(component.RendererObject(), nullptr);
+}
+
+} // namespace
