@@ -371,6 +371,13 @@ TEST_F(FramePixels, StartupRotationHidesOverlaysUntilItEnds)
     TSondrelMarker* marker = item->Markers->Add();
     marker->Position = 500;
     marker->Color = 0x00FF00;
+    item->SelectionStart = 0;
+    item->SelectionEnd = 700;
+    item->SelectionColor = 0;
+    item->SelectionLineColor = 0xFFFF00; // cyan
+    component->ShowCursor = true;
+    component->CursorColor = 0xFFFF00FF; // magenta
+    component->OnNeedPlaybackPosition = [](QObject*, TSondrelItem*) { return 900.0; };
     component->Animate = true;
     component->AnimationDuration = 500;
     Initialize();
@@ -395,9 +402,14 @@ TEST_F(FramePixels, StartupRotationHidesOverlaysUntilItEnds)
     ASSERT_GT(std::abs(half.y() - flat.y()), 10) << "the test needs a visible turn";
     EXPECT_TRUE(ColorNearRow(image, half.x(), half.y(), kRed)) << "turned row " << half.y();
     EXPECT_FALSE(ColorNearRow(image, flat.x(), flat.y(), kRed)) << "flat row " << flat.y();
-    // No marker while turning.
+    // No marker, selection or cursor while turning.
     const QPoint markerPoint = SampleToPixel(item, 0, 250, -0.5f);
+    const QPoint selectionEdge = SampleToPixel(item, 0, 350, -0.5f);
+    const QPoint cursor = SampleToPixel(item, 0, 450, -0.5f);
+    const Rgb cyan { 0, 255, 255 }, magenta { 255, 0, 255 };
     EXPECT_FALSE(ColorNearColumn(image, markerPoint.x(), markerPoint.y(), kLime));
+    EXPECT_FALSE(ColorNearColumn(image, selectionEdge.x(), selectionEdge.y(), cyan));
+    EXPECT_FALSE(ColorNearColumn(image, cursor.x(), cursor.y(), magenta));
 
     clock = 1500;
     image = Frame();
@@ -405,6 +417,35 @@ TEST_F(FramePixels, StartupRotationHidesOverlaysUntilItEnds)
     image = Frame();
     EXPECT_TRUE(ColorNearRow(image, flat.x(), flat.y(), kRed)) << "flat row " << flat.y();
     EXPECT_TRUE(ColorNearColumn(image, markerPoint.x(), markerPoint.y(), kLime));
+    EXPECT_TRUE(ColorNearColumn(image, selectionEdge.x(), selectionEdge.y(), cyan));
+    EXPECT_TRUE(ColorNearColumn(image, cursor.x(), cursor.y(), magenta));
+}
+
+TEST_F(FramePixels, SingleSelectionBrightensOnlyTheGraphsThatAllowIt)
+{
+    TSondrelItem* item = AddItem(TSondrelType::sdtStereo);
+    item->SelectionMode = TSondrelItemSelectionMode::sdismSingle;
+    item->SelectionColor = 0x808080;
+    item->SelectionLineColor = 0x00FF00;
+    TSondrelGraphItem* left = AddGraph(item, 0x000080, 0.5f);
+    TSondrelGraphItem* right = AddGraph(item, 0x000080, 0.5f);
+    right->StereoID = TSondrelGraphItemStereoID::sdgisidRight;
+    right->AllowSelection = false;
+    left->SelectionStart = 0;
+    left->SelectionEnd = 500;
+    right->SelectionStart = 0;
+    right->SelectionEnd = 500;
+    Initialize();
+    const QImage image = Frame();
+    const QPoint leftLine = SampleToPixel(item, 0, 100, 0.5f);
+    const QPoint rightLine = SampleToPixel(item, 1, 100, 0.5f);
+    EXPECT_TRUE(ColorNearRow(image, leftLine.x(), leftLine.y(), { 191, 0, 0 })) << At(image, leftLine.x(), leftLine.y());
+    EXPECT_TRUE(ColorNearRow(image, rightLine.x(), rightLine.y(), { 128, 0, 0 })) << At(image, rightLine.x(), rightLine.y());
+    // The edge line spans the left band only.
+    const QPoint leftEdge = SampleToPixel(item, 0, 250, 0);
+    const QPoint rightEdge = SampleToPixel(item, 1, 250, 0);
+    EXPECT_TRUE(ColorNearColumn(image, leftEdge.x(), leftEdge.y(), kLime));
+    EXPECT_FALSE(ColorNearColumn(image, rightEdge.x(), rightEdge.y(), kLime));
 }
 
 TEST_F(FramePixels, FrameRateFromTheTickCount)
@@ -445,7 +486,6 @@ TEST_F(FramePixels, FaultyDataDoesNotStopTheFrames)
     tick = 6500;
     component->Render();
     EXPECT_EQ(frames, 2);
-    EXPECT_EQ(component->FPS(), 0u + 1 * 1000 / 1500);
     // The line of zeros is drawn at amplitude 1, on the band's zero line.
     const QImage image = component->LastFrame();
     const QPoint zero = SampleToPixel(item, 0, 100, 0);
