@@ -8,6 +8,8 @@
 // The frame takes the selection lock before its context scope: the selection
 // builders of the main thread hold the selection lock while they create a
 // buffer, which takes the device lock.
+#include <algorithm>
+
 #include <QLabel>
 #include <QTimer>
 
@@ -205,7 +207,8 @@ bool TSondrel3D::RenderItemFrame(std::int32_t index)
         BeforeD3DRender(this, item);
 
     const TSondrelType displayType = item->DisplayType;
-    const std::int32_t multiCount = item->MultiCount;
+    // Below one lane the multi layout draws as one, as its transforms do.
+    const std::int32_t multiCount = std::max<std::int32_t>(1, item->MultiCount);
     // Draws Count vertices of the bound buffer once per band of the layout.
     auto drawBands = [&](std::uint32_t count) {
         switch (displayType) {

@@ -261,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SampleBands,
                          ::testing::Values(BandCase { "mono", TSondrelType::sdtMono, 0, { 0.5f } },
                                            BandCase { "positive", TSondrelType::sdtPositive, 0, { 0.25f } },
                                            BandCase { "stereo", TSondrelType::sdtStereo, 0, { 0.5f, -0.5f } },
-                                           BandCase { "multi", TSondrelType::sdtMulti, 3, { 0.5f, -0.5f, 0.25f } }),
+                                           BandCase { "multi", TSondrelType::sdtMulti, 3, { 0.5f, -0.5f, 0.25f } },
+                                           BandCase { "multiWithoutLanes", TSondrelType::sdtMulti, 0, { 0.5f } }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FramePixels, SelectionBrightensAndMarkersLieOnTop)
