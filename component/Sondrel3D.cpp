@@ -223,11 +223,14 @@ void TSondrel3D::SetPanel3DPictureVisible(bool value)
 
 void TSondrel3D::PostMessage(std::uint32_t number, std::int64_t wParam, std::unique_ptr<TMessagePacket> packet)
 {
-    QCoreApplication::postEvent(this, new TSondrelMessageEvent(number, wParam, std::move(packet)));
+    auto* message = new TSondrelMessageEvent(number, wParam, std::move(packet));
+    FPostedMessages.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, message);
 }
 
 bool TSondrel3D::event(QEvent* e)
 {
+    FPostedMessages.load(std::memory_order_acquire); // pairs with PostMessage
     if (e->type() == TSondrelMessageEvent::EventType()) {
         auto* message = static_cast<TSondrelMessageEvent*>(e);
         HandleMessage(message);

@@ -3,6 +3,7 @@
 // the render thread and at most one sample thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -290,6 +291,9 @@ private:
     std::shared_ptr<TDXRenderer> Renderer; //!< present while a device exists
     TColor FColor = 0; //!< the component's colour
     TColor FFontColor = 0xFFFFFF; //!< the component's font colour
+    //! Release/acquire pair around posted messages, so that ThreadSanitizer sees
+    //! the hand-off that Qt's own (uninstrumented) queue lock performs.
+    std::atomic<std::uint64_t> FPostedMessages { 0 };
 };
 
 //! Process-wide sink of ReportError; the default shows a modal warning box.
