@@ -42,6 +42,9 @@ std::unique_ptr<AudioDecoder> openStreamDecoder(std::unique_ptr<ByteSource> sour
 std::unique_ptr<AudioDecoder> openModuleDecoder(std::unique_ptr<ByteSource> source, int sampleRate, bool prescan,
                                                 DecoderError& error);
 
+//! Wraps a decoder so that small reads are served from blocks decoded ahead.
+std::unique_ptr<AudioDecoder> makeBufferedDecoder(std::unique_ptr<AudioDecoder> decoder);
+
 //! Each back end's own opener, tried in turn by openStreamDecoder.
 std::unique_ptr<AudioDecoder> openVorbisDecoder(std::unique_ptr<ByteSource>& source, DecoderError& error);
 std::unique_ptr<AudioDecoder> openSndfileDecoder(std::unique_ptr<ByteSource>& source, bool prescan, DecoderError& error);

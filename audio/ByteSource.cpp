@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sondrel::audio {
 namespace {
@@ -54,15 +55,20 @@ public:
     std::size_t read(void* destination, std::size_t count) override
     {
         std::size_t wanted = position_.available(count);
+        auto* out = static_cast<char*>(destination);
         std::size_t done = 0;
-        while (done < wanted) {
-            ssize_t got = ::pread(descriptor_, static_cast<char*>(destination) + done, wanted - done,
-                                  start_ + position_.tell() + static_cast<std::int64_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
+        const std::int64_t offset = position_.tell();
+        // Small reads (a decoder asking for a few frames at a time) come from a buffered block.
+        if (wanted < bufferSize) {
+            if (offset < bufferStart_ || offset + static_cast<std::int64_t>(wanted) > bufferStart_ + bufferFilled_) {
+                bufferStart_ = offset;
+                bufferFilled_ = static_cast<std::int64_t>(readAt(buffer_.data(), position_.available(bufferSize), offset));
+            }
+            std::int64_t inBuffer = std::max<std::int64_t>(0, bufferStart_ + bufferFilled_ - offset);
+            done = std::min(wanted, static_cast<std::size_t>(inBuffer));
+            std::memcpy(out, buffer_.data() + (offset - bufferStart_), done);
+        } else {
+            done = readAt(out, wanted, offset);
         }
         position_.advance(done);
         return done;
@@ -70,10 +76,29 @@ public:
     const std::string& path() const override { return path_; }
 
 private:
+    static constexpr std::size_t bufferSize = 65536;
+
+    std::size_t readAt(char* out, std::size_t wanted, std::int64_t offset)
+    {
+        std::size_t done = 0;
+        while (done < wanted) {
+            ssize_t got = ::pread(descriptor_, out + done, wanted - done, start_ + offset + static_cast<std::int64_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
     int descriptor_;
     std::string path_;
     std::int64_t start_;
     WindowPosition position_;
+    std::vector<char> buffer_ = std::vector<char>(bufferSize);
+    std::int64_t bufferStart_ {0};
+    std::int64_t bufferFilled_ {0};
 };
 
 class MemorySource final : public ByteSource {

@@ -9,7 +9,7 @@ namespace sondrel::audio {
 Channel::Channel(DWORD handle, Kind kind, DWORD flags, std::unique_ptr<AudioDecoder> decoder, std::string path,
                  ChannelServices& services)
     : handle_(handle), kind_(kind), flags_(flags), decoding_((flags & BASS_STREAM_DECODE) != 0), path_(std::move(path)),
-      services_(services), info_(decoder->info()), decoder_(std::move(decoder))
+      services_(services), info_(decoder->info()), decoder_(makeBufferedDecoder(std::move(decoder)))
 {
     length_ = info_.frames;
     exactLength_ = info_.exactLength;
