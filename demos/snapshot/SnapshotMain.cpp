@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!component.RendererObject()) {
-        std::fprintf(stderr, "sondrel3d-snapshot: no renderer could be created\n");
+        std::fprintf(stderr, "sondrel3d-snapshot: no renderer could be created (is the picture large enough for the view?)\n");
         return 1;
     }
     const QImage picture = DrawSettledFrame(component);
