@@ -365,8 +365,10 @@ bool Channel::fireSyncsLocked(OutputClock::time_point when, bool hold)
             continue;
         SyncDispatcher::Call call;
         call.when = when;
-        call.procedure = [procedure = entry.procedure, sync = entry.handle, channel = handle_, user = entry.user] {
-            procedure(sync, channel, 0, user);
+        call.procedure = [procedure = entry.procedure, sync = entry.handle, channel = handle_, user = entry.user,
+                          stretch = stretch_, frame = frame_] {
+            if (frame <= stretch->lastFrameHeard.load())
+                procedure(sync, channel, 0, user);
         };
         call.live = entry.live;
         if (hold) {
@@ -478,9 +480,13 @@ void Channel::finishOutput()
     keepHistory_ = false;
     if (state_ == State::Playing && endRendered_ && playStart_ + heard >= frame_)
         state_ = State::Stopped;
-    // Frames rendered ahead but not yet heard are played again on resume.
+    // Frames rendered ahead but not yet heard are played again on resume, and their syncs with them.
+    const std::uint64_t lastHeard = playStart_ + heard;
+    stretch_->lastFrameHeard.store(lastHeard);
+    stretch_ = std::make_shared<PlaybackStretch>();
+    armedFrom_ = std::min(armedFrom_, lastHeard + 1);
     if (decoder_)
-        rewindLocked(playStart_ + heard);
+        rewindLocked(lastHeard);
 }
 
 void Channel::releaseHold()

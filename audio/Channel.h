@@ -126,6 +126,12 @@ private:
     int hold_ {0};
     std::uint64_t armedFrom_ {0};
     std::vector<Sync> syncs_;
+    //! Shared with the sync calls of one stretch of playback; when playback stops, calls for frames
+    //! rendered ahead but never heard are dropped (they fire again when playback gets there).
+    struct PlaybackStretch {
+        std::atomic<std::uint64_t> lastFrameHeard {UINT64_MAX};
+    };
+    std::shared_ptr<PlaybackStretch> stretch_ = std::make_shared<PlaybackStretch>();
     // Frames played lately, kept while playing so that a pause can step back to the frame last
     // heard without seeking the decoder; pending_ holds frames stepped back over, read again first.
     static constexpr std::size_t historyFrames = 32768;

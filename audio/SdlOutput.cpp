@@ -72,12 +72,12 @@ public:
     bool waitsForSyncs() const override { return false; }
 
 private:
-    static void callback(void* self, Uint8* stream, int bytes)
+    static void callback(void* user, Uint8* stream, int bytes)
     {
-        static_cast<SdlOutput*>(self)->fill(reinterpret_cast<float*>(stream),
-                                            static_cast<std::size_t>(bytes) / sizeof(float) / static_cast<std::size_t>(channels(self)));
+        auto* self = static_cast<SdlOutput*>(user);
+        self->fill(reinterpret_cast<float*>(stream),
+                   static_cast<std::size_t>(bytes) / sizeof(float) / static_cast<std::size_t>(self->channels_));
     }
-    static int channels(void* self) { return static_cast<SdlOutput*>(self)->channels_; }
 
     void fill(float* out, std::size_t frames)
     {

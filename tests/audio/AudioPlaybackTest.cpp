@@ -207,6 +207,23 @@ TEST_F(PlaybackTest, SyncFiresOnTimeAndMayPauseTheChannel)
     EXPECT_EQ(record.count, 2);
 }
 
+TEST_F(PlaybackTest, PausingBeforeASyncIsHeardKeepsItForLater)
+{
+    SyncRecord record;
+    const QWORD syncAt = rate * frameBytes; // 1 s
+    ASSERT_NE(BASS_ChannelSetSync(channel, BASS_SYNC_POS, syncAt, &SyncRecord::procedure, &record), 0u);
+    // Start 30 ms before the sync: rendering runs ahead past it at once, but it is not heard yet.
+    ASSERT_TRUE(BASS_ChannelSetPosition(channel, syncAt - rate * 3 / 100 * frameBytes, BASS_POS_BYTE));
+    ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
+    ASSERT_TRUE(BASS_ChannelPause(channel));
+    const QWORD paused = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
+    if (paused >= syncAt)
+        GTEST_SKIP() << "the machine was too slow to pause within 30 ms";
+    EXPECT_FALSE(record.waitFor(1, 100ms)) << "a sync that was not heard does not fire";
+    ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
+    ASSERT_TRUE(record.waitFor(1, 2s)) << "it fires when playback gets there";
+}
+
 TEST_F(PlaybackTest, SyncMayFreeOrStopWithoutDeadlock)
 {
     struct Case {
