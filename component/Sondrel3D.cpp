@@ -78,6 +78,9 @@ TSondrel3D::TSondrel3D(QWidget* parent)
         *panel = new TSondrelPanel(PanelGraph);
         (*panel)->SetColor(0);
         (*panel)->hide();
+        // Empty until the layout places them: a hidden panel still takes its
+        // size from the view, and a default-sized one would leave no view at all.
+        (*panel)->setGeometry(0, 0, 0, 0);
     }
 
     FPanelContainer = new TSondrelPanel(PanelGraph);

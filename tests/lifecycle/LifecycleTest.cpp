@@ -26,6 +26,17 @@ TEST(Lifecycle, InitializeCreatesTheDeviceAndShowsTheView)
     EXPECT_GT(item->VertexCountCoords, 0u);
 }
 
+TEST(Lifecycle, SmallComponentGetsAViewOnItsFirstInitialize)
+{
+    // The hidden caption panels must not take the whole view before they are placed.
+    OffscreenComponent f(200, 120);
+    f.AddItem(1);
+    ASSERT_TRUE(f.Component.Initialize(0));
+    ASSERT_NE(f.Component.RendererObject(), nullptr);
+    EXPECT_GT(f.Component.PanelSample->width(), 50);
+    EXPECT_GT(f.Component.PanelSample->height(), 30);
+}
+
 TEST(Lifecycle, StartupRotationFollowsAnimationsOnInitializeButNotOnActiveIndex)
 {
     OffscreenComponent f;
