@@ -13,66 +13,69 @@
 
 namespace {
 
-// The surfaceless display is one per process: EGL hands out the same display to
-// every caller and eglTerminate would pull it from under other renderers, so it
-// is counted here and terminated with its last user.
-std::mutex surfacelessMutex;
+// EGL displays are process-wide: EGL hands out the same display to every caller
+// and eglTerminate would pull it from under other renderers. They are opened on
+// first use and kept for the life of the process (Mesa also leaks a little on
+// each eglTerminate, and re-creating the renderer on every resize would repeat it).
+std::mutex displayMutex;
 EGLDisplay surfacelessDisplay = EGL_NO_DISPLAY;
-int surfacelessUsers = 0;
+Display* x11Connection = nullptr; //!< our own X connection, shared by the window targets
+EGLDisplay x11Display = EGL_NO_DISPLAY;
 
-EGLDisplay AcquireSurfacelessDisplay(std::string& error)
+EGLDisplay SurfacelessDisplay(std::string& error)
 {
-    std::lock_guard lock(surfacelessMutex);
-    if (surfacelessUsers == 0) {
+    std::lock_guard lock(displayMutex);
+    if (surfacelessDisplay == EGL_NO_DISPLAY) {
         EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display == EGL_NO_DISPLAY) {
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
             error = "no surfaceless EGL display";
-            return EGL_NO_DISPLAY;
-        }
-        if (!eglInitialize(display, nullptr, nullptr)) {
-            error = "eglInitialize failed on the surfaceless display";
             return EGL_NO_DISPLAY;
         }
         surfacelessDisplay = display;
     }
-    ++surfacelessUsers;
     return surfacelessDisplay;
 }
 
-void ReleaseSurfacelessDisplay()
+EGLDisplay X11Display(Display*& connection, std::string& error)
 {
-    std::lock_guard lock(surfacelessMutex);
-    if (surfacelessUsers > 0 && --surfacelessUsers == 0) {
-        eglTerminate(surfacelessDisplay);
-        surfacelessDisplay = EGL_NO_DISPLAY;
+    std::lock_guard lock(displayMutex);
+    if (x11Display == EGL_NO_DISPLAY) {
+        if (!x11Connection)
+            x11Connection = XOpenDisplay(nullptr);
+        if (!x11Connection) {
+            error = "cannot open the X display";
+            return EGL_NO_DISPLAY;
+        }
+        EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11Connection, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+            error = "no EGL display on X11";
+            return EGL_NO_DISPLAY;
+        }
+        x11Display = display;
     }
+    connection = x11Connection;
+    return x11Display;
 }
 
 } // namespace
 
 struct TEglTarget::TImpl {
-    Display* XDisplay = nullptr; //!< our own X connection (window targets only)
-    std::uint64_t Window = 0;
+    Display* XDisplay = nullptr; //!< the shared X connection (window targets only)
     EGLDisplay DisplayHandle = EGL_NO_DISPLAY;
     EGLContext Context = EGL_NO_CONTEXT;
     EGLSurface Surface = EGL_NO_SURFACE;
 
     ~TImpl()
     {
-        if (DisplayHandle != EGL_NO_DISPLAY) {
-            eglBindAPI(EGL_OPENGL_API);
+        if (DisplayHandle == EGL_NO_DISPLAY)
+            return;
+        eglBindAPI(EGL_OPENGL_API);
+        if (eglGetCurrentContext() == Context)
             eglMakeCurrent(DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            if (Surface != EGL_NO_SURFACE)
-                eglDestroySurface(DisplayHandle, Surface);
-            if (Context != EGL_NO_CONTEXT)
-                eglDestroyContext(DisplayHandle, Context);
-            if (XDisplay)
-                eglTerminate(DisplayHandle);
-            else
-                ReleaseSurfacelessDisplay();
-        }
-        if (XDisplay)
-            XCloseDisplay(XDisplay);
+        if (Surface != EGL_NO_SURFACE)
+            eglDestroySurface(DisplayHandle, Surface);
+        if (Context != EGL_NO_CONTEXT)
+            eglDestroyContext(DisplayHandle, Context);
     }
 };
 
@@ -82,15 +85,12 @@ TEglTarget::~TEglTarget() = default;
 std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::string& error)
 {
     auto impl = std::make_unique<TImpl>();
-    impl->Window = nativeWindow;
     xcb_visualid_t windowVisual = 0;
 
     if (nativeWindow != 0) {
-        impl->XDisplay = XOpenDisplay(nullptr);
-        if (!impl->XDisplay) {
-            error = "cannot open the X display";
+        impl->DisplayHandle = X11Display(impl->XDisplay, error);
+        if (impl->DisplayHandle == EGL_NO_DISPLAY)
             return nullptr;
-        }
         // Ask through xcb: a bad window id comes back as an error reply instead of
         // going to the process's Xlib error handler (which would exit).
         xcb_connection_t* connection = XGetXCBConnection(impl->XDisplay);
@@ -104,14 +104,8 @@ std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::
         }
         windowVisual = attributes->visual;
         std::free(attributes);
-        impl->DisplayHandle = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, impl->XDisplay, nullptr);
-        if (impl->DisplayHandle == EGL_NO_DISPLAY || !eglInitialize(impl->DisplayHandle, nullptr, nullptr)) {
-            impl->DisplayHandle = EGL_NO_DISPLAY;
-            error = "no EGL display on X11";
-            return nullptr;
-        }
     } else {
-        impl->DisplayHandle = AcquireSurfacelessDisplay(error);
+        impl->DisplayHandle = SurfacelessDisplay(error);
         if (impl->DisplayHandle == EGL_NO_DISPLAY)
             return nullptr;
     }

@@ -42,7 +42,14 @@ TEST(RendererX11, PresentsIntoTheWindowStretchingTheBackBuffer)
         ASSERT_EQ(renderer->Clear(ColorToVertexColor(0x0000FF)), S_OK);
         ASSERT_EQ(renderer->Present(), S_OK);
         renderer->DeviceContext()->Finish();
-        const QImage shown = view.screen()->grabWindow(view.winId()).toImage();
+        // The image travels on the renderer's X connection, the grab on Qt's:
+        // wait until the server shows it (bounded, as a guard only).
+        QImage shown;
+        const bool arrived = QTest::qWaitFor([&] {
+            shown = view.screen()->grabWindow(view.winId()).toImage();
+            return shown.pixelColor(80, 60) == QColor(255, 0, 0);
+        }, 10000);
+        EXPECT_TRUE(arrived);
         ASSERT_EQ(shown.size(), QSize(160, 120));
         for (const QPoint point : { QPoint(2, 2), QPoint(80, 60), QPoint(157, 117) })
             EXPECT_EQ(shown.pixelColor(point), QColor(255, 0, 0)) << point.x() << "," << point.y();
