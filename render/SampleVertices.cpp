@@ -31,6 +31,35 @@ struct TAmplitudeRange {
     float Minimum = minimumStart;
 };
 
+float ValueOf(float element) { return element; }
+float ValueOf(const TSDGISample1Color& element) { return element.Value; }
+float ValueOf(const TSDGISample2Colors& element) { return element.Value; }
+
+// One loop per element layout, with four independent running ends so that the
+// scan over every sample is not one long dependency chain. Maximum and minimum
+// are exact, so the split does not change the result.
+template <class Element>
+void ScanMagnitudes(const Element* elements, std::uint64_t count, TAmplitudeRange& range)
+{
+    float maximum[4] = { range.Maximum, range.Maximum, range.Maximum, range.Maximum };
+    float minimum[4] = { range.Minimum, range.Minimum, range.Minimum, range.Minimum };
+    auto take = [&](int lane, const Element& element) {
+        const float magnitude = std::fabs(ValueOf(element));
+        maximum[lane] = maximum[lane] < magnitude ? magnitude : maximum[lane]; // NaN replaces neither end
+        minimum[lane] = magnitude < minimum[lane] ? magnitude : minimum[lane];
+    };
+    std::uint64_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            take(lane, elements[i + lane]);
+    for (; i < count; ++i)
+        take(0, elements[i]);
+    for (int lane = 0; lane < 4; ++lane) {
+        range.Maximum = range.Maximum < maximum[lane] ? maximum[lane] : range.Maximum;
+        range.Minimum = minimum[lane] < range.Minimum ? minimum[lane] : range.Minimum;
+    }
+}
+
 TAmplitudeRange FindAmplitudeRange(TSampleGeometryKind kind, const TSampleGeometryInput& input)
 {
     TAmplitudeRange range;
@@ -42,12 +71,14 @@ TAmplitudeRange FindAmplitudeRange(TSampleGeometryKind kind, const TSampleGeomet
     }
     if (kind != TSampleGeometryKind::Sonogram && IsValueData(input.GraphDataType) && input.Samples) {
         // Magnitudes: the range describes |v|, over every sample, not only the chosen ones.
-        for (std::uint64_t i = 0; i < input.SampleCount; ++i) {
-            const float magnitude = std::fabs(ValueAt(input.Samples, input.GraphDataType, i));
-            if (magnitude > range.Maximum)
-                range.Maximum = magnitude;
-            if (magnitude < range.Minimum)
-                range.Minimum = magnitude;
+        switch (input.GraphDataType) {
+        case TGraphDataType::sdgdtSample1Color:
+            ScanMagnitudes(static_cast<const TSDGISample1Color*>(input.Samples), input.SampleCount, range);
+            break;
+        case TGraphDataType::sdgdtSample2Colors:
+            ScanMagnitudes(static_cast<const TSDGISample2Colors*>(input.Samples), input.SampleCount, range);
+            break;
+        default: ScanMagnitudes(static_cast<const TSDGISample*>(input.Samples), input.SampleCount, range); break;
         }
     } else if (input.GraphDataType == TGraphDataType::sdgdtSampleSonogram) {
         range.Maximum = static_cast<float>(input.SonogramRowCount);

@@ -1,5 +1,6 @@
 // Vertex generation from samples, without a device: positions, counts, colours
 // and amplitude statistics of the line, bar and sonogram builders.
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -192,6 +193,17 @@ TEST(SampleVertices, SilentSamplesHaveZeroAmplitude)
         EXPECT_EQ(geometry.SampleAmplitude, 0.0f);
         EXPECT_EQ(geometry.MinimumAmplitudeValue, 0.0);
     }
+}
+
+TEST(SampleVertices, NotANumberTakesNoPartInTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values { nan, -0.5f, 0.25f, nan };
+    auto input = ValuesInput(values);
+    input.RangeType = Range::sdiartAutomaticMaximumMinimum;
+    const auto geometry = BuildSampleGeometry(Kind::Lines, input);
+    EXPECT_FLOAT_EQ(geometry.SampleAmplitude, 0.25f);
+    EXPECT_DOUBLE_EQ(geometry.MinimumAmplitudeValue, 0.25);
 }
 
 TEST(SampleVertices, ColoursByDataTypeAndColorFrom)
