@@ -158,6 +158,33 @@ TEST(Renderer, CreationFailuresRaiseTheMessage)
     }
 }
 
+TEST(Renderer, ShaderFailuresRaiseTheShaderMessage)
+{
+    TDXRenderer renderer(0, 16, 16, 1);
+    struct Case {
+        const char* name;
+        std::unique_ptr<TDXAbstractShader> shader;
+        std::shared_ptr<TDXDevice> device;
+    };
+    Case cases[] = {
+        { "no device", std::make_unique<TDXColorShader>(), nullptr },
+        { "no input layout defined", std::make_unique<TDXAbstractShader>(), renderer.Device() },
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.shader->Create(c.device, QStringLiteral("tutorial2.vs"), QStringLiteral("tutorial2.ps"));
+            ADD_FAILURE() << "created";
+        } catch (const ESondrelError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Failed to initialize shader(s)."));
+        }
+    }
+    // A second colour shader on the same device builds from the same resources.
+    TDXColorShader another;
+    another.Create(renderer.Device(), QString(), QString());
+    EXPECT_EQ(another.Activate(*renderer.DeviceContext()), S_OK);
+}
+
 TEST(Renderer, MatrixBufferHoldsProjectionViewModelIn192Bytes)
 {
     TDXRenderer renderer(0, 32, 32, 1);
