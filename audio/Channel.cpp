@@ -42,7 +42,9 @@ int Channel::length(QWORD& bytes)
 
 int Channel::position(QWORD& bytes)
 {
-    std::lock_guard control(controlMutex_);
+    std::unique_lock control(controlMutex_, std::defer_lock);
+    if (!decoding_)
+        control.lock();
     std::lock_guard lock(dataMutex_);
     if (closed_)
         return BASS_ERROR_HANDLE;
@@ -78,7 +80,9 @@ int Channel::setPosition(QWORD bytes)
 
 DWORD Channel::activity()
 {
-    std::lock_guard control(controlMutex_);
+    std::unique_lock control(controlMutex_, std::defer_lock);
+    if (!decoding_)
+        control.lock();
     std::lock_guard lock(dataMutex_);
     if (closed_)
         return BASS_ACTIVE_STOPPED;
@@ -97,7 +101,7 @@ bool Channel::playingLocked() const
 
 int Channel::readData(float* buffer, DWORD byteCount, DWORD& bytes)
 {
-    std::lock_guard control(controlMutex_);
+    // Decoding channels have no output: the data lock alone covers them.
     std::lock_guard lock(dataMutex_);
     if (closed_)
         return BASS_ERROR_HANDLE;
@@ -115,7 +119,6 @@ int Channel::readData(float* buffer, DWORD byteCount, DWORD& bytes)
 
 int Channel::readSpectrum(float* magnitudes, DWORD& bytes)
 {
-    std::lock_guard control(controlMutex_);
     std::lock_guard lock(dataMutex_);
     if (closed_)
         return BASS_ERROR_HANDLE;
