@@ -34,13 +34,16 @@ public:
     //! Which free function releases the channel.
     enum class Kind { Stream, Module };
 
+    //! Takes over an open decoder; path is the UTF-8 file name (empty for memory).
     Channel(DWORD handle, Kind kind, DWORD flags, std::unique_ptr<AudioDecoder> decoder, std::string path,
             ChannelServices& services);
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
+    //! Stream or module.
     Kind kind() const { return kind_; }
+    //! True for a decoding channel (read with readData, never played).
     bool decoding() const { return decoding_; }
 
     //! Fills the channel information.
