@@ -3,21 +3,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 namespace sondrel::audio {
 namespace {
 
-//! True for Ogg content that libsndfile should not see: anything but an Opus or FLAC first page.
+//! True for Ogg content that libsndfile should not see: anything whose first packet is not an Opus
+//! or FLAC identification header.
 bool oggForVorbisfileOnly(ByteSource& source)
 {
-    char head[256] {};
+    unsigned char head[512] {};
     source.seek(0, SEEK_SET);
     std::size_t got = source.read(head, sizeof head);
     source.seek(0, SEEK_SET);
-    std::string_view bytes(head, got);
-    return bytes.substr(0, 4) == "OggS" && bytes.find("OpusHead") == std::string_view::npos &&
-           bytes.find("\x7f" "FLAC") == std::string_view::npos;
+    if (got < 27 || std::memcmp(head, "OggS", 4) != 0)
+        return false;
+    // The first packet follows the page header (27 bytes) and its segment table.
+    std::size_t packet = 27 + head[26];
+    auto startsWith = [&](const char* text, std::size_t length) {
+        return packet + length <= got && std::memcmp(head + packet, text, length) == 0;
+    };
+    return !startsWith("OpusHead", 8) && !startsWith("\x7f" "FLAC", 5);
 }
 
 } // namespace
