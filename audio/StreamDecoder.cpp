@@ -3,26 +3,34 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace sondrel::audio {
 namespace {
 
-//! True for Ogg content that libsndfile should not see: anything whose first packet is not an Opus
-//! or FLAC identification header.
+//! True for Ogg content that libsndfile should not see: unless every stream that begins on the
+//! first pages is Opus (or FLAC), it is Vorbis or broken, and libsndfile leaks on broken Vorbis.
 bool oggForVorbisfileOnly(ByteSource& source)
 {
-    unsigned char head[512] {};
+    std::vector<unsigned char> head(65536);
     source.seek(0, SEEK_SET);
-    std::size_t got = source.read(head, sizeof head);
+    head.resize(source.read(head.data(), head.size()));
     source.seek(0, SEEK_SET);
-    if (got < 27 || std::memcmp(head, "OggS", 4) != 0)
+    if (head.size() < 27 || std::memcmp(head.data(), "OggS", 4) != 0)
         return false;
-    // The first packet follows the page header (27 bytes) and its segment table.
-    std::size_t packet = 27 + head[26];
-    auto startsWith = [&](const char* text, std::size_t length) {
-        return packet + length <= got && std::memcmp(head + packet, text, length) == 0;
-    };
-    return !startsWith("OpusHead", 8) && !startsWith("\x7f" "FLAC", 5);
+    // Every page that begins a stream (flag 2) names its codec in its first packet. Readers resync
+    // on the capture pattern, so look at every one in the first bytes, not just a clean page chain.
+    for (std::size_t page = 0; page + 27 <= head.size(); ++page) {
+        if (std::memcmp(&head[page], "OggS", 4) != 0 || (head[page + 5] & 2) == 0)
+            continue;
+        const std::size_t packet = page + 27 + head[page + 26];
+        auto startsWith = [&](const char* text, std::size_t length) {
+            return packet + length <= head.size() && std::memcmp(&head[packet], text, length) == 0;
+        };
+        if (!startsWith("OpusHead", 8) && !startsWith("\x7f" "FLAC", 5))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
