@@ -449,10 +449,11 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
         DWORD bytes = 0;
         if (length == BASS_DATA_FFT512)
             return succeed(channel.readSpectrum(static_cast<float*>(buffer), bytes)) ? bytes : failure;
-        // Other spectrum sizes and options, and bits this back end does not know, are refused.
-        if ((length & 0xB0000000u) != 0)
+        // Other spectrum sizes and options are refused. Every bit but the two request flags counts
+        // bytes, so that a block of channels x 2^22 bytes stays a byte count for 64 channels and more.
+        if ((length & 0x80000000u) != 0)
             return succeed(BASS_ERROR_NOTAVAIL) ? 0 : failure;
-        return succeed(channel.readData(static_cast<float*>(buffer), length & 0x0FFFFFFFu, bytes)) ? bytes : failure;
+        return succeed(channel.readData(static_cast<float*>(buffer), length & ~BASS_DATA_FLOAT, bytes)) ? bytes : failure;
     });
 }
 

@@ -52,7 +52,7 @@ typedef DWORD HSYNC;      /*!< sync handle, 0 = failure */
 #define BASS_POS_BYTE 0u /*!< positions and lengths in bytes */
 
 /* BASS_ChannelGetData requests. */
-#define BASS_DATA_FLOAT  0x40000000u /*!< interleaved floats; the low 28 bits give the byte count */
+#define BASS_DATA_FLOAT  0x40000000u /*!< interleaved floats; the low 30 bits give the byte count */
 #define BASS_DATA_FFT512 0x80000001u /*!< 256 magnitudes of a 512-frame Hann-windowed FFT of the mono mix */
 
 /* BASS_ChannelIsActive results. */
@@ -131,7 +131,7 @@ SONDREL_AUDIO_API QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
 SONDREL_AUDIO_API BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position, DWORD mode);
 /*! One of BASS_ACTIVE_*; BASS_ACTIVE_STOPPED for an invalid handle (with BASS_ERROR_HANDLE). */
 SONDREL_AUDIO_API DWORD BASS_ChannelIsActive(DWORD handle);
-/*! Decoding channels only. length = byte count (low 28 bits), optionally or'ed with
+/*! Decoding channels only. length = byte count (low 30 bits), optionally or'ed with
  *  BASS_DATA_FLOAT: fills interleaved floats and returns the bytes written. BASS_DATA_FFT512:
  *  consumes 512 frames (the rest of the channel near its end, zero-padded), fills 256 floats
  *  and returns the bytes consumed. (DWORD)-1 on error, with BASS_ERROR_ENDED at the end. */

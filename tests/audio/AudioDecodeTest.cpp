@@ -236,6 +236,22 @@ TEST(AudioDecode, ModulesDecodeWithAnExactLengthAndSeek)
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FORMAT);
 }
 
+TEST(AudioDecode, WideFilesReadInTheWaveformLoadersBlockSize)
+{
+    // The waveform loader asks for channels x 2^22 bytes; from 64 channels on that passes 2^28.
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("wide.wav");
+    const auto source = makeSignal(64, 8000, 100, 50, 0.5);
+    ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 64, 8000, source));
+    DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+    // The back end writes only the frames it has: 100 of them.
+    std::vector<float> decoded(source.size());
+    EXPECT_EQ(BASS_ChannelGetData(channel, decoded.data(), (64u << 22) | BASS_DATA_FLOAT), source.size() * 4);
+    EXPECT_EQ(decoded, source);
+    EXPECT_TRUE(BASS_StreamFree(channel));
+}
+
 struct SpectrumCase {
     int channels;
     double amplitude;
