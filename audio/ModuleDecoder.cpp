@@ -98,6 +98,17 @@ std::unique_ptr<AudioDecoder> openModuleDecoder(std::unique_ptr<ByteSource> sour
     error = DecoderError::Format;
     if (!source || source->size() <= 0)
         return nullptr;
+    // Probe the header first: any audio file may be offered as a module, and reading a long
+    // recording whole only to have it refused would cost its full size in memory.
+    std::vector<unsigned char> head(std::min<std::size_t>(openmpt_probe_file_header_get_recommended_size(),
+                                                          static_cast<std::size_t>(source->size())));
+    source->seek(0, SEEK_SET);
+    head.resize(source->read(head.data(), head.size()));
+    int probeError = 0;
+    if (openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), head.size(),
+                                  static_cast<std::uint64_t>(source->size()), openmpt_log_func_silent, nullptr,
+                                  openmpt_error_func_ignore, nullptr, &probeError, nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE)
+        return nullptr;
     std::vector<unsigned char> bytes;
     try {
         bytes.resize(static_cast<std::size_t>(source->size()));
