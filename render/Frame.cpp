@@ -28,17 +28,6 @@ namespace {
 constexpr TFourSingleArray kBlendFactor { 1, 1, 1, 1 };
 constexpr std::uint32_t kSampleMask = 0xFFFFFFFF;
 
-// The selection brightens what lies under it: source x destination + destination.
-TDXBlendDesc SelectionBlend()
-{
-    TDXBlendDesc blend;
-    blend.BlendEnable = true;
-    blend.SrcBlend = TDXBlend::DestColor;
-    blend.DestBlend = TDXBlend::One;
-    blend.BlendOp = TDXBlendOp::Add;
-    return blend;
-}
-
 void SetBlend(TDXRenderer& renderer, const TDXBlendDesc& description)
 {
     TBlendStateRef state;
@@ -315,7 +304,7 @@ bool TSondrel3D::RenderItemFrame(std::int32_t index)
     drawMarkers();
     if (ShowSelection && !(Animate && item->StartupAnim))
         Guarded([&] {
-            SetBlend(*renderer, SelectionBlend());
+            SetBlend(*renderer, SelectionBlendDesc());
             auto drawSelection = [&](const TVertexBufferRef& buffer) {
                 context.IASetVertexBuffer(buffer);
                 context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
@@ -334,7 +323,7 @@ bool TSondrel3D::RenderItemFrame(std::int32_t index)
                     if (!graphItem->AllowSelection)
                         continue;
                     SetupSelectionMatrices(index, g);
-                    SetBlend(*renderer, SelectionBlend());
+                    SetBlend(*renderer, SelectionBlendDesc());
                     drawSelection(graphItem->VertexBufferSelection);
                 }
             }

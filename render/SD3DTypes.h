@@ -53,6 +53,18 @@ struct TDXBlendDesc {
     std::uint8_t RenderTargetWriteMask { 0x0F };
 };
 
+//! The selection's blend: source x destination + destination, which brightens
+//! what lies under it and leaves black black.
+inline TDXBlendDesc SelectionBlendDesc()
+{
+    TDXBlendDesc blend;
+    blend.BlendEnable = true;
+    blend.SrcBlend = TDXBlend::DestColor;
+    blend.DestBlend = TDXBlend::One;
+    blend.BlendOp = TDXBlendOp::Add;
+    return blend;
+}
+
 enum class TDXFillMode : std::uint8_t { Wireframe = 2, Solid = 3 };
 enum class TDXCullMode : std::uint8_t { None = 1, Front = 2, Back = 3 };
 

@@ -321,13 +321,8 @@ TEST(Renderer, SelectionBlendBrightensWhatIsUnderIt)
     Draw(renderer, { { 0, 0, 0, dim }, { 32, 0, 0, dim }, { 0, 64, 0, dim }, { 32, 0, 0, dim }, { 32, 64, 0, dim },
                      { 0, 64, 0, dim } },
          D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    TDXBlendDesc selection;
-    selection.BlendEnable = true;
-    selection.SrcBlend = TDXBlend::DestColor;
-    selection.DestBlend = TDXBlend::One;
-    selection.BlendOp = TDXBlendOp::Add;
     TBlendStateRef state;
-    ASSERT_EQ(renderer.Device()->CreateBlendState(selection, state), S_OK);
+    ASSERT_EQ(renderer.Device()->CreateBlendState(SelectionBlendDesc(), state), S_OK);
     renderer.DeviceContext()->OMSetBlendState(state, { 1, 1, 1, 1 }, 0xFFFFFFFF);
     Draw(renderer, { { 0, 0, 0, grey }, { 64, 0, 0, grey }, { 0, 64, 0, grey }, { 64, 0, 0, grey }, { 64, 64, 0, grey },
                      { 0, 64, 0, grey } },
