@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -190,4 +193,31 @@ int chost_window_manager_running(CHostWindow* host)
     if (data)
         XFree(data);
     return found;
+}
+
+int chost_start_window_manager(CHostWindow* host)
+{
+    if (chost_window_manager_running(host))
+        return 0;
+    pid_t process = fork();
+    if (process == 0) {
+        execlp("openbox", "openbox", "--sm-disable", (char*)NULL);
+        _exit(127);
+    }
+    if (process < 0)
+        return -1;
+    for (int i = 0; i < 500 && !chost_window_manager_running(host); ++i)
+        sleep_ms(10);
+    if (chost_window_manager_running(host))
+        return (int)process;
+    chost_stop_window_manager((int)process);
+    return -1;
+}
+
+void chost_stop_window_manager(int process)
+{
+    if (process <= 0)
+        return;
+    kill((pid_t)process, SIGTERM);
+    waitpid((pid_t)process, NULL, 0);
 }

@@ -62,6 +62,11 @@ void chost_destroy_window(CHostWindow* host);
 void chost_close(CHostWindow* host);
 /*! True when a window manager has announced itself on the display's root window. */
 int chost_window_manager_running(CHostWindow* host);
+/*! Starts openbox when no window manager runs and waits until it has announced itself. Returns the
+ *  process started (stop it with chost_stop_window_manager), 0 when one ran already, -1 on failure. */
+int chost_start_window_manager(CHostWindow* host);
+/*! Stops a window manager chost_start_window_manager started. */
+void chost_stop_window_manager(int process);
 
 #ifdef __cplusplus
 }

@@ -3,10 +3,7 @@
 // The test process has no Qt of its own: the library brings it.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -107,16 +104,8 @@ public:
         seen.hostThread = std::this_thread::get_id();
         ASSERT_EQ(chost_open_window(&host, 800, 500), 0) << "no X display";
         // A window manager changes how embedding must be done; run under one as hosts do.
-        if (!chost_window_manager_running(&host)) {
-            windowManager = fork();
-            if (windowManager == 0) {
-                execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 400 && !chost_window_manager_running(&host); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(chost_window_manager_running(&host)) << "openbox did not start";
+        windowManager = chost_start_window_manager(&host);
+        ASSERT_GE(windowManager, 0) << "openbox did not start";
         char error[512] = {};
         ASSERT_EQ(chost_bind(SONDREL3D_LIBRARY_PATH, &library, error, sizeof error), 0) << error;
 
@@ -131,10 +120,7 @@ public:
     {
         delete scratch;
         chost_close(&host);
-        if (windowManager > 0) {
-            kill(windowManager, SIGTERM);
-            waitpid(windowManager, nullptr, 0);
-        }
+        chost_stop_window_manager(windowManager);
     }
 
 protected:
@@ -185,7 +171,7 @@ protected:
 
     static inline CHostLibrary library {};
     static inline CHostWindow host {};
-    static inline pid_t windowManager = 0;
+    static inline int windowManager = 0;
     static inline ScratchDirectory* scratch = nullptr;
     static inline std::string wavePath, modulePath;
     TSondrel3DCreateParameters parameters {};
