@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@ struct Seen {
     std::vector<int> progress;
     TSondrel3DBool markerAnswer = -1; //!< what the marker callback leaves in *Allow (-1: unchanged)
     int pauses = 0;
+    std::vector<double> mouseValues; //!< XValue of each mouse move
     void Check() { wrongThread = wrongThread || std::this_thread::get_id() != hostThread; }
 };
 Seen seen;
@@ -68,6 +70,11 @@ static int32_t OnMarkerChange(TSondrel3DHandle, int32_t changeType, TSondrel3DMa
     if (seen.markerAnswer != -1)
         *allow = seen.markerAnswer;
     return 0;
+}
+static void OnMouseMove(TSondrel3DHandle, int32_t, int32_t, double value, int32_t)
+{
+    seen.Check();
+    seen.mouseValues.push_back(value);
 }
 static double OnNeedPlaybackPosition(TSondrel3DHandle) { return 0.0; }
 static int32_t OnNeedPlayStatus(TSondrel3DHandle) { return SONDREL3D_STOPPED; }
@@ -318,6 +325,53 @@ TEST_F(LibraryHost, ClicksOnTheViewReachTheHostOnItsThread)
         EXPECT_GT(seen.plays.back(), 0.0);
         EXPECT_LT(seen.plays.back(), Length());
     }
+}
+
+TEST_F(LibraryHost, ARightClickOnAMarkerAsksTheHostBeforeDeleting)
+{
+    callbacks.MouseMoveCallback = OnMouseMove; // attached by the load that follows
+    ASSERT_EQ(library.SetCallbacks(handle, &callbacks), 0);
+    const std::u16string wave = Utf16(wavePath);
+    ASSERT_EQ(library.LoadAudioFileWaveform(handle, Text(wave)), 0);
+    Pump(300);
+    const unsigned long view = parameters.Handle;
+    const double position = Length() / 2;
+    ASSERT_EQ(library.AddMarker(handle, Text(u"target"), position, 0x00FFFF, -1, -1, 5), 0);
+    Pump(300);
+    // The pixel over the marker: the one whose mouse-move value (what the view maps it to) is nearest.
+    int x = -1;
+    double nearest = 1e300;
+    for (int column = 100; column <= 700; column += 3) {
+        seen.mouseValues.clear();
+        chost_move(&host, view, column, 250);
+        if (!PumpUntil([] { return !seen.mouseValues.empty(); }, 1))
+            continue;
+        if (std::abs(seen.mouseValues.back() - position) < nearest) {
+            nearest = std::abs(seen.mouseValues.back() - position);
+            x = column;
+        }
+    }
+    ASSERT_GE(x, 0) << "no mouse-move callback";
+
+    const struct {
+        TSondrel3DBool answer;
+        int markersAfter;
+    } cases[] = {{0, 1}, {-1, 0}};
+    for (const auto& c : cases) {
+        seen.markerChanges.clear();
+        seen.markerAnswer = c.answer;
+        chost_move(&host, view, x + 1, 250); // hover first, as a person does
+        Pump(100);
+        chost_click(&library, &host, view, x, 250, 3);
+        EXPECT_TRUE(PumpUntil([] {
+            for (const auto& change : seen.markerChanges)
+                if (change.first == SONDREL3D_MARKER_DELETE)
+                    return true;
+            return false;
+        })) << "no delete asked with answer " << c.answer;
+        EXPECT_EQ(MarkerCount(), c.markersAfter) << "answer " << c.answer;
+    }
+    seen.markerAnswer = -1;
 }
 
 TEST_F(LibraryHost, BadInputIsRefusedAndChangesNothing)
