@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <QFont>
 #include <QImage>
@@ -239,6 +240,10 @@ public:
     std::function<double()> PerformanceClockMs;
     //! Milliseconds as a wrapping 32-bit tick count (frame rate); tests replace it.
     std::function<std::uint32_t()> TickCountMs;
+    //! Pause after each animated zoom step (main thread); tests replace it.
+    std::function<void(std::int32_t milliseconds)> SleepMs {
+        [](std::int32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    };
 
     //! Reports a failure in a modal warning box unless SuppressErrors; the box is
     //! shown on the main thread. Tests capture reports with SetErrorReporter.
