@@ -7,9 +7,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include "component/CaptionNumberText.h"
 #include "component/PanelSample.h"
+#include "component/SampleScrollBar.h"
 #include "component/SondrelFonts.h"
 #include "component/SondrelPanel.h"
 #include "component/VirtualKeys.h"
@@ -88,11 +90,6 @@ TEST_F(CaptionLabels, DefaultMonoItemAfterInitialisation)
 
 TEST_F(CaptionLabels, FirstVerticalLabelOfAFourHundredPixelView)
 {
-    C.AdjustPanels();
-    C.resize(C.width(), C.height() + 400 - C.PanelSample->height());
-    QCoreApplication::processEvents();
-    C.AdjustPanels();
-    ASSERT_EQ(C.PanelSample->height(), 400);
     using PX = TSondrelItemAxisXPosition;
     struct Case {
         PX position;
@@ -100,6 +97,10 @@ TEST_F(CaptionLabels, FirstVerticalLabelOfAFourHundredPixelView)
     };
     for (const Case c : { Case { PX::sdiapxBoth, true }, Case { PX::sdiapxTop, true }, Case { PX::sdiapxBottom, false } }) {
         Item->Axis->AxisX.Position = c.position;
+        // Size the component so that the view is 400 pixels high.
+        C.AdjustPanels();
+        C.resize(C.width(), C.height() + 400 - C.PanelSample->height());
+        QCoreApplication::processEvents();
         C.AdjustPanels();
         ASSERT_EQ(C.PanelSample->height(), 400) << int(c.position);
         // Trunc(200 - 0.945 x 200 / 10 - 4) = 177 in the view, moved into the side panel.
@@ -189,16 +190,26 @@ TEST_F(CaptionLabels, HiddenAxesHaveNoLabels)
         bool yVisible, xVisible;
         int perSide, perPanel;
     };
-    for (const Case c : { Case { false, true, 0, 9 }, Case { true, false, 20, 0 }, Case { false, false, 0, 0 } }) {
+    for (const Case c : { Case { false, false, 0, 0 }, Case { false, true, 0, 9 }, Case { true, false, 20, 0 } }) {
         Item->Axis->AxisY.Visible = c.yVisible;
         Item->Axis->AxisX.Visible = c.xVisible;
         C.AdjustPanels();
         EXPECT_EQ(C.CaptionLabelsY().size(), 2 * c.perSide) << c.yVisible << c.xVisible;
         EXPECT_EQ(C.CaptionLabelsX().size(), 2 * c.perPanel) << c.yVisible << c.xVisible;
-        if (!c.yVisible)
+        if (!c.yVisible) {
             EXPECT_EQ(C.PanelCaptionsLeft->width() + C.PanelCaptionsRight->width(), 0);
-        if (!c.xVisible)
+        }
+        if (!c.xVisible) {
             EXPECT_EQ(C.PanelCaptionsTop->height() + C.PanelCaptionsBottom->height(), 0);
+        }
+    }
+    // Both axes hidden after labels were made: the update stops at once, and the
+    // labels left over sit in panels that are hidden and empty.
+    Item->Axis->AxisY.Visible = false;
+    C.AdjustPanels();
+    for (QWidget* panel : { C.PanelCaptionsLeft, C.PanelCaptionsRight, C.PanelCaptionsTop, C.PanelCaptionsBottom }) {
+        EXPECT_TRUE(panel->isHidden());
+        EXPECT_TRUE(panel->width() == 0 || panel->height() == 0);
     }
 }
 

@@ -264,8 +264,9 @@ TEST_F(ControlsBar, PlayAndPausePerStatus)
         Click(Bar->LabelPlayPause);
         EXPECT_EQ(plays, c.plays) << c.name;
         EXPECT_EQ(pauses, c.pauses) << c.name;
-        if (c.plays)
+        if (c.plays) {
             EXPECT_EQ(playedFrom, 123) << c.name;
+        }
         EXPECT_EQ(Bar->LabelPlayPause->text(), QString::fromUtf16(c.symbol)) << c.name;
         EXPECT_EQ(Bar->LabelPlayPause->pos(), c.place) << c.name;
     }
@@ -416,6 +417,20 @@ TEST_F(ControlsBar, ThePlaySymbolUsesTheSymbolFont)
     const QFontInfo info(Bar->LabelPlayPause->font());
     EXPECT_TRUE(kSymbolFontFamilies.contains(info.family())) << info.family().toStdString();
     EXPECT_EQ(Bar->LabelPlayPause->font().pointSizeF(), ToQFont(C.ControlsFont).pointSizeF());
+}
+
+} // namespace
+
+namespace {
+
+// The high-DPI run of these tests really draws at its scale factor.
+TEST(ChromeScreenScale, WidgetsRunAtTheScaleOfTheirEnvironment)
+{
+    const double factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+    QWidget widget;
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
+    EXPECT_DOUBLE_EQ(widget.devicePixelRatioF(), factor);
 }
 
 } // namespace
