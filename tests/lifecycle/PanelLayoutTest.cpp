@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 
 #include "component/PanelSample.h"
+#include "component/SampleFlatScrollBar.h"
 #include "component/SamplePicture.h"
 #include "component/SampleScrollBar.h"
 #include "component/SondrelFonts.h"
