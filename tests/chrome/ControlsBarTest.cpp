@@ -377,6 +377,13 @@ TEST_F(ControlsBar, SelectionTextsFromTheHostOrEmpty)
     EXPECT_GE(Bar->LabelSelection->width(), QFontMetrics(Bar->LabelSelection->font()).horizontalAdvance(Bar->LabelSelection->text()));
     Bar->SetPositionText("Position: 7");
     EXPECT_EQ(Bar->LabelPosition->text(), QStringLiteral("Position: 7"));
+    // A text written straight into a label also fits it, once events run.
+    const QString longer = QStringLiteral("Position: 00:00:00.00 and a good deal more");
+    const QPoint place = Bar->LabelPosition->pos();
+    Bar->LabelPosition->setText(longer);
+    QCoreApplication::processEvents();
+    EXPECT_GE(Bar->LabelPosition->width(), QFontMetrics(Bar->LabelPosition->font()).horizontalAdvance(longer));
+    EXPECT_EQ(Bar->LabelPosition->pos(), place);
 }
 
 TEST_F(ControlsBar, SelectionTextsFromAnotherThreadArriveOnTheMainThread)
