@@ -66,7 +66,7 @@ THostWindowLink::~THostWindowLink()
     }
 }
 
-void THostWindowLink::Embed(QWidget* display, std::uint64_t window, int width, int height)
+QWindow* THostWindowLink::Embed(QWidget* display, std::uint64_t window, int width, int height)
 {
     // The X window first, then the foreign parent, then the geometry, and only then show: shown first,
     // the widget stays an unmapped child of the root under a window manager.
@@ -76,6 +76,7 @@ void THostWindowLink::Embed(QWidget* display, std::uint64_t window, int width, i
     const qreal ratio = display->devicePixelRatioF() > 0 ? display->devicePixelRatioF() : 1.0;
     display->setGeometry(0, 0, static_cast<int>(width / ratio), static_cast<int>(height / ratio));
     display->show();
+    return foreign;
 }
 
 bool THostWindowLink::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

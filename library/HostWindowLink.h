@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QWidget;
+class QWindow;
 
 //! Size of an X11 window, or nothing.
 struct THostWindowSize {
@@ -29,7 +30,8 @@ public:
     ~THostWindowLink() override;
 
     //! Places display into the host window as a native child (the order matters under a window manager).
-    static void Embed(QWidget* display, std::uint64_t window, int width, int height);
+    //! Returns the stand-in of the host window, which the caller deletes after the display.
+    static QWindow* Embed(QWidget* display, std::uint64_t window, int width, int height);
 
     //! True once the host window was destroyed.
     bool WindowDestroyed() const { return FDestroyed; }

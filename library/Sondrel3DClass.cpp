@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <QWindow>
 
 #include "AudioLoading.h"
 #include "HostWindowLink.h"
@@ -97,7 +98,7 @@ std::int32_t TSondrel3DWindow::IntegrateWindow()
         return -1;
     FSondrel3D = new TSondrel3D(nullptr);
     FSondrel3D->SetBackgroundColor(FParameters.BackgroundColor);
-    THostWindowLink::Embed(FSondrel3D, FParentWindow, size.Width, size.Height);
+    FHostStandIn = THostWindowLink::Embed(FSondrel3D, FParentWindow, size.Width, size.Height);
     FHostLink = std::make_unique<THostWindowLink>(
         FParentWindow, FSondrel3D,
         [this](int, int) { ReAlignIntegratedWindow(); },
@@ -343,6 +344,9 @@ void TSondrel3DWindow::Destroy()
     FHostLink.reset();
     delete FSondrel3D;
     FSondrel3D = nullptr;
+    // The component's window was the stand-in's only child; the host's own window is left alone.
+    delete FHostStandIn;
+    FHostStandIn = nullptr;
 }
 
 std::int32_t TSondrel3DWindow::LoadAudioFileWaveform(const QString& FileName)

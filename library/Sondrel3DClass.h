@@ -17,6 +17,7 @@
 class TSondrel3D;
 class TSondrelItem;
 class THostWindowLink;
+class QWindow;
 
 //! A host callback field: written by the display thread, read by the drawing thread as well.
 template <class Callback>
@@ -92,6 +93,7 @@ private:
 
     bool FLoading = false;
     std::unique_ptr<THostWindowLink> FHostLink;
+    QWindow* FHostStandIn = nullptr; //!< Qt's stand-in of the host window; deleted after the component
 };
 
 //! The process's one binding of the audio back end (bound by the first load, never unbound).
