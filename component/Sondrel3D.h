@@ -263,6 +263,12 @@ protected:
 
 private:
     void HandleMessage(TSondrelMessageEvent* message);
+    //! The passes of one frame, under the item's locks (RenderItemFrame without Present).
+    bool DrawItemFrame(std::int32_t index);
+    //! Presents what DrawItemFrame drew; needs only the device's own lock.
+    bool PresentItemFrame(TDXRenderer& renderer);
+    //! True on the main thread while the render thread runs (it rebuilds the selections itself).
+    bool RenderThreadRebuildsSelections() const;
     //! Finds the marker under the mouse (hit window value +- tolerance), fires
     //! the hover and leave events and sets the view's cursor.
     void MarkerHoverTest(TSondrelItem& item, double value, double tolerance);

@@ -139,7 +139,7 @@ void TSondrel3D::Render()
     TSondrelItem* item = FItems->Find(active); // null outside the list
     if (!item)
         return;
-    std::lock_guard renderLock(item->RenderCriticalSection);
+    std::unique_lock renderLock(item->RenderCriticalSection);
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
     if (!renderer || !renderer->Device() || item->Rendering)
         return;
@@ -161,7 +161,13 @@ void TSondrel3D::Render()
         }
         if (ShowCursor)
             UpdateCursorGeometry(active);
-        RenderItemFrame(active);
+        // The item's locks guard what the frame reads; presenting (where the
+        // rasterizer does most of its work) needs only the device, so the main
+        // thread's zoom steps and selection edits do not wait for it.
+        if (DrawItemFrame(active)) {
+            renderLock.unlock();
+            PresentItemFrame(*renderer);
+        }
     } catch (...) {
         // The frame is skipped; the next one tries again.
     }
@@ -169,6 +175,20 @@ void TSondrel3D::Render()
 }
 
 bool TSondrel3D::RenderItemFrame(std::int32_t index)
+{
+    const std::shared_ptr<TDXRenderer> renderer = Renderer;
+    return DrawItemFrame(index) && PresentItemFrame(*renderer);
+}
+
+bool TSondrel3D::PresentItemFrame(TDXRenderer& renderer)
+{
+    if (Failed(renderer.Present()))
+        return false;
+    ++dwFrames;
+    return true;
+}
+
+bool TSondrel3D::DrawItemFrame(std::int32_t index)
 {
     if (index < 0 || index >= FItems->Count())
         return false;
@@ -347,9 +367,6 @@ bool TSondrel3D::RenderItemFrame(std::int32_t index)
 
     if (AfterD3DRender)
         AfterD3DRender(this, item);
-    if (Failed(renderer->Present()))
-        return false;
-    ++dwFrames;
     return true;
 }
 

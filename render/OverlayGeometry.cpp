@@ -171,6 +171,14 @@ std::int32_t TSondrel3D::InitCursorGeometry(std::int32_t index, float x)
     return static_cast<std::int32_t>(vertices.size());
 }
 
+bool TSondrel3D::RenderThreadRebuildsSelections() const
+{
+    // Every frame of the render thread rebuilds the selections from their
+    // numbers before drawing them; on the main thread building one as well
+    // would wait for a frame that is presenting (it holds the device).
+    return QThread::currentThread() == thread() && RenderThread != nullptr;
+}
+
 void TSondrel3D::UpdateSelectionGeometry(bool notify)
 {
     try {
@@ -184,7 +192,8 @@ void TSondrel3D::UpdateSelectionGeometry(bool notify)
         const std::uint32_t rows = sonogram ? FirstGraphRowCount(*item) : 0u;
         const auto xStart = static_cast<float>(PositionToSampleX(item->SelectionStart, length, vertexCount, sonogram, rows));
         const auto xEnd = static_cast<float>(PositionToSampleX(item->SelectionEnd, length, vertexCount, sonogram, rows));
-        InitSelectionGeometry(active, xStart, xEnd);
+        if (!RenderThreadRebuildsSelections())
+            InitSelectionGeometry(active, xStart, xEnd);
         if (notify && OnSelection)
             OnSelection(this, item, nullptr);
         if (ShowControls) {
@@ -224,7 +233,8 @@ void TSondrel3D::UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem
         const std::uint32_t vertexCount = item->MaximumVertexCount();
         const auto xStart = static_cast<float>(PositionToSampleX(graphItem->SelectionStart, length, vertexCount, false, 0));
         const auto xEnd = static_cast<float>(PositionToSampleX(graphItem->SelectionEnd, length, vertexCount, false, 0));
-        InitSelectionGeometryForItem(active, graphItem, xStart, xEnd);
+        if (!RenderThreadRebuildsSelections())
+            InitSelectionGeometryForItem(active, graphItem, xStart, xEnd);
         if (notify && OnSelection)
             OnSelection(this, item, graphItem);
     } catch (...) {
