@@ -157,6 +157,49 @@ TEST(SampleProvisioning, CancelWaitsAndSuppressesTheSamplesReadyMessage)
     ASSERT_TRUE(ProcessUntil([&] { return finished == 1; }));
 }
 
+TEST(SampleProvisioning, EndedMessagesOfCancelledThreadsForgetOnlyTheirOwnThread)
+{
+    // Each build cancels the thread before it, and a freed thread object leaves
+    // its memory to the next one: the ended messages of the cancelled threads
+    // are still queued when the last thread runs, and must not be taken as its own.
+    constexpr int kGraphs = 4;
+    OffscreenComponent f;
+    f.AddItem(kGraphs, 10);
+    f.Component.SampleInSeparateThread = true;
+    std::atomic<bool> release { false };
+    f.Component.OnNeedSamplesInThread = [&](QObject*, TSondrelGraphItem* g) {
+        if (g->Index != kGraphs - 1)
+            return;
+        // The last thread samples until the test lets it go (bounded, so a
+        // main thread that joins it too early fails instead of hanging).
+        QElapsedTimer timer;
+        timer.start();
+        while (!release && timer.elapsed() < 5000)
+            std::this_thread::yield();
+        OffscreenComponent::FillSine(g, 10, 0);
+    };
+    std::vector<int> finished;
+    f.Component.OnSampleThreadFinished = [&](QObject*, TSondrelGraphItem* g) { finished.push_back(g->Index); };
+
+    std::vector<std::int64_t> identities;
+    for (int g = 0; g < kGraphs; ++g) {
+        f.Component.CreateVertexesFromSamples(0, g);
+        identities.push_back(f.Component.SampleThread()->Identity());
+    }
+    const std::int64_t last = identities.back();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_NE(f.Component.SampleThread(), nullptr) << "the running thread was forgotten";
+    EXPECT_EQ(f.Component.SampleThread()->Identity(), last);
+    EXPECT_TRUE(f.Component.SampleThread()->Running());
+    EXPECT_TRUE(finished.empty()) << "cancelled threads deliver nothing";
+
+    release = true;
+    ASSERT_TRUE(ProcessUntil([&] { return f.Component.SampleThread() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished, (std::vector<int> { kGraphs - 1 }));
+}
+
 TEST(SampleProvisioning, GraphItemDestroyedWhileItsThreadRunsIsNotTouched)
 {
     OffscreenComponent f;
