@@ -20,12 +20,11 @@ void TSampleFlatScrollBar::keyPressEvent(QKeyEvent* e)
 {
     const std::uint16_t key = ScrollBarComponentKey(this, e);
     int target = 0;
-    if (ScrollBarKeyTarget(key, Position(), Min(), Max(), SmallChange(), LargeChange(), target)) {
+    if (ScrollBarKeyTarget(key, Position(), Min(), Max(), SmallChange(), LargeChange(), target))
         SetPosition(target);
-        e->accept();
-        return;
-    }
-    e->ignore();
+    // A focused bar keeps every key, also those it has no use for: they do not
+    // travel on to the windows around it.
+    e->accept();
 }
 
 void TSampleFlatScrollBar::wheelEvent(QWheelEvent* e)

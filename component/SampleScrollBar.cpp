@@ -150,12 +150,11 @@ void TSampleScrollBar::keyPressEvent(QKeyEvent* e)
 {
     const std::uint16_t key = ScrollBarComponentKey(this, e);
     int target = 0;
-    if (ScrollBarKeyTarget(key, value(), minimum(), maximum(), FSmallChange, FLargeChange, target)) {
+    if (ScrollBarKeyTarget(key, value(), minimum(), maximum(), FSmallChange, FLargeChange, target))
         SetPosition(target);
-        e->accept();
-        return;
-    }
-    e->ignore();
+    // A focused bar keeps every key, also those it has no use for: they do not
+    // travel on to the windows around it.
+    e->accept();
 }
 
 void TSampleScrollBar::wheelEvent(QWheelEvent* e)
