@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -228,6 +229,31 @@ TEST(SampleProvisioning, GraphItemDestroyedWhileItsThreadRunsIsNotTouched)
         QCoreApplication::processEvents();
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(f.Component.Progress(), 0);
+}
+
+TEST(SampleProvisioning, FailingHandlersOfTheMessagesEndSilently)
+{
+    // The handlers of the samples-ready message fail with a standard or any
+    // other exception: the message ends there, and the next one is handled.
+    for (const bool standard : { true, false }) {
+        SCOPED_TRACE(standard);
+        OffscreenComponent f;
+        TSondrelItem* item = f.AddItem(1, 10);
+        TSondrelGraphItem* graph = item->GraphItems->Items(0);
+        int finished = 0;
+        f.Component.OnSampleThreadFinished = [&](QObject*, TSondrelGraphItem*) {
+            if (++finished == 1) {
+                if (standard)
+                    throw std::runtime_error("host failed");
+                throw 3;
+            }
+        };
+        for (int i = 0; i < 2; ++i)
+            f.Component.PostMessage(SM_SAMPLESREADY, 0, std::make_unique<TSamplesPacket>(graph, graph->Alive));
+        f.Component.PostMessage(SM_PROGRESS, 42);
+        ASSERT_TRUE(ProcessUntil([&] { return f.Component.Progress() == 42; }));
+        EXPECT_EQ(finished, 2);
+    }
 }
 
 TEST(SampleProvisioning, FailingThreadHandlerPostsNothing)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -501,6 +502,58 @@ TEST(ComponentScrollKeys, FailingHostHandlerStillMovesTheBar)
     f.component->OnKeyDown = [](QObject*, std::uint16_t&) { throw std::runtime_error("host failure"); };
     QTest::keyClick(f.component->ScrollBarSample, Qt::Key_PageDown);
     EXPECT_EQ(f.RawPosition(), 10000);
+}
+
+TEST(ComponentScrollKeys, FailingScrollHandlerEndsInTheBar)
+{
+    // The host's OnScroll fails, with a standard or any other exception, while
+    // a key or a click moves a bar: the failure ends in the bar's handler.
+    struct Case {
+        const char* name;
+        Bar type;
+        bool click; // a click on the second arrow instead of the right arrow key
+        bool standardException;
+    } const cases[] = {
+        { "standard bar, key", Bar::sdsbtWindows, false, true },
+        { "standard bar, key, non-standard exception", Bar::sdsbtWindows, false, false },
+        { "standard bar, click", Bar::sdsbtWindows, true, false },
+        { "flat bar, key", Bar::sdsbtFlat, false, true },
+        { "flat bar, key, non-standard exception", Bar::sdsbtFlat, false, false },
+        { "flat bar, click", Bar::sdsbtFlat, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.type);
+        f.host.resize(500, 300);
+        f.component->resize(500, 300);
+        f.SetZoom(4);
+        int scrolls = 0;
+        f.component->OnScroll = [&](QObject*) {
+            ++scrolls;
+            if (c.standardException)
+                throw std::runtime_error("host failure");
+            throw 7;
+        };
+        QWidget* bar = c.type == Bar::sdsbtFlat ? static_cast<QWidget*>(f.component->FlatScrollBarSample)
+                                                : static_cast<QWidget*>(f.component->ScrollBarSample);
+        if (c.click) {
+            f.host.show(); // the flat bar lays out its areas when it is shown
+            QCoreApplication::processEvents();
+            const QPoint secondArrow(bar->width() - 4, bar->height() / 2);
+            QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, secondArrow);
+            // The flat bar steps on its repeat timer: let it fire (bounded).
+            QElapsedTimer waited;
+            waited.start();
+            while (scrolls == 0 && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, secondArrow);
+        } else {
+            QTest::keyClick(bar, Qt::Key_Right);
+        }
+        EXPECT_GE(scrolls, 1);
+        EXPECT_GT(f.RawPosition(), 0) << "the bar moved";
+        EXPECT_GT(f.item->FPosition, 0) << "and the window with it";
+    }
 }
 
 TEST(ComponentScrollKeys, NoActiveItemOnlyMovesTheBar)
