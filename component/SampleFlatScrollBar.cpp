@@ -17,6 +17,13 @@ TSampleFlatScrollBar::TSampleFlatScrollBar(QWidget* parent)
     StyleTrack()->SetColors(0, 0, 0, 0, 0, 0);
 }
 
+void TSampleFlatScrollBar::SetMax(int value)
+{
+    TFatScrollBar::SetMax(value);
+    if (OnRangeChange)
+        OnRangeChange();
+}
+
 void TSampleFlatScrollBar::keyPressEvent(QKeyEvent* e)
 {
     RunSilently([&] {

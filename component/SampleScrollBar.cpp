@@ -108,6 +108,8 @@ void TSampleScrollBar::SetMin(int value)
     if (FMax < FMin)
         FMax = FMin;
     ApplyRange();
+    if (OnRangeChange)
+        OnRangeChange();
 }
 
 void TSampleScrollBar::SetMax(int value)
@@ -116,6 +118,8 @@ void TSampleScrollBar::SetMax(int value)
     if (FMin > FMax)
         FMin = FMax;
     ApplyRange();
+    if (OnRangeChange)
+        OnRangeChange();
 }
 
 void TSampleScrollBar::SetPageSize(int value)

@@ -102,11 +102,13 @@ TSondrel3D::TSondrel3D(QWidget* parent)
     SetUpScrollBar(ScrollBarSample);
     // A change reaches us from Qt's signals (mouse, keys) as well: failures end there.
     ScrollBarSample->OnChange = [this](QObject* sender) { RunSilently([&] { OnScrollBarChange(sender); }); };
+    ScrollBarSample->OnRangeChange = [this] { KeepFrameScrollBarMax(); };
     layout->AddWidget(ScrollBarSample, TAlign::alBottom);
 
     FlatScrollBarSample = new TSampleFlatScrollBar(this);
     SetUpScrollBar(FlatScrollBarSample);
     FlatScrollBarSample->OnChange = [this](QObject* sender) { RunSilently([&] { OnScrollBarChange(sender); }); };
+    FlatScrollBarSample->OnRangeChange = [this] { KeepFrameScrollBarMax(); };
     layout->AddWidget(FlatScrollBarSample, TAlign::alBottom);
 
     Picture = new TSamplePicture(this, this);
@@ -169,6 +171,7 @@ std::int32_t TSondrel3D::FindItem(const QString& name) const
 void TSondrel3D::SetScrollBarType(TSondrelScrollBarType value)
 {
     FScrollBarType = value;
+    KeepFrameScrollBarMax();
     if (Picture && Picture->isVisibleTo(this)) {
         ScrollBarSample->hide();
         FlatScrollBarSample->hide();
@@ -233,9 +236,19 @@ void TSondrel3D::PostMessage(std::uint32_t number, std::int64_t wParam, std::uni
     QCoreApplication::postEvent(this, message);
 }
 
+void TSondrel3D::KeepFrameScrollBarMax()
+{
+    FFrameScrollBarMax = GetScrollBarMax();
+}
+
 bool TSondrel3D::event(QEvent* e)
 {
     FPostedMessages.load(std::memory_order_acquire); // pairs with PostMessage
+    // Shown and hidden with the component or with any window around it.
+    if (e->type() == QEvent::Show)
+        FFrameVisible = true;
+    else if (e->type() == QEvent::Hide)
+        FFrameVisible = false;
     if (e->type() == TSondrelMessageEvent::EventType()) {
         auto* message = static_cast<TSondrelMessageEvent*>(e);
         HandleMessage(message);

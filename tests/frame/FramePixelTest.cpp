@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -625,6 +627,68 @@ TEST_F(FramePixels, FollowsPlaybackUntilNearTheEnd)
     QCoreApplication::sendPostedEvents(component.get());
     EXPECT_EQ(catcher.fractions, std::vector<double> { 0.5 });
     component->removeEventFilter(&catcher);
+}
+
+TEST_F(FramePixels, FrameKeepsToTheItemItStartedWith)
+{
+    // ActiveIndex changes while a frame runs (here from a render event; from the
+    // main thread in a program): the frame follows playback in its own item.
+    TSondrelItem* first = AddItem(TSondrelType::sdtMono);
+    AddGraph(first, 0x0000FF, 0.5f);
+    first->Zoom = 4; // 250 of 1000 visible
+    TSondrelItem* second = AddItem(TSondrelType::sdtMono);
+    AddGraph(second, 0x00FF00, 0.5f); // Zoom 1: all 1000 visible
+    component->SampleScroll = true;
+    component->OnNeedPlayStatus = [&](QObject*, TSondrelItem*) {
+        if (component->ActiveIndex() == 0)
+            component->SetActiveIndex(1);
+        return TSondrelPlayStatus::sdpsPlaying;
+    };
+    std::vector<TSondrelItem*> asked;
+    component->OnNeedPlaybackPosition = [&](QObject*, TSondrelItem* item) {
+        asked.push_back(item);
+        return 500.0;
+    };
+    Initialize();
+    component->Render();
+    EXPECT_EQ(asked, std::vector<TSondrelItem*> { first });
+    EXPECT_DOUBLE_EQ(first->FPosition, 375.0) << "half of the first item's visible 250 before the playback position";
+    EXPECT_DOUBLE_EQ(second->FPosition, 0.0);
+    QCoreApplication::removePostedEvents(component.get());
+}
+
+TEST_F(FramePixels, CursorFollowsOnlyWhileTheComponentIsShown)
+{
+    TSondrelItem* item = AddItem(TSondrelType::sdtMono);
+    AddGraph(item, 0x0000FF, 0.5f);
+    int asked = 0;
+    component->OnNeedPlaybackPosition = [&](QObject*, TSondrelItem*) {
+        ++asked;
+        return 10.0;
+    };
+    QWidget host;
+    component->setParent(&host);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool asks;
+    } const steps[] = {
+        { "host not shown", [] {}, false },
+        { "host shown", [&] { host.show(); }, true },
+        { "component hidden", [&] { component->hide(); }, false },
+        { "component shown", [&] { component->show(); }, true },
+        { "host hidden", [&] { host.hide(); }, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(component->isVisible(), step.asks);
+        asked = 0;
+        component->UpdateCursorGeometry(0);
+        EXPECT_EQ(asked, step.asks ? 1 : 0);
+    }
+    component->setParent(nullptr);
 }
 
 TEST_F(FramePixels, SelectionTextsReachTheLabelsOnTheMainThread)

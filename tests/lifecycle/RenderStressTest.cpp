@@ -2,12 +2,15 @@
 // Passing means no deadlock and no crash; the sanitizer builds add no data race.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include "lifecycle/LifecycleFixture.h"
+#include "render/FrameBands.h"
+#include "render/SD3DRenderer.h"
 
 namespace {
 
@@ -59,8 +62,13 @@ TEST(RenderStress, MainThreadEditsWhileTheRenderThreadDraws)
             playback = uniform(0, 2000);
             break;
         case 4:
-            if (step % 5 == 0)
+            if (step % 5 == 0) {
                 f.Component.ReInitialize();
+            } else if (step % 11 == 0) { // a renderer made elsewhere replaces the device
+                auto renderer = std::make_shared<TDXRenderer>(0, 240, 150, 1);
+                SetFrameRasterizerState(*renderer);
+                f.Component.AttachRenderer(std::move(renderer));
+            }
             break;
         case 5:
             f.Component.resize(240 + step % 40, 150 + step % 30);

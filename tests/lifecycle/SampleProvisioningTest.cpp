@@ -168,14 +168,18 @@ TEST(SampleProvisioning, EndedMessagesOfCancelledThreadsForgetOnlyTheirOwnThread
     f.AddItem(kGraphs, 10);
     f.Component.SampleInSeparateThread = true;
     std::atomic<bool> release { false };
+    std::atomic<TSampleThread*> threads[kGraphs] {};
     f.Component.OnNeedSamplesInThread = [&](QObject*, TSondrelGraphItem* g) {
-        if (g->Index != kGraphs - 1)
-            return;
-        // The last thread samples until the test lets it go (bounded, so a
-        // main thread that joins it too early fails instead of hanging).
+        // Each thread samples until it is cancelled, the last one until the
+        // test lets it go (bounded, so a main thread that joins it too early
+        // fails instead of hanging).
         QElapsedTimer timer;
         timer.start();
-        while (!release && timer.elapsed() < 5000)
+        auto cancelled = [&] {
+            TSampleThread* thread = threads[g->Index].load();
+            return thread && thread->Terminated();
+        };
+        while (!cancelled() && !(g->Index == kGraphs - 1 && release) && timer.elapsed() < 5000)
             std::this_thread::yield();
         OffscreenComponent::FillSine(g, 10, 0);
     };
@@ -184,8 +188,9 @@ TEST(SampleProvisioning, EndedMessagesOfCancelledThreadsForgetOnlyTheirOwnThread
 
     std::vector<std::int64_t> identities;
     for (int g = 0; g < kGraphs; ++g) {
-        f.Component.CreateVertexesFromSamples(0, g);
-        identities.push_back(f.Component.SampleThread()->Identity());
+        f.Component.CreateVertexesFromSamples(0, g); // cancels the thread before
+        threads[g] = f.Component.SampleThread().get(); // no reference kept: its memory may be reused
+        identities.push_back(threads[g].load()->Identity());
     }
     const std::int64_t last = identities.back();
     for (int i = 0; i < 10; ++i)

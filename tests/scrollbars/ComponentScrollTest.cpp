@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "component/SampleFlatScrollBar.h"
 #include "component/SampleScrollBar.h"
 #include "component/Sondrel3D.h"
+#include "render/FrameBands.h"
 
 namespace {
 
@@ -73,6 +75,40 @@ TEST(ComponentScroll, ZoomOneShowsEverything)
         EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(0), 0);
         EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(400), 1000);
         EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(401), 1000) << "limited to the length";
+    }
+}
+
+TEST(ComponentScroll, FramesSeeTheRangeOfTheBarInUse)
+{
+    // Frames take the bar's Max from the component's copy; every way the bar in
+    // use or its range changes keeps that copy right.
+    Fixture f;
+    TSondrelGraphItem* graph = f.item->GraphItems->Add();
+    struct Step {
+        const char* name;
+        std::function<void(Fixture&)> change;
+        int max;
+    } const steps[] = {
+        { "created", [](Fixture&) {}, 10000 },
+        { "zoomed", [](Fixture& f) { f.SetZoom(3); }, 30000 },
+        { "flat bar in use", [](Fixture& f) { f.component->SetScrollBarType(Bar::sdsbtFlat); }, 10000 },
+        { "flat bar zoomed", [](Fixture& f) { f.SetZoom(5); }, 50000 },
+        { "host sets the flat bar's Max", [](Fixture& f) { f.component->FlatScrollBar()->SetMax(60000); }, 60000 },
+        { "host sets the unused bar's Max", [](Fixture& f) { f.component->ScrollBarSample->SetMax(70000); }, 60000 },
+        { "standard bar in use again", [](Fixture& f) { f.component->SetScrollBarType(Bar::sdsbtWindows); }, 70000 },
+        // These two move the position too, and the component then sets the
+        // range from the zoom again.
+        { "Min pushes Max up", [](Fixture& f) { f.component->ScrollBarSample->SetMin(80000); }, 50000 },
+        { "SetScrollBarMax", [](Fixture& f) { f.component->SetScrollBarMax(20000); }, 50000 },
+        { "zoom 1", [](Fixture& f) { f.SetZoom(1); }, 10000 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(f);
+        EXPECT_EQ(f.component->GetScrollBarMax(), step.max);
+        EXPECT_EQ(f.component->FrameScrollBarMax(), step.max);
+        f.item->FPosition = 250;
+        EXPECT_DOUBLE_EQ(BandInput(*f.item, *graph, 400).ItemPosition, f.item->Position());
     }
 }
 
