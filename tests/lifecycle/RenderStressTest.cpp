@@ -40,7 +40,9 @@ TEST(RenderStress, MainThreadEditsWhileTheRenderThreadDraws)
     QElapsedTimer clock;
     clock.start();
     int step = 0;
-    while (clock.elapsed() < 3000) {
+    // At least 3 s of drawing and every kind of step several times, however slow
+    // the machine (a sanitizer build on a loaded machine takes about a second a step).
+    while (clock.elapsed() < 3000 || step < 64) {
         switch (step++ % 8) {
         case 0: // zoom step
             item->Zoom = uniform(1.0, 8.0);
@@ -86,7 +88,6 @@ TEST(RenderStress, MainThreadEditsWhileTheRenderThreadDraws)
         QCoreApplication::processEvents();
     }
     f.Component.StopRendering();
-    EXPECT_GT(step, 50);
     EXPECT_EQ(f.Component.Items()->Count(), 1);
 }
 
