@@ -29,8 +29,9 @@ public:
     virtual const DecoderInfo& info() const = 0;
     //! Decodes up to frames frames into interleaved floats; fewer only at the end (0 there).
     virtual std::size_t read(float* interleaved, std::size_t frames) = 0;
-    //! Moves to a frame (at most the length); false when the decoder cannot.
-    virtual bool seek(std::uint64_t frame) = 0;
+    //! Moves to a frame; returns the frame reached, which differs when the data ends before the
+    //! frame or the decoder cannot get there (it is then wherever it really is).
+    virtual std::uint64_t seek(std::uint64_t frame) = 0;
 };
 
 //! Why opening a decoder failed.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -113,11 +114,12 @@ public:
         return found == channels_.end() ? nullptr : found->second;
     }
 
-    std::shared_ptr<Channel> remove(DWORD handle, Channel::Kind kind)
+    //! Takes a channel out of the registry; with a kind, only a channel of that kind.
+    std::shared_ptr<Channel> remove(DWORD handle, std::optional<Channel::Kind> kind)
     {
         std::lock_guard lock(mutex_);
         auto found = channels_.find(handle);
-        if (found == channels_.end() || found->second->kind() != kind)
+        if (found == channels_.end() || (kind && found->second->kind() != *kind))
             return nullptr;
         auto channel = found->second;
         channels_.erase(found);
@@ -505,7 +507,8 @@ int BASS_ErrorGetCode(void)
 BOOL BASS_StreamFree(HSTREAM handle)
 {
     return guarded<BOOL>(FALSE, [&]() -> BOOL {
-        auto channel = library().remove(handle, Channel::Kind::Stream);
+        // Any channel: hosts free what they opened with one call, module or not.
+        auto channel = library().remove(handle, std::nullopt);
         if (!channel)
             return succeed(BASS_ERROR_HANDLE) ? TRUE : FALSE;
         channel->close();

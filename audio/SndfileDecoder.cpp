@@ -66,6 +66,7 @@ public:
         error = DecoderError::Format;
         io_ = {sourceLength, seekSource, readSource, refuseWrite, tellSource};
         SF_INFO format {};
+        source_->seek(0, SEEK_SET);
         file_ = sf_open_virtual(&io_, SFM_READ, &format, source_);
         if (file_ == nullptr)
             return false;
@@ -90,34 +91,55 @@ public:
 
     std::size_t read(float* interleaved, std::size_t frames) override
     {
+        if (file_ == nullptr)
+            return 0;
         sf_count_t got = sf_readf_float(file_, interleaved, static_cast<sf_count_t>(frames));
         std::size_t done = got > 0 ? static_cast<std::size_t>(got) : 0;
         position_ += done;
         return done;
     }
 
-    bool seek(std::uint64_t frame) override
+    std::uint64_t seek(std::uint64_t frame) override
     {
-        frame = std::min(frame, info_.frames);
+        if (file_ == nullptr)
+            return position_;
         if (info_.type != ContentType::Mpeg) {
-            bool moved = sf_seek(file_, static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
-            if (moved)
-                position_ = frame;
-            return moved;
+            if (frame == 0)
+                return sf_seek(file_, 0, SEEK_SET) == 0 ? (position_ = 0) : reopen();
+            // A cut file states more frames than it holds, and libsndfile may accept a seek past its
+            // data: the frame before the target must decode for the target to be reached.
+            float scratch[1024];
+            if (info_.channels <= 1024 && frame <= info_.frames &&
+                sf_seek(file_, static_cast<sf_count_t>(frame - 1), SEEK_SET) >= 0 && sf_readf_float(file_, scratch, 1) == 1)
+                return position_ = frame;
+            // A failed seek can leave the decoder unable to read on: start again from the beginning.
+            return reopen();
         }
         // MPEG seeks land thousands of frames off: rewind and decode forward to the exact frame.
         if (frame < position_) {
             if (sf_seek(file_, 0, SEEK_SET) != 0)
-                return false;
+                return position_;
             position_ = 0;
         }
-        return skip(frame - position_);
+        skip(frame - position_);
+        return position_;
     }
 
     void adopt(std::unique_ptr<ByteSource> source) { owned_ = std::move(source); }
 
 private:
-    //! Decodes and drops frames.
+    //! Opens the source afresh at frame 0 (the frame reached); reads deliver nothing when that fails.
+    std::uint64_t reopen()
+    {
+        sf_close(file_);
+        source_->seek(0, SEEK_SET);
+        SF_INFO format {};
+        file_ = sf_open_virtual(&io_, SFM_READ, &format, source_);
+        position_ = 0;
+        return 0;
+    }
+
+    //! Decodes and drops frames; false when the data ends first.
     bool skip(std::uint64_t frames)
     {
         std::vector<float> scratch(static_cast<std::size_t>(info_.channels) * 4096);

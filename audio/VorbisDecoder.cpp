@@ -90,9 +90,13 @@ public:
         return done;
     }
 
-    bool seek(std::uint64_t frame) override
+    std::uint64_t seek(std::uint64_t frame) override
     {
-        return ov_pcm_seek(&file_, static_cast<ogg_int64_t>(std::min(frame, info_.frames))) == 0;
+        if (frame <= info_.frames)
+            ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame));
+        // Where vorbisfile stands, whether the seek worked or not.
+        ogg_int64_t at = ov_pcm_tell(&file_);
+        return at < 0 ? 0 : static_cast<std::uint64_t>(at);
     }
 
     //! Keeps the source alive for as long as the decoder reads it.

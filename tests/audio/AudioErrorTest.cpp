@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -137,6 +138,94 @@ TEST_P(BadFileTest, FailsClearlyOrStaysConsistent)
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(badFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+//! Reads a channel to its end; the samples delivered.
+std::vector<float> drainSamples(DWORD channel)
+{
+    std::vector<float> all;
+    std::vector<float> block(8192);
+    for (int guard = 0; guard < 100000; ++guard) {
+        DWORD got = BASS_ChannelGetData(channel, block.data(), 8192 * 4 | BASS_DATA_FLOAT);
+        if (got == failed32)
+            return all;
+        all.insert(all.end(), block.begin(), block.begin() + got / 4);
+    }
+    ADD_FAILURE() << "the channel never ended";
+    return all;
+}
+
+struct ShortFile {
+    const char* name;
+    std::function<std::vector<unsigned char>()> bytes;
+    bool module;
+    DWORD flags;
+    bool exactAfterSeek; //!< decoding after a seek gives the very samples of decoding from the start
+};
+
+void PrintTo(const ShortFile& file, std::ostream* out) { *out << file.name; }
+
+class ShortFileSeekTest : public ::testing::TestWithParam<ShortFile> {};
+
+TEST_P(ShortFileSeekTest, PositionIsWhereTheDecoderIsOrTheSeekFails)
+{
+    // Files whose header states more than they hold: seeks between the real end and the stated one
+    // cannot land. Either the position is the one asked for and decoding goes on from there, or the
+    // call fails with BASS_ERROR_POSITION and the position is wherever the decoder really is.
+    ScratchDirectory scratch;
+    const std::string path = scratch.file(GetParam().name);
+    ASSERT_TRUE(writeBytes(path, GetParam().bytes()));
+    auto open = [&] {
+        return GetParam().module ? BASS_MusicLoad(FALSE, path.c_str(), 0, 0, GetParam().flags, 44100)
+                                 : BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, GetParam().flags);
+    };
+    DWORD reference = open();
+    ASSERT_NE(reference, 0u) << BASS_ErrorGetCode();
+    BASS_CHANNELINFO info {};
+    ASSERT_TRUE(BASS_ChannelGetInfo(reference, &info));
+    const QWORD frameBytes = info.chans * 4;
+    const std::vector<float> all = drainSamples(reference);
+    const QWORD realFrames = all.size() / info.chans;
+    ASSERT_GT(realFrames, 0u);
+    EXPECT_TRUE(BASS_StreamFree(reference));
+
+    for (double fraction : {0.3, 0.6, 0.9, 1.0}) {
+        DWORD channel = open();
+        ASSERT_NE(channel, 0u);
+        const QWORD stated = BASS_ChannelGetLength(channel, BASS_POS_BYTE) / frameBytes;
+        const QWORD target = static_cast<QWORD>(static_cast<double>(stated) * fraction);
+        SCOPED_TRACE(testing::Message() << "target " << target << " of " << stated << ", real end " << realFrames);
+        QWORD at = target;
+        if (!BASS_ChannelSetPosition(channel, target * frameBytes, BASS_POS_BYTE)) {
+            EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_POSITION);
+            at = BASS_ChannelGetPosition(channel, BASS_POS_BYTE) / frameBytes;
+        }
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), at * frameBytes);
+        ASSERT_LE(at, realFrames);
+        const std::vector<float> rest = drainSamples(channel);
+        EXPECT_EQ(at + rest.size() / info.chans, realFrames);
+        EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), realFrames * frameBytes);
+        if (GetParam().exactAfterSeek && at + rest.size() / info.chans == realFrames) {
+            EXPECT_TRUE(std::equal(rest.begin(), rest.end(), all.begin() + static_cast<std::ptrdiff_t>(at * info.chans)));
+        }
+        EXPECT_TRUE(BASS_StreamFree(channel));
+    }
+}
+
+constexpr DWORD decodingStreamQuick = 0x00200100u; // no prescan: the length is what the header states
+constexpr DWORD decodingModuleQuick = 0x00280100u;
+
+const ShortFile shortFiles[] = {
+    {"wav_claims_more", overclaimingWav, false, decodingStream, true},
+    {"wav_cut", [] { return truncated(wavBytes(100000), 0.6); }, false, decodingStream, true},
+    {"flac_cut", [] { return truncated(encodedBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100), 0.5); }, false, decodingStream, true},
+    {"vorbis_cut", [] { return truncated(encodedBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100), 0.5); }, false, decodingStream, true},
+    {"mp3_cut", [] { return truncated(encodedBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100), 0.5); }, false, decodingStream, true},
+    {"mp3_cut_quick", [] { return truncated(encodedBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100), 0.5); }, false, decodingStreamQuick, true},
+    {"module_quick", makeProTrackerModule, true, decodingModuleQuick, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ShortFileSeekTest, ::testing::ValuesIn(shortFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AudioErrors, WavClaimingMoreThanItHoldsReportsWhatItHolds)
 {
     ScratchDirectory scratch;
@@ -253,9 +342,14 @@ TEST(AudioErrors, InvalidRequestsOnAValidChannel)
         EXPECT_TRUE(test.fails());
         EXPECT_EQ(BASS_ErrorGetCode(), test.error);
     }
-    // A read smaller than a frame delivers nothing but is no error; reads past the end are.
-    EXPECT_EQ(BASS_ChannelGetData(channel, buffer, 7 | BASS_DATA_FLOAT), 0u);
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
+    // A read that holds no whole frame is refused (a loop reading 0 bytes while the channel is
+    // active would never end); reads past the end fail too.
+    for (DWORD request : {DWORD {7} | BASS_DATA_FLOAT, DWORD {0} | BASS_DATA_FLOAT, DWORD {0}, DWORD {4}}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(BASS_ChannelGetData(channel, buffer, request), failed32);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), 0u);
+    }
     EXPECT_EQ(BASS_ChannelGetData(channel, buffer, sizeof buffer | BASS_DATA_FLOAT), 100u * 8);
     for (int again = 0; again < 3; ++again) {
         EXPECT_EQ(BASS_ChannelGetData(channel, buffer, sizeof buffer | BASS_DATA_FLOAT), failed32);
