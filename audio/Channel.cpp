@@ -250,7 +250,7 @@ int Channel::addSync(DWORD type, QWORD bytes, SYNCPROC* procedure, void* user, H
     entry.frame = bytes / frameBytes();
     entry.procedure = procedure;
     entry.user = user;
-    entry.live = std::make_shared<std::atomic<bool>>(true);
+    entry.gate = std::make_shared<SyncGate>();
     syncs_.push_back(entry);
     sync = entry.handle;
     return BASS_OK;
@@ -258,14 +258,19 @@ int Channel::addSync(DWORD type, QWORD bytes, SYNCPROC* procedure, void* user, H
 
 int Channel::removeSync(HSYNC sync)
 {
-    std::lock_guard lock(dataMutex_);
-    if (closed_)
-        return BASS_ERROR_HANDLE;
-    auto found = std::find_if(syncs_.begin(), syncs_.end(), [sync](const Sync& entry) { return entry.handle == sync; });
-    if (found == syncs_.end())
-        return BASS_ERROR_HANDLE;
-    found->live->store(false);
-    syncs_.erase(found);
+    std::shared_ptr<SyncGate> gate;
+    {
+        std::lock_guard lock(dataMutex_);
+        if (closed_)
+            return BASS_ERROR_HANDLE;
+        auto found = std::find_if(syncs_.begin(), syncs_.end(), [sync](const Sync& entry) { return entry.handle == sync; });
+        if (found == syncs_.end())
+            return BASS_ERROR_HANDLE;
+        gate = std::move(found->gate);
+        syncs_.erase(found);
+    }
+    // Without the data lock: a procedure in progress may call into this channel before it returns.
+    gate->close();
     return BASS_OK;
 }
 
@@ -285,8 +290,10 @@ void Channel::close()
         output_.reset();
     }
     std::lock_guard lock(dataMutex_);
+    // No new call starts; one in progress may go on calling into this channel (it gets handle
+    // errors), so freeing does not wait for it.
     for (Sync& entry : syncs_)
-        entry.live->store(false);
+        entry.gate->shut();
     syncs_.clear();
     decoder_.reset();
     history_ = {};
@@ -392,7 +399,7 @@ bool Channel::fireSyncsLocked(OutputClock::time_point when, bool hold)
             if (frame <= stretch->lastFrameHeard.load())
                 procedure(sync, channel, 0, user);
         };
-        call.live = entry.live;
+        call.gate = entry.gate;
         if (hold) {
             ++hold_;
             call.done = [weak = weak_from_this()] {

@@ -84,7 +84,7 @@ private:
         std::uint64_t frame {0};
         SYNCPROC* procedure {nullptr};
         void* user {nullptr};
-        std::shared_ptr<std::atomic<bool>> live;
+        std::shared_ptr<SyncGate> gate;
     };
 
     std::size_t frameChannels() const { return static_cast<std::size_t>(info_.channels); }
