@@ -29,22 +29,22 @@ public:
 
     int initialise(int device, DWORD rate)
     {
-        std::lock_guard lock(mutex_);
-        if (initialised_)
-            return BASS_ERROR_ALREADY;
         if (device < -1 || device > 1)
             return BASS_ERROR_DEVICE;
-        outputKind_ = OutputKind::RealTimeThread;
+        if (initialised())
+            return BASS_ERROR_ALREADY;
         // Our own output stands in when asked for (device 0, or the environment for tests and CI)
         // and whenever no sound device opens: machines without audio still play in real time.
         const char* forced = std::getenv("SONDREL_AUDIO_OUTPUT");
         bool internalOnly = device == 0 || (forced != nullptr && std::strcmp(forced, "internal") == 0);
-        if (!internalOnly) {
-            if (deviceOutputAvailable())
-                outputKind_ = OutputKind::Device;
-            else if (device == 1)
-                return BASS_ERROR_DRIVER;
-        }
+        // Connecting to a device can take long: look for one without the lock that every call takes.
+        bool deviceFound = !internalOnly && deviceOutputAvailable();
+        std::lock_guard lock(mutex_);
+        if (initialised_)
+            return BASS_ERROR_ALREADY;
+        if (!internalOnly && !deviceFound && device == 1)
+            return BASS_ERROR_DRIVER;
+        outputKind_ = deviceFound ? OutputKind::Device : OutputKind::RealTimeThread;
         deviceRate_ = rate >= 8000 && rate <= 192000 ? rate : 44100;
         initialised_ = true;
         return BASS_OK;
