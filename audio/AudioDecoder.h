@@ -37,7 +37,8 @@ public:
 //! Why opening a decoder failed.
 enum class DecoderError { None, Format, Memory, Unknown };
 
-//! Opens an audio stream (WAV, AIFF, FLAC, MP3, Opus, Ogg Vorbis); prescan makes the length exact.
+//! Opens an audio stream (WAV, AIFF, FLAC, MP3, Opus, Ogg Vorbis). Lengths are exact at open
+//! (prescan changes nothing: MPEG's frame headers are always scanned) unless a file is cut short.
 std::unique_ptr<AudioDecoder> openStreamDecoder(std::unique_ptr<ByteSource> source, bool prescan, DecoderError& error);
 //! Opens a tracker module rendered as stereo at sampleRate; prescan counts its frames for an exact length.
 std::unique_ptr<AudioDecoder> openModuleDecoder(std::unique_ptr<ByteSource> source, int sampleRate, bool prescan,
@@ -48,6 +49,10 @@ std::unique_ptr<AudioDecoder> makeBufferedDecoder(std::unique_ptr<AudioDecoder> 
 
 //! Each back end's own opener, tried in turn by openStreamDecoder.
 std::unique_ptr<AudioDecoder> openVorbisDecoder(std::unique_ptr<ByteSource>& source, DecoderError& error);
-std::unique_ptr<AudioDecoder> openSndfileDecoder(std::unique_ptr<ByteSource>& source, bool prescan, DecoderError& error);
+std::unique_ptr<AudioDecoder> openSndfileDecoder(std::unique_ptr<ByteSource>& source, DecoderError& error);
+//! MPEG audio through libmpg123, with its exact length from a scan of the frame headers (no decoding).
+std::unique_ptr<AudioDecoder> openMpegDecoder(std::unique_ptr<ByteSource>& source, DecoderError& error);
+//! True when libsndfile takes the source for MPEG audio.
+bool sndfileSeesMpeg(ByteSource& source);
 
 } // namespace sondrel::audio

@@ -50,6 +50,8 @@ struct FormatCase {
     float tolerance;         //!< largest sample error
 };
 
+void PrintTo(const FormatCase& format, std::ostream* out) { *out << format.name; }
+
 // Lossy codecs keep a low sine within a few percent; MPEG may pad to whole frames.
 const FormatCase formatCases[] = {
     {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, BASS_CTYPE_WAV, 0, 1.0f / 32768 + 1e-6f},
@@ -149,6 +151,74 @@ TEST_P(FormatTest, SeeksToExactPositions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, ::testing::ValuesIn(formatCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+struct LongFileCase {
+    const char* name;
+    int format;
+    int sampleRate;
+    float tolerance;       //!< largest sample error against the source
+    bool exactAfterSeek;   //!< a seek gives the samples of a decode from the start (up to float rounding)
+};
+
+void PrintTo(const LongFileCase& format, std::ostream* out) { *out << format.name; }
+
+// Long enough that a seek that decodes forward from the start, or lands by estimate, shows.
+const LongFileCase longFileCases[] = {
+    {"long.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 0.08f, true},
+    {"long.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 0.05f, true},
+    {"long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1.0f / 32768 + 1e-6f, true},
+    {"long.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.08f, false},
+};
+
+class LongFileTest : public ::testing::TestWithParam<LongFileCase> {};
+
+TEST_P(LongFileTest, SeeksNearTheEndLandOnTheExactSamples)
+{
+    const LongFileCase& format = GetParam();
+    const std::int64_t frames = std::int64_t {format.sampleRate} * 90;
+    ScratchDirectory scratch;
+    const std::string path = scratch.file(format.name);
+    const auto source = makeSignal(1, format.sampleRate, frames, 220.0, 0.5);
+    ASSERT_TRUE(writeSoundFile(path, format.format, 1, format.sampleRate, source));
+
+    DWORD whole = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    ASSERT_NE(whole, 0u) << BASS_ErrorGetCode();
+    const std::vector<float> decoded = readAll(whole, 1, 65536);
+    const QWORD length = BASS_ChannelGetLength(whole, BASS_POS_BYTE) / 4;
+    EXPECT_EQ(decoded.size(), length);
+    EXPECT_TRUE(BASS_StreamFree(whole));
+    ASSERT_GT(length, static_cast<QWORD>(frames - 2048));
+
+    DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    ASSERT_NE(channel, 0u);
+    // Backwards and forwards near the end, and once from the start: each lands exactly.
+    const QWORD targets[] = {length - 3000, length - 20000, length * 9 / 10, length - 3000, 1000, length - 5000};
+    std::vector<float> block(2048);
+    for (QWORD target : targets) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(BASS_ChannelSetPosition(channel, target * 4, BASS_POS_BYTE));
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), target * 4);
+        ASSERT_EQ(BASS_ChannelGetData(channel, block.data(), static_cast<DWORD>(block.size() * 4) | BASS_DATA_FLOAT),
+                  block.size() * 4);
+        if (target + block.size() + 2048 <= static_cast<QWORD>(frames)) {
+            EXPECT_LE(largestError(block, source, static_cast<std::size_t>(target)), format.tolerance);
+        }
+        if (format.exactAfterSeek) {
+            const std::vector<float> expected(decoded.begin() + static_cast<std::ptrdiff_t>(target),
+                                              decoded.begin() + static_cast<std::ptrdiff_t>(target + block.size()));
+            // The same samples; the synthesis filter may round the last bit differently after a seek.
+            EXPECT_LE(largestError(block, expected), 1e-6f);
+        }
+    }
+    EXPECT_TRUE(BASS_StreamFree(channel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LongFileTest, ::testing::ValuesIn(longFileCases),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '.', '_');
