@@ -52,6 +52,8 @@ std::unique_ptr<AudioDecoder> openVorbisDecoder(std::unique_ptr<ByteSource>& sou
 std::unique_ptr<AudioDecoder> openSndfileDecoder(std::unique_ptr<ByteSource>& source, DecoderError& error);
 //! MPEG audio through libmpg123, with its exact length from a scan of the frame headers (no decoding).
 std::unique_ptr<AudioDecoder> openMpegDecoder(std::unique_ptr<ByteSource>& source, DecoderError& error);
+//! False for Ogg files on which libvorbisfile would leak: chained files with a link it cannot open.
+bool vorbisfileMayOpen(ByteSource& source);
 //! True when libsndfile takes the source for MPEG audio.
 bool sndfileSeesMpeg(ByteSource& source);
 

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -11,6 +12,9 @@ namespace {
 
 std::size_t readSource(void* destination, std::size_t size, std::size_t count, void* source)
 {
+    // vorbisfile takes 0 bytes with errno set for a read error: the end must not look like one
+    // because of an errno left from elsewhere.
+    errno = 0;
     if (size == 0)
         return 0;
     return static_cast<ByteSource*>(source)->read(destination, size * count) / size;
@@ -37,6 +41,10 @@ public:
 
     bool open(DecoderError& error)
     {
+        if (!vorbisfileMayOpen(*source_)) {
+            error = DecoderError::Format;
+            return false;
+        }
         ov_callbacks callbacks {readSource, seekSource, nullptr, tellSource};
         if (ov_open_callbacks(source_, &file_, nullptr, 0, callbacks) != 0) {
             error = DecoderError::Format;
