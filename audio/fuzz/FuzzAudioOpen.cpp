@@ -10,6 +10,7 @@ namespace {
 
 constexpr DWORD decodingStream = 0x00220100u;      // decode + prescan + float
 constexpr DWORD decodingModuleQuick = 0x00200100u; // decode + float, no frame count (bounded time)
+constexpr DWORD moduleRate = 8000;                 // modules render in proportion to the rate: parse more, render less
 
 void exercise(DWORD channel)
 {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exercise(stream);
         BASS_StreamFree(stream);
     }
-    if (DWORD module = BASS_MusicLoad(TRUE, data, 0, static_cast<DWORD>(size), decodingModuleQuick, 44100)) {
+    if (DWORD module = BASS_MusicLoad(TRUE, data, 0, static_cast<DWORD>(size), decodingModuleQuick, moduleRate)) {
         exercise(module);
         BASS_MusicFree(module);
     }

@@ -1,5 +1,6 @@
 // Bad input through the flat interface: clear error codes, no crash, no hang, consistent lengths.
 #include "AudioTestFiles.h"
+#include "LeakAiffOggInput.h"
 #include "Sondrel3DAudio.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -224,6 +226,88 @@ const ShortFile shortFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ShortFileSeekTest, ::testing::ValuesIn(shortFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<unsigned char> soundBytes(int format, int sampleRate, int frames)
+{
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("part");
+    writeSoundFile(path, format, 2, sampleRate, makeSignal(2, sampleRate, frames, 300, 0.5));
+    return readBytes(path);
+}
+
+std::vector<unsigned char> joined(std::initializer_list<std::vector<unsigned char>> parts)
+{
+    std::vector<unsigned char> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct OggChain {
+    const char* name;
+    std::function<std::vector<unsigned char>()> bytes;
+    DWORD contentType; //!< BASS_CTYPE_* of the channel, 0 when the file must be refused
+};
+
+const OggChain oggChains[] = {
+    // Links that vorbisfile opens one after the other play as one channel.
+    {"vorbis_then_vorbis", [] {
+         return joined({soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 30000),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 20000)});
+     }, BASS_CTYPE_VORBIS},
+    // A later link that is not Vorbis: vorbisfile would leak opening it.
+    {"vorbis_then_opus", [] {
+         return joined({soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 30000),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 20000)});
+     }, 0},
+    // The same behind an AIFF header: vorbisfile finds the pages after it; libsndfile reads the AIFF.
+    {"aiff_vorbis_opus", [] {
+         return joined({soundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 100),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 30000),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 20000)});
+     }, BASS_CTYPE_WAV},
+    // The input on which fuzzing first found the leak.
+    {"fuzz_leak_aiff_ogg", [] { return std::vector<unsigned char>(std::begin(leakAiffOgg), std::end(leakAiffOgg)); },
+     BASS_CTYPE_WAV},
+};
+
+void PrintTo(const OggChain& chain, std::ostream* out) { *out << chain.name; }
+
+class OggChainTest : public ::testing::TestWithParam<OggChain> {};
+
+TEST_P(OggChainTest, ChainedOggPlaysWholeOrIsRefused)
+{
+    // Under LeakSanitizer (SONDREL_ASAN) these also show that nothing leaks.
+    ScratchDirectory scratch;
+    const std::string path = scratch.file(GetParam().name);
+    ASSERT_TRUE(writeBytes(path, GetParam().bytes()));
+    DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    if (GetParam().contentType == 0) {
+        EXPECT_EQ(channel, 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FORMAT);
+        return;
+    }
+    ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+    BASS_CHANNELINFO info {};
+    ASSERT_TRUE(BASS_ChannelGetInfo(channel, &info));
+    EXPECT_EQ(info.ctype, GetParam().contentType);
+    // Whatever the pages promise, the length ends up being what decodes, and seeks stay inside it.
+    const QWORD delivered = drain(channel);
+    if (GetParam().contentType == BASS_CTYPE_VORBIS) {
+        EXPECT_GT(delivered, 0u);
+    }
+    const QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+    EXPECT_EQ(length, delivered);
+    const QWORD frameBytes = info.chans * 4;
+    if (length >= 1000 * frameBytes) {
+        ASSERT_TRUE(BASS_ChannelSetPosition(channel, length - 1000 * frameBytes, BASS_POS_BYTE));
+        EXPECT_EQ(drain(channel), 1000 * frameBytes);
+    }
+    EXPECT_TRUE(BASS_StreamFree(channel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OggChainTest, ::testing::ValuesIn(oggChains),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioErrors, WavClaimingMoreThanItHoldsReportsWhatItHolds)
