@@ -145,15 +145,17 @@ void TSondrel3D::Render()
         return;
     item->Rendering = true;
     try {
+        // Everything below works on the item read above: the main thread may
+        // change ActiveIndex meanwhile.
         if (ShowSelection) {
-            UpdateSelectionGeometry(false);
+            UpdateSelectionGeometryOf(active, false);
             for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g)
-                UpdateGraphItemSelectionGeometry(false, item->GraphItems->Items(g));
+                UpdateGraphItemSelectionGeometryOf(active, false, item->GraphItems->Items(g));
         }
         item->VertexCountMarkers = ShowMarkers ? InitMarkersGeometry(active, static_cast<std::int32_t>(FActiveMarker.Load())) : 0u;
         if (SampleScroll && OnNeedPlayStatus && OnNeedPlayStatus(this, item) == TSondrelPlayStatus::sdpsPlaying
             && OnNeedPlaybackPosition) {
-            const TFollowPlayback follow = FollowPlayback(OnNeedPlaybackPosition(this, item), item->FLength, VisibleLength());
+            const TFollowPlayback follow = FollowPlayback(OnNeedPlaybackPosition(this, item), item->FLength, VisibleLengthOf(*item));
             if (follow.Follow) {
                 item->FPosition = follow.NewPosition;
                 PostMessage(SM_SCROLLBARPOSITION, 0, std::make_unique<TScrollBarPositionPacket>(follow.Fraction));
@@ -391,8 +393,11 @@ TBandTransformInput BandInput(const TSondrelItem& item, const TSondrelGraphItem&
     in.Group = graphItem.Group;
     in.MultiCount = item.MultiCount;
     in.SonogramRowCount = graphItem.SonogramRowCount;
-    // Position divides by the Length: an empty item stands at 0.
-    in.ItemPosition = item.FLength == 0.0 ? 0.0 : item.Position();
+    // Position divides by the Length: an empty item stands at 0. The bar's Max
+    // comes from the component's copy: frames never read the bar itself.
+    const TSondrel3D* component = item.Component();
+    const double scrollBarMax = component ? component->FrameScrollBarMax() : 10000;
+    in.ItemPosition = item.FLength == 0.0 ? 0.0 : item.FPosition / item.FLength * scrollBarMax;
     in.GraphPosition = graphItem.FPosition;
     return in;
 }

@@ -8,8 +8,8 @@
 
 #include <QLabel>
 
-#include "component/Sondrel3D.h"
 #include "component/EventGuard.h"
+#include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "render/FrameBands.h"
 #include "render/OverlayVertices.h"
@@ -174,8 +174,12 @@ std::int32_t TSondrel3D::InitCursorGeometry(std::int32_t index, float x)
 
 void TSondrel3D::UpdateSelectionGeometry(bool notify)
 {
+    UpdateSelectionGeometryOf(FActiveIndex, notify);
+}
+
+void TSondrel3D::UpdateSelectionGeometryOf(std::int32_t active, bool notify)
+{
     try {
-        const std::int32_t active = FActiveIndex;
         if (active > FItems->Count() - 1)
             return;
         TSondrelItem* item = FItems->Items(active);
@@ -212,10 +216,14 @@ void TSondrel3D::UpdateSelectionGeometry(bool notify)
 
 void TSondrel3D::UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem* graphItem)
 {
+    UpdateGraphItemSelectionGeometryOf(FActiveIndex, notify, graphItem);
+}
+
+void TSondrel3D::UpdateGraphItemSelectionGeometryOf(std::int32_t active, bool notify, TSondrelGraphItem* graphItem)
+{
     try {
         if (!graphItem || !graphItem->AllowSelection)
             return;
-        const std::int32_t active = FActiveIndex;
         TSondrelItem* item = FItems->Items(active);
         const double length = item->FLength;
         const std::uint32_t vertexCount = item->MaximumVertexCount();
@@ -231,7 +239,7 @@ void TSondrel3D::UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem
 
 void TSondrel3D::UpdateCursorGeometry(std::int32_t index)
 {
-    if (!isVisible() || !OnNeedPlaybackPosition)
+    if (!FFrameVisible || !OnNeedPlaybackPosition)
         return;
     TSondrelItem* item = FItems->Items(index);
     const double position = OnNeedPlaybackPosition(this, item);
