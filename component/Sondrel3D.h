@@ -283,11 +283,9 @@ protected:
 
 private:
     void HandleMessage(TSondrelMessageEvent* message);
-<<<<<<< HEAD
     //! Finds the marker under the mouse (hit window value +- tolerance), fires
     //! the hover and leave events and sets the view's cursor.
     void MarkerHoverTest(TSondrelItem& item, double value, double tolerance);
-=======
     //! Copies the bar in use's Max into FFrameScrollBarMax (main thread).
     void KeepFrameScrollBarMax();
     //! The selection updates of Render, for the item Render holds.
@@ -295,7 +293,6 @@ private:
     void UpdateGraphItemSelectionGeometryOf(std::int32_t index, bool notify, TSondrelGraphItem* graphItem);
     //! The visible length of one item: Length / Zoom (all of it at Zoom <= 0).
     static double VisibleLengthOf(const TSondrelItem& item);
->>>>>>> main
     void HandleScrollBarPosition(const TScrollBarPositionPacket& packet);
     void HandleSamplesReady(TSamplesPacket& packet);
     void HandleSampleThreadEnded(std::int64_t threadIdentity);
