@@ -126,6 +126,7 @@ TSondrel3D::TSondrel3D(QWidget* parent)
     // Refreshes the axis captions; enabled while a device exists.
     FCaptionTimer = new QTimer(this);
     FCaptionTimer->setInterval(50);
+    connect(FCaptionTimer, &QTimer::timeout, this, [this] { RunSilently([this] { CaptionTimerTick(); }); });
 }
 
 TSondrel3D::~TSondrel3D()

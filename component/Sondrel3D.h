@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -222,12 +223,27 @@ public:
 
     // ---- panel layout and captions --------------------------------------
     void AdjustPanels();
+    //! Re-creates every label of the active item (nothing without one).
     void UpdateCaptions();
+    //! Labels of Item: X and Y choose the axes, ReCreate new labels or new texts only.
+    void UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool y);
+    //! Creates (or rewrites) one label of a caption panel; an empty text does nothing.
+    void DrawCaptionXTop(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionXBottom(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionYLeft(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionYRight(const QString& text, const QRect& drawRect, TColor color);
+    //! Sizes CalcRect (from its top left) to Text in the current caption font.
+    void DrawCaptionCalcTextRect(const QString& text, QRect& calcRect) const;
+    //! Rewrites the stale label texts; run by the caption timer every 50 ms.
+    void CaptionTimerTick();
     void ShowLogo();
     void DeleteAllCaptionLabelsX();
     void DeleteAllCaptionLabelsY();
     std::int32_t MarginHorizontal() const { return FMarginHorizontal; }
     std::int32_t MarginVertical() const { return FMarginVertical; }
+    //! The caption labels of each axis, in creation order.
+    const QList<QLabel*>& CaptionLabelsX() const { return FCaptionLabelsX; }
+    const QList<QLabel*>& CaptionLabelsY() const { return FCaptionLabelsY; }
 
     // ---- injected platform services -------------------------------------
     //! Milliseconds of a high-resolution clock (start-up rotation); tests replace it.
@@ -289,7 +305,8 @@ private:
     void GraphItemDestroyed(TSondrelGraphItem* graph);
     void Resized();
     void CalculateCaptionMargins();
-    void CaptionTimerTick();
+    void DrawCaptionX(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int top);
+    void DrawCaptionY(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int left);
 
     friend class TSondrelItems;
     friend class TSondrelMarkers;
@@ -322,6 +339,7 @@ private:
     QList<QLabel*> FCaptionLabelsY;
     bool FCaptionsXNeedUpdating = false;
     bool FCaptionsYNeedUpdating = false;
+    QFont FCaptionFont; //!< the font DrawCaptionCalcTextRect measures with
     std::shared_ptr<TDXRenderer> Renderer; //!< present while a device exists
     TColor FColor = 0; //!< the component's colour
     TColor FFontColor = 0xFFFFFF; //!< the component's font colour

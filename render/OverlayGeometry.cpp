@@ -209,14 +209,8 @@ void TSondrel3D::UpdateSelectionGeometryOf(std::int32_t active, bool notify)
             // texts are handed over and set there.
             auto setLabels = [this, start, end, selectionLength] {
                 RunSilently([&] {
-                    if (!PanelControls)
-                        return;
-                    if (PanelControls->LabelSelection)
-                        PanelControls->LabelSelection->setText(selectionLength);
-                    if (PanelControls->LabelStart)
-                        PanelControls->LabelStart->setText(start);
-                    if (PanelControls->LabelEnd)
-                        PanelControls->LabelEnd->setText(end);
+                    if (PanelControls)
+                        PanelControls->SetSelectionTexts(start, end, selectionLength);
                 });
             };
             if (QThread::currentThread() == thread())
