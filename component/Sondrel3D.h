@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+#include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -211,18 +213,37 @@ public:
 
     // ---- panel layout and captions --------------------------------------
     void AdjustPanels();
+    //! Re-creates every label of the active item (nothing without one).
     void UpdateCaptions();
+    //! Labels of Item: X and Y choose the axes, ReCreate new labels or new texts only.
+    void UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool y);
+    //! Creates (or rewrites) one label of a caption panel; an empty text does nothing.
+    void DrawCaptionXTop(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionXBottom(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionYLeft(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionYRight(const QString& text, const QRect& drawRect, TColor color);
+    //! Sizes CalcRect (from its top left) to Text in the current caption font.
+    void DrawCaptionCalcTextRect(const QString& text, QRect& calcRect) const;
+    //! Rewrites the stale label texts; run by the caption timer every 50 ms.
+    void CaptionTimerTick();
     void ShowLogo();
     void DeleteAllCaptionLabelsX();
     void DeleteAllCaptionLabelsY();
     std::int32_t MarginHorizontal() const { return FMarginHorizontal; }
     std::int32_t MarginVertical() const { return FMarginVertical; }
+    //! The caption labels of each axis, in creation order.
+    const QList<QLabel*>& CaptionLabelsX() const { return FCaptionLabelsX; }
+    const QList<QLabel*>& CaptionLabelsY() const { return FCaptionLabelsY; }
 
     // ---- injected platform services -------------------------------------
     //! Milliseconds of a high-resolution clock (start-up rotation); tests replace it.
     std::function<double()> PerformanceClockMs;
     //! Milliseconds as a wrapping 32-bit tick count (frame rate); tests replace it.
     std::function<std::uint32_t()> TickCountMs;
+    //! Pause after each animated zoom step (main thread); tests replace it.
+    std::function<void(std::int32_t milliseconds)> SleepMs {
+        [](std::int32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    };
 
     //! Reports a failure in a modal warning box unless SuppressErrors; the box is
     //! shown on the main thread. Tests capture reports with SetErrorReporter.
@@ -258,7 +279,8 @@ private:
     void GraphItemDestroyed(TSondrelGraphItem* graph);
     void Resized();
     void CalculateCaptionMargins();
-    void CaptionTimerTick();
+    void DrawCaptionX(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int top);
+    void DrawCaptionY(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int left);
 
     friend class TSondrelItems;
     friend class TSondrelMarkers;
@@ -288,6 +310,7 @@ private:
     QList<QLabel*> FCaptionLabelsY;
     bool FCaptionsXNeedUpdating = false;
     bool FCaptionsYNeedUpdating = false;
+    QFont FCaptionFont; //!< the font DrawCaptionCalcTextRect measures with
     std::shared_ptr<TDXRenderer> Renderer; //!< present while a device exists
     TColor FColor = 0; //!< the component's colour
     TColor FFontColor = 0xFFFFFF; //!< the component's font colour
