@@ -16,13 +16,13 @@ QString OneLine(QString text)
 void ShowErrorBox(QWidget* parent, const QString& text)
 {
     DemoTrace(QStringLiteral("error box: ") + OneLine(text));
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
 }
 
 void ShowInformationBox(QWidget* parent, const QString& text)
 {
     DemoTrace(QStringLiteral("information box: ") + OneLine(text));
-    QMessageBox::information(parent, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox::information(parent, QApplication::applicationName(), text, QMessageBox::Ok);
 }
 
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, const QString& preset)

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     InitXlibThreads();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Detailed"));
+    QApplication::setApplicationName(QStringLiteral("Detailed"));
     TForm1 form;
     CentreOnScreen(&form);
     form.show();

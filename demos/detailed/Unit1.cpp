@@ -250,9 +250,9 @@ void TForm1::ConnectHandlers()
             }
         });
     });
-    connect(ButtonZoom, &QPushButton::clicked, this, [this] { Handle("zoom", [this] { Sondrel3D1->Zoom(); }); });
-    connect(ButtonShowAll, &QPushButton::clicked, this, [this] { Handle("show all", [this] { Sondrel3D1->ShowAll(); }); });
-    connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle("select all", [this] { Sondrel3D1->SelectAll(); }); });
+    connect(ButtonZoom, &QPushButton::clicked, this, [this] { Handle("zoom", [this] { if (Item0()) Sondrel3D1->Zoom(); }); });
+    connect(ButtonShowAll, &QPushButton::clicked, this, [this] { Handle("show all", [this] { if (Item0()) Sondrel3D1->ShowAll(); }); });
+    connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle("select all", [this] { if (Item0()) Sondrel3D1->SelectAll(); }); });
     connect(ButtonAddMarker, &QPushButton::clicked, this, [this] { Handle("add marker", [this] { AddMarker(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { RunSilently([this] { TimerTick(); }); });
 }

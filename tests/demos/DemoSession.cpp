@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -251,8 +252,15 @@ QImage TDemoSession::WaitForColours(const QRect& area, const std::vector<QRgb>& 
         bool all = !shown.isNull();
         for (QRgb colour : colours)
             all = all && CountColour(shown, area, colour) > minimum;
-        if (all || clock.elapsed() > timeoutMs)
+        if (all)
             return shown;
+        if (clock.elapsed() > timeoutMs) {
+            // For a look at what was shown instead.
+            const QString shots = qEnvironmentVariable("SONDREL_DEMO_TEST_SHOTS");
+            if (!shots.isEmpty())
+                shown.save(QStringLiteral("%1/shot-%2.png").arg(shots).arg(QDateTime::currentMSecsSinceEpoch()));
+            return shown;
+        }
         Pause(300);
     }
 }
@@ -279,6 +287,22 @@ int CountColour(const QImage& picture, const QRect& area, QRgb colour, int toler
                 ++count;
         }
     return count;
+}
+
+int CountWhere(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& matches)
+{
+    int count = 0;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (matches(picture.pixel(x, y)))
+                ++count;
+    return count;
+}
+
+bool IsGreen(QRgb pixel)
+{
+    return qGreen(pixel) > 100 && qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60;
 }
 
 QString TraceValue(const QString& line, const QString& key)

@@ -3,6 +3,7 @@
 // screenshots and the program's trace lines to check what happened.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,5 +79,9 @@ private:
 
 //! Counts the pixels of picture inside area whose colour is within tolerance of colour.
 int CountColour(const QImage& picture, const QRect& area, QRgb colour, int tolerance = 40);
+//! Counts the pixels of picture inside area that satisfy matches.
+int CountWhere(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& matches);
+//! True for a clearly green pixel (the audio demos' channel colours).
+bool IsGreen(QRgb pixel);
 //! The value of key=value in a trace line; empty when missing.
 QString TraceValue(const QString& line, const QString& key);

@@ -50,7 +50,7 @@ TEST_F(DetailedDemo, OpensItsWindowAtTheClientSizeWithTheFrameRateInTheCaption)
     QString title;
     session.Pause(200);
     ASSERT_TRUE(session.XDo({ "getwindowname", QString::number(session.Window()) }, &title));
-    EXPECT_TRUE(title.startsWith("TSondrel3D Detailed Tutorial - D3D FPS: ")) << title.toStdString();
+    EXPECT_TRUE(QRegularExpression("^TSondrel3D Detailed Tutorial - D3D FPS: \\d+$").match(title).hasMatch()) << title.toStdString();
 }
 
 TEST_F(DetailedDemo, EachGeneratorButtonBuildsItsDataSetAndTheViewDrawsTheCurves)
@@ -142,6 +142,7 @@ TEST_F(DetailedDemo, ControlsBeforeAnyDataSetAndAddMarkerLeaveTheProgramRunning)
     session.Pause(500);
     EXPECT_TRUE(session.Running());
     EXPECT_EQ(session.WaitForWindow("^Add a marker$", 500), 0ul) << "no item: nothing to ask for";
+    EXPECT_TRUE(session.WaitForLine(QRegularExpression("^error box"), 100).isEmpty()) << session.Lines().join('\n').toStdString();
     // Still answering: a data set can be generated.
     EXPECT_FALSE(ClickFor(kGenerateMono, "generate mono").isEmpty());
 }
