@@ -326,6 +326,8 @@ bool TForm1::OpenFile(const QString& fileName)
     ReadSamples(fileName);
     Sondrel3D1->Initialize(0);
     Sondrel3D1->StartRendering();
+    // A view that already had a device keeps its captions: they must read in this file's units.
+    Sondrel3D1->UpdateCaptions();
     RefreshInformation();
     DemoTrace(QStringLiteral("opened file=%1 channels=%2 module=%3 budget=%4 samples=%5 length=%6")
                   .arg(QFileInfo(fileName).fileName())
