@@ -201,6 +201,12 @@ public:
 
     //! Wheel handling of the view and the scroll bars; the host may change the delta.
     void MouseWheelZoom(std::int16_t& wheelDelta);
+    //! Press logic of the view (button 0 left, 1 right, 2 middle; view pixels).
+    void PanelMouseDown(int button, std::int32_t x, std::int32_t y);
+    //! Move logic of the view: selection edges and marker drags.
+    void PanelMouseMove(std::int32_t x, std::int32_t y);
+    //! Index of the marker under the mouse in the active item, -1 for none.
+    std::int64_t ActiveMarker() const { return FActiveMarker; }
     //! Key handling of both scroll bars (Windows virtual-key codes); Sender is the bar.
     void ScrollBarKeyDown(QObject* sender, std::uint16_t& key);
 
@@ -273,6 +279,9 @@ protected:
 
 private:
     void HandleMessage(TSondrelMessageEvent* message);
+    //! Finds the marker under the mouse (hit window value +- tolerance), fires
+    //! the hover and leave events and sets the view's cursor.
+    void MarkerHoverTest(TSondrelItem& item, double value, double tolerance);
     void HandleScrollBarPosition(const TScrollBarPositionPacket& packet);
     void HandleSamplesReady(TSamplesPacket& packet);
     void HandleSampleThreadEnded(std::int64_t threadIdentity);
@@ -287,6 +296,7 @@ private:
     friend class TSondrelGraphItem;
     friend class TSondrel3DRenderThread;
     friend class TSampleThread;
+    friend class TPanelSample;
 
     std::unique_ptr<TSondrelItems> FItems;
     RelaxedAtomic<std::uint32_t> FFPS { 0 };

@@ -6,6 +6,7 @@
 #include <QLayout>
 
 #include "component/ControlLabel.h"
+#include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
 #include "component/SondrelFonts.h"
 
@@ -37,6 +38,19 @@ TSondrel3DPanelControls::~TSondrel3DPanelControls()
         delete *label;
         *label = nullptr;
     }
+}
+
+bool TSondrel3DPanelControls::event(QEvent* e)
+{
+    // A label whose text changed asks its parent for a new layout; the bar
+    // answers by fitting every label to its text, keeping its top left corner.
+    if (e->type() == QEvent::LayoutRequest)
+        RunSilently([this] {
+            for (TControlLabel* label : findChildren<TControlLabel*>(Qt::FindDirectChildrenOnly))
+                if (label->size() != label->sizeHint())
+                    label->adjustSize();
+        });
+    return TSondrelPanel::event(e);
 }
 
 TControlLabel* TSondrel3DPanelControls::CreateLabel(const QString& text, const QFont& font, int left, int top, THover hover)

@@ -4,10 +4,10 @@
 
 #include <QList>
 
+#include "component/ControlLabel.h"
 #include "component/SondrelPanel.h"
 
 class QFont;
-class TControlLabel;
 class TSondrel3D;
 
 class TSondrel3DPanelControls : public TSondrelPanel {
@@ -54,6 +54,10 @@ public:
     TControlLabel* LabelStart = nullptr;
     TControlLabel* LabelEnd = nullptr;
     QList<TControlLabel*> LabelsCustom;
+
+protected:
+    //! Labels are auto-sized: a text written from anywhere resizes its label.
+    bool event(QEvent* e) override;
 
 private:
     enum class THover { Single, ScrollPair, None };

@@ -1,6 +1,8 @@
 #include "AudioLoading.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "LoadingArithmetic.h"
@@ -117,13 +119,34 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     const std::uint64_t cells = graph->Samples != nullptr ? reading.Columns * graph->SonogramRowCount.Load() : 0;
     TSonogramCellWriter writer(static_cast<std::uint32_t*>(graph->Samples), cells);
 
-    float magnitudes[SonogramRows] {};
+    // The colours of one batch of spectra are worked out on a second thread while the next batch is
+    // read: the colour of each magnitude costs about half as much as its spectrum.
+    constexpr std::size_t batchCells = std::size_t {SonogramRows} * 256;
+    std::vector<float> batches[2] = {std::vector<float>(batchCells), std::vector<float>(batchCells)};
+    std::size_t current = 0, filled = 0;
+    std::future<void> colouring;
+    const auto handOver = [&] {
+        if (colouring.valid())
+            colouring.get();
+        const float* batch = batches[current].data();
+        const std::size_t count = filled;
+        try {
+            colouring = std::async(std::launch::async, [&writer, batch, count] { writer.Write(batch, count); });
+        } catch (const std::system_error&) {
+            writer.Write(batch, count); // no thread to be had: colour here
+        }
+        current ^= 1;
+        filled = 0;
+    };
+
     std::uint64_t bytesRead = 0;
     while (audio.BASS_ChannelIsActive(channel) != 0) {
-        const DWORD got = audio.BASS_ChannelGetData(channel, magnitudes, BASS_DATA_FFT512);
+        const DWORD got = audio.BASS_ChannelGetData(channel, batches[current].data() + filled, BASS_DATA_FFT512);
         if (got == readFailed || got == 0)
             break;
-        writer.Write(magnitudes, SonogramRows);
+        filled += SonogramRows;
+        if (filled == batchCells)
+            handOver();
         OfferProgress(progress, audio, channel, stretch, bytesRead);
         if (stretch.Limited) {
             bytesRead += got;
@@ -131,6 +154,10 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
                 break;
         }
     }
+    if (filled > 0)
+        handOver();
+    if (colouring.valid())
+        colouring.get();
     reading.CellsWritten = writer.Written();
     reading.CellsDropped = writer.Dropped();
     return reading;

@@ -78,12 +78,45 @@ std::uint32_t SonogramCellColor(float v)
     return HSLToColor(t / 1.5, 0.9, t);
 }
 
+namespace {
+
+//! Magnitudes up to this keep every component below 2^31 in the loop below.
+constexpr float largestVectorMagnitude = 1e20f;
+
+//! SonogramCellColor of count magnitudes, all of them at most largestVectorMagnitude (or not above 0):
+//! the same arithmetic as one colour at a time, written without branches so that it vectorises (with
+//! wider vectors where the processor has them).
+__attribute__((target_clones("avx2", "default"))) void CellColors(const float* __restrict magnitudes,
+                                                                  std::uint32_t* __restrict cells, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = magnitudes[i] > 0 ? magnitudes[i] : 0.0f;
+        const double t = std::sqrt(std::sqrt(v));
+        const double H = t / 1.5;
+        const double m2 = hsl::M2(t, 0.9);
+        const double m1 = 2 * t - m2;
+        const auto red = static_cast<std::int32_t>(hsl::RoundedComponent(hsl::HueValue(m1, m2, H + 1.0 / 3.0)));
+        const auto green = static_cast<std::int32_t>(hsl::RoundedComponent(hsl::HueValue(m1, m2, H)));
+        const auto blue = static_cast<std::int32_t>(hsl::RoundedComponent(hsl::HueValue(m1, m2, H - 1.0 / 3.0)));
+        cells[i] = static_cast<std::uint32_t>((red & 0xFF) + (green & 0xFF) * 256 + (blue & 0xFF) * 65536);
+    }
+}
+
+} // namespace
+
 void TSonogramCellWriter::Write(const float* magnitudes, std::size_t count)
 {
     const std::uint64_t room = capacity_ > position_ ? capacity_ - position_ : 0;
     const std::uint64_t fitting = std::min<std::uint64_t>(room, count);
+    bool ordinary = true;
     for (std::uint64_t i = 0; i < fitting; ++i)
-        cells_[position_ + i] = SonogramCellColor(magnitudes[i]);
+        ordinary = ordinary & !(magnitudes[i] > largestVectorMagnitude);
+    if (ordinary) {
+        CellColors(magnitudes, cells_ + position_, fitting);
+    } else {
+        for (std::uint64_t i = 0; i < fitting; ++i)
+            cells_[position_ + i] = SonogramCellColor(magnitudes[i]);
+    }
     position_ += fitting;
     dropped_ += count - fitting;
 }

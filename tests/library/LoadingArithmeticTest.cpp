@@ -170,6 +170,31 @@ TEST(SonogramCellWriter, FillsInOrderAndDropsWhatFindsNoRoom)
         EXPECT_EQ(cells[i], guard);
 }
 
+TEST(SonogramCellWriter, ColoursOfWholeColumnsEqualTheColourOfEachMagnitude)
+{
+    // Columns are coloured many at a time; each cell must equal HSLToColor of its own fourth root,
+    // over magnitudes from the smallest to the largest a float holds, and the odd ones.
+    std::vector<float> magnitudes;
+    for (double v = 1e-30; v < 3e38; v *= 1.0007)
+        magnitudes.push_back(static_cast<float>(v));
+    for (int i = 0; i <= 4096; ++i)
+        magnitudes.push_back(static_cast<float>(i) / 4096.0f);
+    magnitudes.insert(magnitudes.end(), {0.0f, -0.0f, -1.0f, 1e20f, 1.0000001e20f, std::numeric_limits<float>::max(),
+                                         std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                         std::numeric_limits<float>::denorm_min()});
+    std::vector<std::uint32_t> cells(magnitudes.size());
+    for (std::size_t start = 0; start < magnitudes.size(); start += 256) {
+        const std::size_t count = std::min<std::size_t>(256, magnitudes.size() - start);
+        TSonogramCellWriter writer(cells.data() + start, count);
+        writer.Write(magnitudes.data() + start, count);
+    }
+    for (std::size_t i = 0; i < magnitudes.size(); ++i) {
+        const double v = magnitudes[i];
+        const double t = v > 0 ? std::sqrt(std::sqrt(v)) : 0.0;
+        ASSERT_EQ(cells[i], HSLToColor(t / 1.5, 0.9, t)) << "magnitude " << v;
+    }
+}
+
 TEST(Progress, PercentAndInterval)
 {
     const std::uint64_t failed = ~std::uint64_t {0};
