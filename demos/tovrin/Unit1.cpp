@@ -364,6 +364,7 @@ void TForm1::ReadSamples(const QString& fileName)
     progress.Report = [this](std::int32_t percent) {
         if (percent != Form2->ProgressBar1->value()) {
             Form2->ProgressBar1->setValue(percent);
+            DemoTrace(QStringLiteral("progress percent=%1").arg(percent));
             QApplication::processEvents();
         }
     };

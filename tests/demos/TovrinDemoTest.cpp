@@ -22,6 +22,7 @@ const QPoint kLines(112 + 60, 570 + 28), kTriangles(112 + 60, 570 + 50);
 const QPoint kZoom(654 + 49, 570 + 36), kShowAll(654 + 137, 570 + 36), kSelectAll(654 + 49, 570 + 70), kAddMarker(654 + 137, 570 + 70);
 const QPoint kHelp(846 + 130, 570 + 80);
 const QPoint kScrollBar(8 + 554, 8 + 556 - 7);
+const QPoint kSelectionList(112 + 83, 570 + 97);
 
 class TovrinDemo : public ::testing::Test {
 protected:
@@ -146,6 +147,46 @@ TEST_F(TovrinDemo, AMouseSelectionPlayedFromItsStartPausesAtItsEnd)
     const QString reached = session.WaitForLine(QRegularExpression("^selection end reached"), 30000);
     ASSERT_FALSE(reached.isEmpty());
     EXPECT_NEAR(TraceValue(reached, "position").toLongLong(), end, 8); // one stereo float frame
+}
+
+TEST_F(TovrinDemo, TheSelectionListDecidesBetweenChannelAndWholeItemSelections)
+{
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("two.wav", 2, 5.0) })) << session.Lines().join('\n').toStdString();
+    ASSERT_FALSE(session.WaitForLine(QRegularExpression("^opened")).isEmpty());
+    session.Pause(1000);
+    const int lane = kView.top() + kView.height() * 3 / 4; // the second channel's lane
+    struct Case {
+        const char* key; // picks the list entry
+        const char* graph; // whose selection the click made
+    };
+    for (const Case& c : { Case { "Up", "-1" }, Case { "Down", "1" } }) {
+        session.Click(kSelectionList.x(), kSelectionList.y());
+        session.Key(c.key);
+        session.Key("Return");
+        const QString selection = ClickFor(QPoint(500, lane), QRegularExpression("^selection "), 1);
+        EXPECT_EQ(TraceValue(selection, "graph"), c.graph) << c.key << ": " << selection.toStdString();
+    }
+}
+
+TEST_F(TovrinDemo, ALongFileIsReadWithTheProgressWindowMoving)
+{
+    const QString file = WriteSound("long.wav", 2, 90.0); // blocks of 2^22 frames: three reads
+    ASSERT_TRUE(session.Start(kProgram, { file })) << session.Lines().join('\n').toStdString();
+    const QString opened = session.WaitForLine(QRegularExpression("^opened"), 120000);
+    ASSERT_FALSE(opened.isEmpty());
+    // Within the lines budget of 250000 a channel: step 16 keeps 248062 of 3969000 frames.
+    EXPECT_EQ(TraceValue(opened, "samples"), "248062");
+    int reports = 0;
+    int last = -1;
+    for (const QString& line : session.Lines())
+        if (line.startsWith("progress ")) {
+            const int percent = TraceValue(line, "percent").toInt();
+            EXPECT_GT(percent, last);
+            last = percent;
+            ++reports;
+        }
+    EXPECT_GT(reports, 1);
+    EXPECT_LT(last, 101);
 }
 
 TEST_F(TovrinDemo, TheWheelOverTheViewZoomsWhileAButtonHasTheFocusButNotOutsideIt)
