@@ -177,6 +177,9 @@ void TForm1::ConnectHandlers()
             LabelMarker->setText(marker->Name);
         else if (change == TSondrelMarkerChangeType::sdmctLeave)
             LabelMarker->setText(QString());
+        else
+            return;
+        DemoTrace(QStringLiteral("marker label=") + LabelMarker->text());
     };
 
     connect(ButtonGenerateMono, &QPushButton::clicked, this, [this] { Generate(static_cast<int>(TDetailedDataSet::Mono)); });

@@ -197,6 +197,9 @@ void TForm1::ConnectHandlers()
             LabelMarker->setText(marker->Name);
         else if (change == TSondrelMarkerChangeType::sdmctLeave)
             LabelMarker->setText(QString());
+        else
+            return;
+        DemoTrace(QStringLiteral("marker label=") + LabelMarker->text());
     };
     Sondrel3D1->OnPlay = [this](QObject*, TSondrelItem*, double position) {
         const std::uint32_t channel = FChannel;

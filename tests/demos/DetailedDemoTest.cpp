@@ -160,6 +160,18 @@ TEST_F(DetailedDemo, AddMarkerAsksForANameAndMarksTheSelectionStart)
     ASSERT_TRUE(session.WaitForWindowGone("^Add a marker$"));
     const QString line = session.WaitForLine(Event("add marker"), 30000, from);
     EXPECT_EQ(TraceValue(line, "markers"), "[Chorus@0#ff0000]") << line.toStdString();
+
+    // The marker stands at the left end of the data: hovering it names it in " Marker: ", leaving empties it.
+    session.Pause(1000); // the start-up rotation
+    QString hover;
+    for (int x = 30; x <= 110 && hover.isEmpty(); x += 2) {
+        session.MoveTo(x, kView.center().y());
+        hover = session.WaitForLine(QRegularExpression("^marker label=Chorus$"), 50, from);
+    }
+    EXPECT_FALSE(hover.isEmpty()) << session.Lines().join('\n').toStdString();
+    const int hovered = session.LineCount();
+    session.MoveTo(kView.center().x(), kView.center().y());
+    EXPECT_FALSE(session.WaitForLine(QRegularExpression("^marker label=$"), 10000, hovered).isEmpty());
 }
 
 TEST_F(DetailedDemo, ControlsFollowTheirAnchorsWhenTheWindowGrows)

@@ -276,6 +276,22 @@ TEST_F(TovrinDemo, AddMarkerBeforeAnyFileDoesNothingAndAfterOneMarksTheSelection
     EXPECT_EQ(TraceValue(marker, "position"), "0");
 }
 
+TEST_F(TovrinDemo, ClosingTheWindowWhilePlayingEndsTheProgramCleanly)
+{
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("long.wav", 2, 30.0) })) << session.Lines().join('\n').toStdString();
+    ASSERT_FALSE(session.WaitForLine(QRegularExpression("^opened")).isEmpty());
+    session.Click(kScrollBar.x(), kScrollBar.y());
+    ASSERT_FALSE(KeyFor("space", QRegularExpression("^play ")).isEmpty());
+    session.Pause(500);
+    // The window manager's close: openbox binds Alt+F4 to it.
+    session.XDo({ "windowactivate", "--sync", QString::number(session.Window()) });
+    ASSERT_TRUE(session.Key("alt+F4"));
+    for (int waited = 0; waited < 30000 && session.Running(); waited += 100)
+        session.Pause(100);
+    EXPECT_FALSE(session.Running());
+    EXPECT_EQ(session.ExitCode(), 0);
+}
+
 TEST_F(TovrinDemo, TheInformationBoxNamesTheAudioBackEndDocumentation)
 {
     ASSERT_TRUE(session.Start(kProgram, {}, { "SONDREL_DEMO_NO_INFO=0" })) << session.Lines().join('\n').toStdString();
