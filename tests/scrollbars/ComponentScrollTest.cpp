@@ -378,6 +378,45 @@ TEST(ComponentScroll, MarkerHoverRefusedOrSkipped)
     }
 }
 
+TEST(ComponentScroll, MarkerHoverOnNarrowViews)
+{
+    // At most 2 pixels wide every column maps to the window start (0); the hit
+    // window, measured over the full width, spans thousands of units.
+    struct { int width; std::vector<HoverLog::Event> events; std::int64_t active; } const cases[] = {
+        { 0, {}, -1 }, // no columns: nothing is under the mouse
+        { 1, { { 0, Hover } }, 0 },
+        { 2, { { 0, Hover } }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        MarkerFixture f;
+        f.component->PanelSample->resize(c.width, 400);
+        HoverLog log(f);
+        EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(0), 0);
+        EXPECT_EQ(log.Take(), c.events);
+        EXPECT_EQ(f.component->ActiveMarker(), c.active);
+    }
+}
+
+TEST(ComponentScroll, MarkerHoverAtZeroLengthMissesEveryMarker)
+{
+    MarkerFixture f;
+    HoverLog log(f);
+    f.component->MousePosition2XValue(240); // over the marker at 600
+    ASSERT_EQ(f.component->ActiveMarker(), 1);
+    ASSERT_EQ(f.Cursor(), Qt::SplitHCursor);
+    log.Take();
+    f.item->SetLength(0);
+    EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(240), 0);
+    EXPECT_EQ(log.Take(), (std::vector<HoverLog::Event> { { 1, Leave } }));
+    EXPECT_EQ(f.Cursor(), Qt::ArrowCursor);
+    EXPECT_EQ(f.component->ActiveMarker(), -1);
+    // A marker at 0 is not hit either: the hit window 0 ... 0 is empty.
+    f.item->Markers->Items(0)->Position = 0;
+    f.component->MousePosition2XValue(0);
+    EXPECT_TRUE(log.Take().empty());
+}
+
 //! What the host saw of the play keys.
 struct PlayLog {
     explicit PlayLog(Fixture& f)
