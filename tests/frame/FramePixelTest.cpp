@@ -578,11 +578,10 @@ TEST_F(FramePixels, SelectionTextsReachTheLabelsOnTheMainThread)
         length = QStringLiteral("l");
     };
     Initialize();
-    // The bar's own labels are built elsewhere; stand-ins do when they are missing.
+    // The initialisation has built the bar with its position labels.
     TSondrel3DPanelControls* bar = component->PanelControls;
-    for (QLabel** label : { &bar->LabelStart, &bar->LabelEnd, &bar->LabelSelection })
-        if (!*label)
-            *label = new QLabel(bar);
+    for (QLabel* label : { bar->LabelStart, bar->LabelEnd, bar->LabelSelection })
+        ASSERT_NE(label, nullptr);
     component->PanelControls->LabelStart->setText(QStringLiteral("before"));
     std::thread renderThread([&] { component->UpdateSelectionGeometry(false); });
     renderThread.join();
