@@ -150,6 +150,7 @@ int main(int argc, char** argv)
     const std::filesystem::path directory = std::filesystem::temp_directory_path() / ("sondrel-library-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     const std::string longFile = (directory / "long.wav").string(), shortFile = (directory / "short.wav").string();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("writing %ld minutes of stereo 44.1 kHz 16-bit WAV...\n", minutes);
     if (!WriteWave(longFile, minutes * 60) || !WriteWave(shortFile, 2)) {
         std::fprintf(stderr, "cannot write the test files\n");
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     const std::u16string longName = Utf16(longFile), shortName = Utf16(shortFile);
 
     // Waveform: the file is read once first so that both sides find it in the page cache.
+    std::printf("reading the file once...\n");
     PlainRead(longFile);
     double bestRead = 1e9, bestLoad = 1e9;
     long idleKb = 0, peakKb = 0;
@@ -175,6 +177,7 @@ int main(int argc, char** argv)
         chost_pump(&library, &host, 100);
         idleKb = StatusKilobytes("VmRSS");
         ResetPeak();
+        std::printf("waveform round %d: read %.2f s, loading...\n", round, bestRead);
         const auto start = Clock::now();
         if (library.LoadAudioFileWaveform(display, Text(longName)) != 0) {
             std::fprintf(stderr, "waveform load failed\n");

@@ -5,12 +5,15 @@
 #include <sndfile.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include "AudioTestFiles.h"
 #include "Sondrel3DAudio.h"
 #include "Sondrel3DClass.h"
 #include "component/SampleFlatScrollBar.h"
+#include "component/Sondrel3DPanelControls.h"
 #include "component/Sondrel3D.h"
 
 namespace {
@@ -434,3 +437,28 @@ TEST_F(LibraryWindow, ProgressFollowsTheClockOfTheInterval)
 }
 
 } // namespace
+
+namespace custom {
+std::vector<int> clicked;
+extern "C" void OnCustomControlClick(TSondrel3DHandle, int32_t index) { clicked.push_back(index); }
+} // namespace custom
+
+TEST_F(LibraryWindow, ClicksOnTheHostsOwnControlsReachItsCallback)
+{
+    TSondrel3DCreateParameters p = Parameters();
+    p.ShowControls = -1;
+    window.CopyParameters(p, QStringLiteral("Export\nPrint"));
+    window.CustomControlClickCallback = custom::OnCustomControlClick;
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(WriteWave(1, 4410))), 0);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    ASSERT_NE(Component().PanelControls, nullptr);
+    const auto labels = Component().PanelControls->LabelsCustom;
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("Export"));
+    custom::clicked.clear();
+    QTest::mouseClick(labels[1], Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(labels[0], Qt::LeftButton, {}, QPoint(2, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(custom::clicked, (std::vector<int> {1, 0}));
+}
