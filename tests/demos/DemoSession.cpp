@@ -112,8 +112,14 @@ bool TDemoSession::Start(const QString& program, const QStringList& arguments, c
     clock.start();
     while (clock.elapsed() < 20000 && XWindowScreenRect(FDisplay, FWindow).isEmpty())
         Pause(50);
+    // The window's timer has written its caption: the event loop runs and input is taken.
+    clock.restart();
+    QString title;
+    while (clock.elapsed() < 60000 && Running()
+           && !(XDo({ QStringLiteral("getwindowname"), QString::number(FWindow) }, &title) && title.contains(QStringLiteral("FPS"))))
+        Pause(100);
     Pause(300);
-    return FWindow != 0;
+    return FWindow != 0 && title.contains(QStringLiteral("FPS"));
 }
 
 bool TDemoSession::Running() const
@@ -261,6 +267,18 @@ QImage TDemoSession::WaitForColours(const QRect& area, const std::vector<QRgb>& 
                 shown.save(QStringLiteral("%1/shot-%2.png").arg(shots).arg(QDateTime::currentMSecsSinceEpoch()));
             return shown;
         }
+        Pause(300);
+    }
+}
+
+QImage TDemoSession::WaitForPixels(const QRect& area, const std::function<bool(QRgb)>& matches, int minimum, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QImage shown = Grab();
+        if ((!shown.isNull() && CountWhere(shown, area, matches) > minimum) || clock.elapsed() > timeoutMs)
+            return shown;
         Pause(300);
     }
 }

@@ -62,6 +62,8 @@ public:
     QImage Grab(unsigned long window) const;
     //! Grabs the main window until every colour shows in area on more than minimum pixels; the last grab.
     QImage WaitForColours(const QRect& area, const std::vector<QRgb>& colours, int minimum = 50, int timeoutMs = 30000);
+    //! Grabs the main window until more than minimum pixels of area match; the last grab.
+    QImage WaitForPixels(const QRect& area, const std::function<bool(QRgb)>& matches, int minimum, int timeoutMs = 30000);
     //! Lets time pass while reading the program's output.
     void Pause(int ms);
 

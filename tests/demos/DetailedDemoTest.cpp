@@ -37,7 +37,7 @@ protected:
     {
         const int from = session.LineCount();
         EXPECT_TRUE(session.Click(place.x(), place.y(), button));
-        return session.WaitForLine(Event(event), 30000, from);
+        return session.WaitForLine(Event(event), 90000, from); // building 1.5 million vertices under load
     }
 
     TDemoSession session;

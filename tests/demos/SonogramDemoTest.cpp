@@ -60,8 +60,7 @@ TEST_F(SonogramDemo, ShowsTheSpectrumWithHertzOnTheYAxis)
     const QString opened = session.WaitForLine(QRegularExpression("^opened"));
     EXPECT_EQ(TraceValue(opened, "rate"), "44100") << opened.toStdString();
     EXPECT_EQ(session.Grab().size(), QSize(992, 718));
-    session.Pause(1500); // the start-up rotation
-    EXPECT_GT(CountWhere(session.Grab(), kView, IsColoured), 2000);
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsColoured, 2000), kView, IsColoured), 2000);
 
     struct Case {
         const char* value;

@@ -88,8 +88,7 @@ TEST_F(TovrinDemo, ShowsTheLogoUntilAFileIsOpenThenTheChannelsWaveform)
     ASSERT_TRUE(opened.startsWith("opened")) << opened.toStdString();
     EXPECT_EQ(TraceValue(opened, "channels"), "2");
     EXPECT_EQ(TraceValue(opened, "length"), QString::number(6 * 44100 * 2 * 4));
-    session.Pause(1500); // the start-up rotation
-    EXPECT_GT(CountWhere(session.Grab(), kView, IsGreen), 20000); // two lanes of dense waveform
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsGreen, 20000), kView, IsGreen), 20000); // two lanes of dense waveform
     QString title;
     ASSERT_TRUE(session.XDo({ "getwindowname", QString::number(session.Window()) }, &title));
     EXPECT_TRUE(QRegularExpression("^TSondrel3D Tovrin Tutorial - D3D FPS: \\d+$").match(title).hasMatch()) << title.toStdString();
