@@ -1,0 +1,82 @@
+// Tovrin's main window: opens an audio file, shows all its channels as a
+// waveform and plays it; playback starts from a click or the space key, pauses
+// at the end of the selection, and the window shows length, selection and
+// playback position as times.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include <QWidget>
+
+#include "BindAudioLibrary.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TAnchorPlacer;
+class TForm2;
+class TSondrel3D;
+class TSondrelItem;
+
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    //! Client size the places of the controls refer to.
+    static constexpr QSize DesignSize { 1125, 718 };
+
+    //! Opens fileName for playback and shows its waveform; false (after the error box) when it does not open.
+    bool OpenFile(const QString& fileName);
+
+    TSondrel3D* Sondrel3D1 = nullptr;
+    QPushButton* ButtonOpen = nullptr;
+    QRadioButton* RadioLines = nullptr;
+    QRadioButton* RadioTriangles = nullptr;
+    QCheckBox* CheckScroll = nullptr;
+    QComboBox* ComboSelection = nullptr;
+    QLabel* LabelLength = nullptr;
+    QLabel* LabelSelectionStart = nullptr;
+    QLabel* LabelSelectionEnd = nullptr;
+    QLabel* LabelSelectionSize = nullptr;
+    QLabel* LabelPlaybackPosition = nullptr;
+    QPushButton* ButtonZoom = nullptr;
+    QPushButton* ButtonShowAll = nullptr;
+    QPushButton* ButtonSelectAll = nullptr;
+    QPushButton* ButtonAddMarker = nullptr;
+    QLabel* LabelMarker = nullptr;
+    QTimer* Timer1 = nullptr;
+    TForm2* Form2 = nullptr; //!< the progress window
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectHandlers();
+    TSondrelItem* Item0() const;
+    template <class Body>
+    void Handle(Body&& body);
+    void OpenClicked();
+    void ReadSamples(const QString& fileName);
+    void SelectionListChanged();
+    void AddMarker();
+    void SetSelectionEndSync(double selectionEnd);
+    void RefreshInformation();
+    //! Traces the zoom of item 0 when it changed (scripted runs).
+    void TraceZoom();
+    QString TimeText(double value) const;
+
+    TAnchorPlacer* FPlacer = nullptr;
+    sondrel::library::AudioLibraryFunctions FAudio;
+    std::atomic<std::uint32_t> FChannel { 0 }; //!< the playback channel; read by the render thread
+    std::uint32_t FSync = 0; //!< the selection-end sync on it
+    int FSelectionGraph = -1; //!< graph item whose selection was made last; -1 for the item's own
+    bool FLoading = false; //!< a file is being read
+    QString FShownInformation; //!< last information traced
+    double FTracedZoom = 1.0; //!< last zoom traced
+};

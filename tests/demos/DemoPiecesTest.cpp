@@ -1,0 +1,130 @@
+// Plain pieces of the demos: anchored places and the Detailed data sets.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "component/Sondrel3D.h"
+#include "demos/common/Anchors.h"
+#include "demos/detailed/DetailedDataSets.h"
+
+namespace {
+
+TEST(Anchors, ControlsKeepTheirDistancesToTheEdgesTheyAreAnchoredTo)
+{
+    const QSize design(992, 718);
+    const QSize larger(1092, 818); // 100 wider and taller
+    const QRect place(8, 600, 98, 25);
+    struct Case {
+        const char* name;
+        TAnchors anchors;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { "left top", akLeft | akTop, QRect(8, 600, 98, 25) },
+        { "left bottom", akLeft | akBottom, QRect(8, 700, 98, 25) },
+        { "right bottom", akRight | akBottom, QRect(108, 700, 98, 25) },
+        { "all four stretch", akLeft | akTop | akRight | akBottom, QRect(8, 600, 198, 125) },
+        { "left right bottom stretch wide", akLeft | akRight | akBottom, QRect(8, 700, 198, 25) },
+        { "top right bottom", akTop | akRight | akBottom, QRect(108, 600, 98, 125) },
+        { "none keeps the centre in proportion", 0, QRect() },
+    };
+    for (const Case& c : cases) {
+        const QRect got = AnchoredRect(place, design, larger, c.anchors);
+        if (c.anchors == 0) {
+            // Centre at the same fraction of the width (within a pixel); top and bottom free too.
+            EXPECT_NEAR(got.center().x() / 1092.0, place.center().x() / 992.0, 1.5 / 992) << c.name;
+            EXPECT_NEAR(got.center().y() / 818.0, place.center().y() / 718.0, 1.5 / 718) << c.name;
+            EXPECT_EQ(got.size(), place.size()) << c.name;
+        } else {
+            EXPECT_EQ(got, c.expected) << c.name;
+        }
+    }
+}
+
+TEST(Anchors, AStretchedControlNeverGetsANegativeSize)
+{
+    const QRect got = AnchoredRect(QRect(8, 8, 934, 586), QSize(992, 718), QSize(40, 100), akLeft | akTop | akRight | akBottom);
+    EXPECT_EQ(got.topLeft(), QPoint(8, 8));
+    EXPECT_EQ(got.size(), QSize(0, 0));
+}
+
+TEST(DetailedDataSets, EachGeneratorBuildsItsItemAndCurves)
+{
+    struct Case {
+        TDetailedDataSet set;
+        TSondrelType display;
+        std::vector<TColor> colours;
+        std::vector<TColor> bottoms; // empty: default
+        std::uint32_t vertexType;
+        double rangeMinimum;
+        float lowest, highest; // sample bounds
+    };
+    const Case cases[] = {
+        { TDetailedDataSet::Mono, TSondrelType::sdtMono, { 0x0000FF, 0x00FF00, 0x00FFFF }, {}, 3, 0.0, -1.0f, 1.0f },
+        { TDetailedDataSet::Positive, TSondrelType::sdtPositive, { 0x0000FF, 0x00FF00, 0x00FFFF }, {}, 3, 0.0, 0.0f, 1.0f },
+        { TDetailedDataSet::Stereo, TSondrelType::sdtStereo, { 0x0000FF, 0x00FF00 }, {}, 3, 0.0, -1.0f, 1.0f },
+        { TDetailedDataSet::Gradient, TSondrelType::sdtPositive, { 0x0000FF, 0x00FF00, 0x00FFFF }, { 0x000080, 0x008000, 0x008080 }, 4,
+          0.0, 0.0f, 1.0f },
+    };
+    TSondrel3D component;
+    component.OffscreenRendering = true;
+    component.resize(320, 200);
+    component.setAttribute(Qt::WA_DontShowOnScreen);
+    component.show();
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        GenerateDetailedDataSet(component, c.set, false);
+        ASSERT_EQ(component.Items()->Count(), 1);
+        TSondrelItem* item = component.Items()->Items(0);
+        EXPECT_EQ(item->DisplayType, c.display);
+        EXPECT_EQ(item->Axis->AxisY.RangeType, TSondrelItemAxisRangeType::sdiartCustom);
+        EXPECT_EQ(item->Axis->AxisY.CustomRangeMaximum, 1.0);
+        ASSERT_EQ(item->GraphItems->Count(), static_cast<int>(c.colours.size()));
+        for (int g = 0; g < item->GraphItems->Count(); ++g) {
+            TSondrelGraphItem* graph = item->GraphItems->Items(g);
+            EXPECT_EQ(graph->Color, c.colours[g]);
+            if (!c.bottoms.empty()) {
+                EXPECT_EQ(graph->BottomColor, c.bottoms[g]);
+            }
+            EXPECT_EQ(graph->D3DVertexType, c.vertexType);
+            EXPECT_EQ(graph->GraphDataType, TGraphDataType::sdgdtSample);
+            FillDetailedSamples(item, graph);
+            ASSERT_EQ(graph->SampleCount, 500000u);
+            const auto* samples = static_cast<const float*>(graph->Samples);
+            float lowest = samples[0], highest = samples[0];
+            for (std::uint32_t i = 0; i < graph->SampleCount; ++i) {
+                lowest = std::min(lowest, samples[i]);
+                highest = std::max(highest, samples[i]);
+            }
+            EXPECT_GE(lowest, c.lowest);
+            EXPECT_LE(highest, c.highest);
+        }
+        if (c.set == TDetailedDataSet::Stereo) {
+            EXPECT_EQ(item->GraphItems->Items(0)->StereoID, TSondrelGraphItemStereoID::sdgisidLeft);
+            EXPECT_EQ(item->GraphItems->Items(1)->StereoID, TSondrelGraphItemStereoID::sdgisidRight);
+        }
+    }
+}
+
+TEST(DetailedDataSets, TheCurvesAreShiftedByOneRadianEach)
+{
+    TSondrel3D component;
+    component.OffscreenRendering = true;
+    component.resize(320, 200);
+    component.setAttribute(Qt::WA_DontShowOnScreen);
+    component.show();
+    QApplication::processEvents();
+    GenerateDetailedDataSet(component, TDetailedDataSet::Mono, false);
+    TSondrelItem* item = component.Items()->Items(0);
+    for (int g = 0; g < 3; ++g) {
+        TSondrelGraphItem* graph = item->GraphItems->Items(g);
+        FillDetailedSamples(item, graph);
+        const auto* samples = static_cast<const float*>(graph->Samples);
+        EXPECT_FLOAT_EQ(samples[0], static_cast<float>(std::sin(g)));
+        EXPECT_FLOAT_EQ(samples[499999], static_cast<float>(std::sin(499999 * 0.00001 + g)));
+    }
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// Sonogram under a real X server and window manager: files given on the
+// command line and through the file dialog, the spectrum drawn, the frequency
+// texts on the Y axis, replacing a file and failed opens.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <QTemporaryDir>
+
+#include "DemoSession.h"
+#include "audio/AudioTestFiles.h"
+
+namespace {
+
+using namespace sondrel::audio::test;
+
+const QString kProgram = QStringLiteral(SONOGRAM_PROGRAM);
+const QRect kView(8, 8, 976, 671);
+const QPoint kOpen(57, 697), kZoom(157, 697), kShowAll(238, 697), kSelectAll(325, 697), kAddMarker(406, 697);
+
+// Pixels of a clearly coloured (not black, white or grey) cell.
+bool IsColoured(QRgb pixel)
+{
+    const int high = std::max({ qRed(pixel), qGreen(pixel), qBlue(pixel) });
+    const int low = std::min({ qRed(pixel), qGreen(pixel), qBlue(pixel) });
+    return high - low > 80;
+}
+
+class SonogramDemo : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.DesktopReady()) << "Xvfb or openbox did not start"; }
+
+    QString WriteSound(const char* name, int channels, std::int64_t frames, int rate = 44100)
+    {
+        const QString path = directory.filePath(name);
+        EXPECT_TRUE(writeSoundFile(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate,
+                                   makeSignal(channels, rate, frames, 1000.0, 0.8)));
+        return path;
+    }
+
+    QString OpenThroughDialog(const QString& path)
+    {
+        const int from = session.LineCount();
+        EXPECT_TRUE(session.Click(kOpen.x(), kOpen.y()));
+        EXPECT_NE(session.WaitForWindow("^Open$"), 0ul) << "no file dialog";
+        session.Pause(300);
+        session.Key("ctrl+a");
+        session.Type(path);
+        session.Key("Return");
+        return session.WaitForLine(QRegularExpression("^(opened|error box)"), 60000, from);
+    }
+
+    QTemporaryDir directory;
+    TDemoSession session;
+};
+
+TEST_F(SonogramDemo, ShowsTheSpectrumWithHertzOnTheYAxis)
+{
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("tone.wav", 2, 44100 * 4) })) << session.Lines().join('\n').toStdString();
+    const QString opened = session.WaitForLine(QRegularExpression("^opened"));
+    EXPECT_EQ(TraceValue(opened, "rate"), "44100") << opened.toStdString();
+    EXPECT_EQ(session.Grab().size(), QSize(992, 718));
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsColoured, 2000), kView, IsColoured), 2000);
+
+    struct Case {
+        const char* value;
+        const char* text;
+    };
+    for (const Case& c : { Case { "64", "5513" }, Case { "128", "11025" }, Case { "192", "16538" }, Case { "256", "22050" } }) {
+        const QString line = session.WaitForLine(QRegularExpression(QString("^axis y value=%1 ").arg(c.value)));
+        EXPECT_EQ(line, QString("axis y value=%1 text=%2 Hz").arg(c.value, c.text));
+    }
+    EXPECT_TRUE(session.WaitForLine(QRegularExpression("^axis y value=0 "), 100).isEmpty());
+    QString title;
+    ASSERT_TRUE(session.XDo({ "getwindowname", QString::number(session.Window()) }, &title));
+    EXPECT_TRUE(QRegularExpression("^TSondrel3D Sonogram Tutorial - D3D FPS: \\d+$").match(title).hasMatch()) << title.toStdString();
+}
+
+TEST_F(SonogramDemo, ColumnsFollowTheFrameCountAndASecondFileReplacesTheFirst)
+{
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("short.wav", 1, 1000) })) << session.Lines().join('\n').toStdString();
+    const QString first = session.WaitForLine(QRegularExpression("^opened"));
+    EXPECT_EQ(TraceValue(first, "columns"), "2") << first.toStdString();
+    EXPECT_EQ(TraceValue(first, "length"), "4000");
+
+    const int from = session.LineCount();
+    const QString second = OpenThroughDialog(WriteSound("longer.wav", 1, 1024, 22050));
+    EXPECT_EQ(TraceValue(second, "columns"), "3") << second.toStdString();
+    EXPECT_EQ(TraceValue(second, "rate"), "22050");
+    const QString released = session.WaitForLine(QRegularExpression("^released "), 1000, from);
+    EXPECT_EQ(TraceValue(released, "channel"), TraceValue(first, "channel")) << released.toStdString();
+    EXPECT_EQ(TraceValue(released, "check"), "4") << "the old handle is unknown to the back end";
+    // The Y axis now reads in the new rate: 256 is 11025 Hz.
+    EXPECT_FALSE(session.WaitForLine(QRegularExpression("^axis y value=256 text=11025 Hz$"), 30000, from).isEmpty())
+        << session.Lines().join('\n').toStdString();
+}
+
+TEST_F(SonogramDemo, AFailedOpenShowsTheErrorCodeAndTheProgramRunsOn)
+{
+    const QString junk = directory.filePath("junk.wav");
+    ASSERT_TRUE(writeBytes(junk.toStdString(), std::vector<unsigned char>(300, 'x')));
+    ASSERT_TRUE(session.Start(kProgram, { directory.filePath("missing.wav") })) << session.Lines().join('\n').toStdString();
+    struct Case {
+        const char* name;
+        QString path; // empty: the command line's
+        const char* code;
+    };
+    const Case cases[] = { { "missing file on the command line", QString(), "2" }, { "junk through the dialog", junk, "3" } };
+    for (const Case& c : cases) {
+        const QString line = c.path.isEmpty() ? session.WaitForLine(QRegularExpression("^error box")) : OpenThroughDialog(c.path);
+        EXPECT_EQ(line, QString("error box: Error opening audio file, error code: %1").arg(c.code)) << c.name;
+        ASSERT_NE(session.WaitForWindow("^Sonogram$"), 0ul) << c.name;
+        session.Key("Return");
+        EXPECT_TRUE(session.WaitForWindowGone("^Sonogram$")) << c.name;
+        EXPECT_TRUE(session.Running()) << c.name;
+    }
+    EXPECT_TRUE(OpenThroughDialog(WriteSound("tone.wav", 1, 4096)).startsWith("opened"));
+}
+
+TEST_F(SonogramDemo, AddMarkerAndTheCommandsBeforeAnyFileLeaveTheProgramRunning)
+{
+    ASSERT_TRUE(session.Start(kProgram)) << session.Lines().join('\n').toStdString();
+    for (const QPoint& place : { kAddMarker, kZoom, kShowAll, kSelectAll })
+        session.Click(place.x(), place.y());
+    session.Pause(500);
+    EXPECT_TRUE(session.Running());
+    EXPECT_EQ(session.WaitForWindow("^Add a marker$", 500), 0ul);
+    EXPECT_TRUE(session.WaitForLine(QRegularExpression("^error box"), 100).isEmpty());
+    EXPECT_TRUE(OpenThroughDialog(WriteSound("tone.wav", 1, 4096)).startsWith("opened"));
+}
+
+} // namespace
