@@ -21,7 +21,8 @@ int Usage(const QString& error)
     std::fprintf(stderr,
                  "sondrel3d-snapshot: %s\n"
                  "usage: sondrel3d-snapshot --data mono|positive|stereo|gradient --out FILE [--size WxH] [--aa N]\n"
-                 "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N]\n",
+                 "                          [--detail seed|peaks]\n"
+                 "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N] [--detail seed|peaks]\n",
                  qPrintable(error));
     return 2;
 }
@@ -67,7 +68,11 @@ int main(int argc, char** argv)
     const QCommandLineOption sizeOption("size", "Picture size.", "WxH", "1109x556");
     const QCommandLineOption aaOption("aa", "Multisample count.", "N", "4");
     const QCommandLineOption showOption("show", "Show the live view in a window instead.");
-    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption });
+    const QCommandLineOption detailOption("detail",
+                                          "Geometry: seed (one kept sample per step of the vertex budget) or peaks "
+                                          "(each pixel column's minimum and maximum of all samples).",
+                                          "MODE", "seed");
+    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption });
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -89,10 +94,14 @@ int main(int argc, char** argv)
         return Usage("bad multisample count '" + parser.value(aaOption) + "'");
     if (!show && !parser.isSet(outOption))
         return Usage("--out FILE is required");
+    const QString detail = parser.value(detailOption);
+    if (detail != "seed" && detail != "peaks")
+        return Usage("unknown detail mode '" + detail + "' (expected seed or peaks)");
 
     TSondrel3D component;
     component.Antialiasing = static_cast<std::uint32_t>(aa);
     component.OffscreenRendering = !show;
+    component.DetailMode = detail == "peaks" ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed;
     component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
     component.resize(size.captured(1).toInt(), size.captured(2).toInt());
     if (show) {

@@ -34,6 +34,7 @@ TEST(SnapshotTool, BadArgumentsGetTheUsageAndStatusTwo)
         { "--data", "mono", "--out", "x.png", "--aa", "0" },
         { "--frobnicate" },
         { "--data", "mono", "--out", "x.png", "extra" },
+        { "--data", "mono", "--out", "x.png", "--detail", "exact" },
     };
     for (const QStringList& arguments : cases) {
         const ToolRun run = RunTool(arguments);
@@ -45,9 +46,12 @@ TEST(SnapshotTool, BadArgumentsGetTheUsageAndStatusTwo)
 TEST(SnapshotTool, WritesTheSettledPictureOfEachDataSet)
 {
     QTemporaryDir directory;
-    for (const char* data : { "mono", "stereo" }) {
-        const QString out = directory.filePath(QString("%1.png").arg(data));
-        const ToolRun run = RunTool({ "--data", data, "--out", out, "--size", "320x200", "--aa", "1" });
+    const std::pair<const char*, const char*> cases[] = { { "mono", "seed" }, { "stereo", "seed" }, { "mono", "peaks" },
+                                                          { "gradient", "peaks" } };
+    for (const auto& [data, detail] : cases) {
+        SCOPED_TRACE(detail);
+        const QString out = directory.filePath(QString("%1-%2.png").arg(data, detail));
+        const ToolRun run = RunTool({ "--data", data, "--out", out, "--size", "320x200", "--aa", "1", "--detail", detail });
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         const QImage picture(out);
         ASSERT_FALSE(picture.isNull()) << data;
