@@ -1,10 +1,72 @@
-// Wheel turns over the view and the scroll bars. For now only the host hears
-// about them (and may change the delta); zooming around the mouse position
-// arrives with a later change.
+// Wheel zoom around the mouse: the data under the last mouse position over the
+// view stays under it while the zoom changes by the item's multiplier, in
+// linear steps that each change Zoom and the scroll range under the item's
+// render lock and pause with the lock released.
 #include "component/Sondrel3D.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "component/EventGuard.h"
+#include "component/MouseInput.h"
+#include "component/PanelSample.h"
+#include "component/ZoomSteps.h"
+
+namespace {
+
+constexpr std::int32_t kStepPauseMs = 10;
+
+} // namespace
 
 void TSondrel3D::MouseWheelZoom(std::int16_t& wheelDelta)
 {
-    if (OnMouseWheel)
-        OnMouseWheel(this, wheelDelta);
+    RunSilently([&] {
+        if (OnMouseWheel)
+            OnMouseWheel(this, wheelDelta);
+        if (!AllowWheelZoom)
+            return;
+        TSondrelItem* item = FItems->Find(FActiveIndex);
+        if (!item)
+            return;
+        const std::int32_t steps = WheelZoomSteps(AnimationDuration);
+        const std::int32_t mouseX = FMouseX;
+        const double x0 = MousePosition2XValue(ViewColumn(mouseX));
+        const double length = item->Length();
+        // Without a positive length there is no fraction under the mouse.
+        if (!(length > 0) || !std::isfinite(length))
+            return;
+        const double fraction = x0 / length;
+        const int width = PanelSample ? PanelSample->width() : 0;
+        // Where the mouse is in the window, measured as the mapping measures it
+        // (columns 0 ... W - 2), so that the data under it stays there.
+        const double mouseOnScreen = width > 2 ? double(std::max(0, mouseX)) / (width - 2) : 0;
+        const double z0 = item->Zoom;
+        const double target = WheelZoomTarget(z0, wheelDelta, item->ZoomInMultiplier, item->ZoomOutMultiplier);
+
+        auto apply = [&](double zoom) {
+            std::lock_guard lock(item->RenderCriticalSection);
+            item->Zoom = zoom;
+            SetScrollBar();
+            // While the view follows the playback, the window is left to it.
+            if (SampleScroll && IsPlaying())
+                return;
+            const std::optional<std::int32_t> position
+                = ScrollPositionOf(GetScrollBarMax() * fraction - GetScrollBarPageSize() * mouseOnScreen);
+            if (position)
+                SetScrollBarPosition(*position);
+            if (OnZoom)
+                (void)OnZoom(this, item, item->Zoom);
+        };
+
+        if (Animate && TSondrelAnimations(Animations).Contains(TSondrelAnimation::sdaMouseWheelZoom)) {
+            for (std::int32_t i = 1; i <= steps; ++i) {
+                apply(WheelZoomStep(z0, target, i, steps));
+                SleepMs(kStepPauseMs);
+            }
+        } else {
+            apply(target);
+        }
+        if (OnZoomAfter)
+            (void)OnZoomAfter(this, item, item->Zoom);
+    });
 }

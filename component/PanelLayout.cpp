@@ -1,6 +1,7 @@
 // Placement of the caption panels, the view panel, the picture and the scroll
 // bars around the 3D view, from the axis settings of the active item.
 #include <QFontMetrics>
+#include <QLayout>
 #include <QLabel>
 
 #include "component/PanelSample.h"
@@ -37,6 +38,10 @@ void TSondrel3D::CalculateCaptionMargins()
 
 void TSondrel3D::AdjustPanels()
 {
+    // Aligned children follow at once (the controls bar may just have been shown
+    // or sized), so PanelGraph has its final size before anything is placed in it.
+    if (QLayout* aligned = layout())
+        aligned->setGeometry(rect());
     CalculateCaptionMargins();
     const bool hasRenderer = Renderer != nullptr;
     TSondrelItem* item = FItems->Find(FActiveIndex);
@@ -120,12 +125,14 @@ void TSondrel3D::AdjustPanels()
     if (Picture->isVisibleTo(this))
         Picture->raise();
 
-    const int barTop = height() - ScrollBarHeight() + 1;
-    for (QWidget* bar : { static_cast<QWidget*>(ScrollBarSample), static_cast<QWidget*>(FlatScrollBarSample) }) {
-        bar->move(bar->x(), barTop);
+    // The scroll bars are bottom-aligned: the alignment above has placed them
+    // flush with the bottom edge, so they are only repainted here.
+    for (QWidget* bar : { static_cast<QWidget*>(ScrollBarSample), static_cast<QWidget*>(FlatScrollBarSample) })
         bar->repaint();
-    }
     repaint();
+
+    if (item && item->Length() != 0)
+        UpdateCaptions(item, true, true, true);
 }
 
 void TSondrel3D::ShowLogo()

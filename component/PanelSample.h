@@ -19,4 +19,12 @@ public:
     bool FMouseButtonMiddle = false; //!< cleared when the mouse leaves the view
     bool DragKind = false, DragMode = false, DragCursorSet = false; //!< the three drag flags, kept false
     TSondrel3D* ContentParent = nullptr; //!< the component that owns the panel
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 };

@@ -8,6 +8,8 @@ TSamplePicture::TSamplePicture(TSondrel3D* component, QWidget* parent)
     : QWidget(parent)
     , FComponent(component)
 {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus); // keys reach the picture once it is clicked
 }
 
 void TSamplePicture::SetPicture(const QImage& picture)

@@ -19,6 +19,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Input is forwarded to the component as plain events.
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     TSondrel3D* FComponent;

@@ -227,28 +227,42 @@ double TSondrel3D::MousePosition2XValue(std::uint32_t x)
     TSondrelItem* item = (*FItems)[FActiveIndex];
     const double length = item->Length();
     const double max = GetScrollBarMax();
-    if (length == 0 || max <= 0)
+    if (max <= 0)
         return 0;
+    // A length of 0 maps every pixel to 0, and its hit window (0 ... 0) is
+    // empty: every marker misses.
+    if (length == 0) {
+        MarkerHoverTest(*item, 0, 0);
+        return 0;
+    }
     const double zoom = item->Zoom;
     const double windowStart = float(length * (GetScrollBarPosition() / max));
     const double span = float(length * (max / PageUnits));
     const int width = PanelSample ? PanelSample->width() : 0;
-    // A view at most 2 pixels wide has no pixel columns to spread the window over.
-    if (width <= 2)
+    // A view without pixel columns has nothing under the mouse.
+    if (width <= 0)
         return windowStart;
-    double value = windowStart + span * (x / double(width - 2)) / (zoom * zoom);
+    // At most 2 pixels wide there are no columns to spread the window over.
+    double value = width <= 2 ? windowStart : windowStart + span * (x / double(width - 2)) / (zoom * zoom);
     if (std::isnan(value))
         value = windowStart;
     if (value > length)
         value = length;
-
-    if (!ShowMarkers || !item->Markers || item->Markers->Count() == 0)
-        return value;
-    if (PanelSample && (PanelSample->FMovingMarker || PanelSample->FMovingSelection))
-        return value;
     // Hit window: about five pixels to either side, measured over the full width.
-    const double tolerance = value - (windowStart + span * ((x + 5.0) / width) / (zoom * zoom));
-    TSondrelMarkers* markers = item->Markers.get();
+    double tolerance = value - (windowStart + span * ((x + 5.0) / width) / (zoom * zoom));
+    if (std::isnan(tolerance))
+        tolerance = 0;
+    MarkerHoverTest(*item, value, tolerance);
+    return value;
+}
+
+void TSondrel3D::MarkerHoverTest(TSondrelItem& item, double value, double tolerance)
+{
+    if (!ShowMarkers || !item.Markers || item.Markers->Count() == 0)
+        return;
+    if (PanelSample && (PanelSample->FMovingMarker || PanelSample->FMovingSelection))
+        return;
+    TSondrelMarkers* markers = item.Markers.get();
     for (std::int32_t i = 0; i < markers->Count(); ++i) {
         TSondrelMarker* marker = (*markers)[i];
         const double position = float(marker->Position);
@@ -256,7 +270,7 @@ double TSondrel3D::MousePosition2XValue(std::uint32_t x)
             FActiveMarker = i;
             bool allow = true;
             if (OnMarkerChange)
-                OnMarkerChange(this, item, marker, TSondrelMarkerChangeType::sdmctHover, allow);
+                OnMarkerChange(this, &item, marker, TSondrelMarkerChangeType::sdmctHover, allow);
             if (allow && PanelSample)
                 PanelSample->setCursor(Qt::SplitHCursor);
             break;
@@ -267,12 +281,11 @@ double TSondrel3D::MousePosition2XValue(std::uint32_t x)
         if (active >= 0 && active < markers->Count()) {
             bool allow = true;
             if (OnMarkerChange)
-                OnMarkerChange(this, item, (*markers)[static_cast<std::int32_t>(active)],
+                OnMarkerChange(this, &item, (*markers)[static_cast<std::int32_t>(active)],
                                TSondrelMarkerChangeType::sdmctLeave, allow);
         }
         FActiveMarker = -1;
     }
-    return value;
 }
 
 double TSondrel3D::XPercentValue2ViewPercent(double x) const

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "component/AlignLayout.h"
+#include "component/EventGuard.h"
 #include "component/PanelSample.h"
 #include "component/SampleFlatScrollBar.h"
 #include "component/SamplePicture.h"
@@ -122,6 +123,7 @@ TSondrel3D::TSondrel3D(QWidget* parent)
     // Refreshes the axis captions; enabled while a device exists.
     FCaptionTimer = new QTimer(this);
     FCaptionTimer->setInterval(50);
+    connect(FCaptionTimer, &QTimer::timeout, this, [this] { RunSilently([this] { CaptionTimerTick(); }); });
 }
 
 TSondrel3D::~TSondrel3D()

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+#include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -201,6 +203,12 @@ public:
 
     //! Wheel handling of the view and the scroll bars; the host may change the delta.
     void MouseWheelZoom(std::int16_t& wheelDelta);
+    //! Press logic of the view (button 0 left, 1 right, 2 middle; view pixels).
+    void PanelMouseDown(int button, std::int32_t x, std::int32_t y);
+    //! Move logic of the view: selection edges and marker drags.
+    void PanelMouseMove(std::int32_t x, std::int32_t y);
+    //! Index of the marker under the mouse in the active item, -1 for none.
+    std::int64_t ActiveMarker() const { return FActiveMarker; }
     //! Key handling of both scroll bars (Windows virtual-key codes); Sender is the bar.
     void ScrollBarKeyDown(QObject* sender, std::uint16_t& key);
 
@@ -213,18 +221,37 @@ public:
 
     // ---- panel layout and captions --------------------------------------
     void AdjustPanels();
+    //! Re-creates every label of the active item (nothing without one).
     void UpdateCaptions();
+    //! Labels of Item: X and Y choose the axes, ReCreate new labels or new texts only.
+    void UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool y);
+    //! Creates (or rewrites) one label of a caption panel; an empty text does nothing.
+    void DrawCaptionXTop(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionXBottom(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionYLeft(const QString& text, const QRect& drawRect, TColor color);
+    void DrawCaptionYRight(const QString& text, const QRect& drawRect, TColor color);
+    //! Sizes CalcRect (from its top left) to Text in the current caption font.
+    void DrawCaptionCalcTextRect(const QString& text, QRect& calcRect) const;
+    //! Rewrites the stale label texts; run by the caption timer every 50 ms.
+    void CaptionTimerTick();
     void ShowLogo();
     void DeleteAllCaptionLabelsX();
     void DeleteAllCaptionLabelsY();
     std::int32_t MarginHorizontal() const { return FMarginHorizontal; }
     std::int32_t MarginVertical() const { return FMarginVertical; }
+    //! The caption labels of each axis, in creation order.
+    const QList<QLabel*>& CaptionLabelsX() const { return FCaptionLabelsX; }
+    const QList<QLabel*>& CaptionLabelsY() const { return FCaptionLabelsY; }
 
     // ---- injected platform services -------------------------------------
     //! Milliseconds of a high-resolution clock (start-up rotation); tests replace it.
     std::function<double()> PerformanceClockMs;
     //! Milliseconds as a wrapping 32-bit tick count (frame rate); tests replace it.
     std::function<std::uint32_t()> TickCountMs;
+    //! Pause after each animated zoom step (main thread); tests replace it.
+    std::function<void(std::int32_t milliseconds)> SleepMs {
+        [](std::int32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    };
 
     //! Reports a failure in a modal warning box unless SuppressErrors; the box is
     //! shown on the main thread. Tests capture reports with SetErrorReporter.
@@ -254,19 +281,24 @@ protected:
 
 private:
     void HandleMessage(TSondrelMessageEvent* message);
+    //! Finds the marker under the mouse (hit window value +- tolerance), fires
+    //! the hover and leave events and sets the view's cursor.
+    void MarkerHoverTest(TSondrelItem& item, double value, double tolerance);
     void HandleScrollBarPosition(const TScrollBarPositionPacket& packet);
     void HandleSamplesReady(TSamplesPacket& packet);
     void HandleSampleThreadEnded(std::int64_t threadIdentity);
     void GraphItemDestroyed(TSondrelGraphItem* graph);
     void Resized();
     void CalculateCaptionMargins();
-    void CaptionTimerTick();
+    void DrawCaptionX(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int top);
+    void DrawCaptionY(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int left);
 
     friend class TSondrelItems;
     friend class TSondrelMarkers;
     friend class TSondrelGraphItem;
     friend class TSondrel3DRenderThread;
     friend class TSampleThread;
+    friend class TPanelSample;
 
     std::unique_ptr<TSondrelItems> FItems;
     RelaxedAtomic<std::uint32_t> FFPS { 0 };
@@ -290,6 +322,7 @@ private:
     QList<QLabel*> FCaptionLabelsY;
     bool FCaptionsXNeedUpdating = false;
     bool FCaptionsYNeedUpdating = false;
+    QFont FCaptionFont; //!< the font DrawCaptionCalcTextRect measures with
     std::shared_ptr<TDXRenderer> Renderer; //!< present while a device exists
     TColor FColor = 0; //!< the component's colour
     TColor FFontColor = 0xFFFFFF; //!< the component's font colour

@@ -13,3 +13,10 @@ QFont ToQFont(const TSondrelFont& font, const QFont& base)
     result.setStrikeOut(font.Style & fsStrikeOut);
     return result;
 }
+
+QFont SymbolFont(const QFont& base)
+{
+    QFont result = base;
+    result.setFamilies(kSymbolFontFamilies);
+    return result;
+}

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include "component/SondrelTypes.h"
 
@@ -13,3 +14,10 @@ inline const QString kMarginMeasuringText = QString::fromUtf16(u"Q\u00DB\u00CDYy
 
 //! Qt font of a font description (an empty name keeps the toolkit's default family).
 QFont ToQFont(const TSondrelFont& font, const QFont& base = QFont());
+
+//! Families tried, in order, for the media symbols of the controls bar
+//! (check mark, arrows to the ends, play, pause).
+inline const QStringList kSymbolFontFamilies { QStringLiteral("Segoe UI Symbol"), QStringLiteral("Symbola"),
+                                               QStringLiteral("Noto Sans Symbols2") };
+//! Base with the first installed family of kSymbolFontFamilies.
+QFont SymbolFont(const QFont& base);

@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include "component/Sondrel3D.h"
+#include "component/EventGuard.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "render/FrameBands.h"
 #include "render/OverlayVertices.h"
@@ -194,14 +195,10 @@ void TSondrel3D::UpdateSelectionGeometry(bool notify)
             // The labels belong to the main thread: from the render thread the
             // texts are handed over and set there.
             auto setLabels = [this, start, end, selectionLength] {
-                if (!PanelControls)
-                    return;
-                if (PanelControls->LabelSelection)
-                    PanelControls->LabelSelection->setText(selectionLength);
-                if (PanelControls->LabelStart)
-                    PanelControls->LabelStart->setText(start);
-                if (PanelControls->LabelEnd)
-                    PanelControls->LabelEnd->setText(end);
+                RunSilently([&] {
+                    if (PanelControls)
+                        PanelControls->SetSelectionTexts(start, end, selectionLength);
+                });
             };
             if (QThread::currentThread() == thread())
                 setLabels();

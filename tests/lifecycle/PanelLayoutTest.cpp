@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 
 #include "component/PanelSample.h"
+#include "component/SampleFlatScrollBar.h"
 #include "component/SamplePicture.h"
 #include "component/SampleScrollBar.h"
 #include "component/SondrelFonts.h"
@@ -80,10 +81,26 @@ TEST_F(PanelLayout, HiddenAxesGiveTheViewTheirSpace)
     EXPECT_EQ(ViewInGraph().top(), C.MarginVertical() + 1);
 }
 
-TEST_F(PanelLayout, ScrollBarsSitOnePixelBelowTheirAlignedPlace)
+TEST_F(PanelLayout, ScrollBarsStayFlushWithTheBottomEdge)
 {
-    C.AdjustPanels();
-    EXPECT_EQ(C.ScrollBarSample->y(), C.height() - C.ScrollBarHeight() + 1);
+    // Bottom-aligned bars keep their aligned place through the layout and every
+    // resize: inside the component, right below PanelGraph.
+    struct Case {
+        TSondrelScrollBarType type;
+        QSize size;
+    };
+    using B = TSondrelScrollBarType;
+    for (const Case c : { Case { B::sdsbtWindows, { 500, 300 } }, Case { B::sdsbtWindows, { 430, 260 } }, Case { B::sdsbtFlat, { 430, 260 } },
+                          Case { B::sdsbtFlat, { 610, 333 } } }) {
+        C.SetScrollBarType(c.type);
+        C.resize(c.size);
+        QCoreApplication::processEvents();
+        C.AdjustPanels();
+        QWidget* bar = c.type == B::sdsbtWindows ? static_cast<QWidget*>(C.ScrollBarSample) : static_cast<QWidget*>(C.FlatScrollBarSample);
+        EXPECT_EQ(bar->geometry(), QRect(0, c.size.height() - C.ScrollBarHeight(), c.size.width(), C.ScrollBarHeight()))
+            << c.size.width() << "x" << c.size.height();
+        EXPECT_EQ(C.PanelGraph->geometry().bottom() + 1, bar->y());
+    }
 }
 
 TEST_F(PanelLayout, ShowLogoHidesTheViewAndTheCaptions)

@@ -1,0 +1,202 @@
+// The axis caption labels around the view: their values, texts and places, and
+// the timer that rewrites their texts after scrolling, zooming and amplitude keys.
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+
+#include "component/CaptionNumberText.h"
+#include "component/CaptionPositions.h"
+#include "component/PanelSample.h"
+#include "component/Sondrel3D.h"
+#include "component/SondrelFonts.h"
+#include "component/SondrelPanel.h"
+
+namespace {
+
+using PX = TSondrelItemAxisXPosition;
+using PY = TSondrelItemAxisYPosition;
+
+bool HasLeft(PY p) { return p == PY::sdiapyLeft || p == PY::sdiapyBoth; }
+bool HasRight(PY p) { return p == PY::sdiapyRight || p == PY::sdiapyBoth; }
+bool HasBottom(PX p) { return p == PX::sdiapxBottom || p == PX::sdiapxBoth; }
+bool HasTop(PX p) { return p == PX::sdiapxTop || p == PX::sdiapxBoth; }
+
+//! Axis settings used when no item is active: the defaults.
+const TSondrelItemAxis& DefaultAxis()
+{
+    static const TSondrelItemAxis axis;
+    return axis;
+}
+
+QLabel* CreateCaptionLabel(TSondrelPanel* panel, const QString& text, const QFont& font, TColor fontColor, QPoint place)
+{
+    auto* label = new QLabel(panel);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, ToQColor(panel->Color())); // opaque on the panel's colour
+    palette.setColor(QPalette::WindowText, ToQColor(fontColor));
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    label->setText(text);
+    label->move(place);
+    label->adjustSize();
+    label->show();
+    return label;
+}
+
+//! Rewrites the label at Index (if it exists) and advances Index.
+void RewriteCaption(const QList<QLabel*>& labels, std::int32_t& index, const QString& text)
+{
+    if (index >= 0 && index < labels.size()) {
+        QLabel* label = labels[index];
+        label->setText(text);
+        label->adjustSize(); // auto-sized: grows to the right of its fixed left edge
+    }
+    ++index;
+}
+
+} // namespace
+
+void TSondrel3D::UpdateCaptions()
+{
+    if (TSondrelItem* item = FItems->Find(FActiveIndex))
+        UpdateCaptions(item, true, true, true);
+}
+
+void TSondrel3D::UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool y)
+{
+    FCaptionsXNeedUpdating = false;
+    FCaptionsYNeedUpdating = false;
+    if (!item)
+        return;
+    const TSondrelItemAxis& axis = *item->Axis;
+    if (!axis.AxisX.Visible && !axis.AxisY.Visible)
+        return;
+    FReCreatingCaptions = reCreate;
+    FCaptionIndexX = 0;
+    FCaptionIndexY = 0;
+    if (reCreate) {
+        if (x)
+            DeleteAllCaptionLabelsX();
+        if (y)
+            DeleteAllCaptionLabelsY();
+    }
+    TSondrelItem* active = FItems->Find(FActiveIndex);
+    const TSondrelItemAxis& activeAxis = active ? *active->Axis : DefaultAxis();
+    const QLocale locale;
+
+    FCaptionFont = ToQFont(activeAxis.AxisY.Font, font());
+    if (y && axis.AxisY.Visible) {
+        const TSondrelItemAxisY& axisY = axis.AxisY;
+        TVerticalCaptionInput in;
+        in.DisplayType = item->DisplayType;
+        in.ViewHeight = PanelSample->height();
+        in.GridCount = axisY.GridCount;
+        in.FontSize = axisY.Font.Size;
+        in.Range = VerticalCaptionRange(axisY.RangeType, item->MaximumAmplitude(), item->MinimumAmplitude(),
+                                        axisY.CustomRangeMaximum, axisY.CustomRangeMinimum, item->SampleAmplitude);
+        in.Base = VerticalCaptionBase(axisY.RangeType, item->MinimumAmplitudeValue(), axisY.CustomRangeMinimum);
+        in.MultiCount = item->MultiCount;
+        const PY position = axisY.Position;
+        for (const TVerticalCaption& label : VerticalCaptions(in)) {
+            const QString text = OnNeedAxisYText
+                ? OnNeedAxisYText(this, item, label.Value)
+                : QString(label.Upward ? QLatin1Char('+') : QLatin1Char('-'))
+                    + CaptionNumberText(label.Magnitude, axisY.FloatFormat, axisY.Precision, axisY.Digits, locale);
+            if (HasLeft(position))
+                DrawCaptionYLeft(text, QRect(3, label.Top, 0, 0), axisY.Font.Color);
+            if (HasRight(position))
+                DrawCaptionYRight(text, QRect(0, label.Top, 0, 0), axisY.Font.Color);
+        }
+    }
+
+    FCaptionFont = ToQFont(activeAxis.AxisX.Font, font());
+    if (x && axis.AxisX.Visible) {
+        const TSondrelItemAxisX& axisX = axis.AxisX;
+        THorizontalCaptionInput in;
+        in.ScrollBarPosition = GetScrollBarPosition();
+        in.ScrollBarMax = GetScrollBarMax();
+        in.Length = item->Length();
+        in.GridCount = axisX.GridCount;
+        in.ViewWidth = PanelSample->width();
+        const PX position = axisX.Position;
+        for (const THorizontalCaption& label : HorizontalCaptions(in)) {
+            const QString text = OnNeedAxisXText
+                ? OnNeedAxisXText(this, item, label.Value)
+                : CaptionNumberText(label.Value, axisX.FloatFormat, axisX.Precision, axisX.Digits, locale);
+            QRect measured(0, 0, 0, 0);
+            DrawCaptionCalcTextRect(text, measured);
+            const int left = CenteredCaptionLeft(label.GridX, measured.width());
+            if (HasBottom(position))
+                DrawCaptionXBottom(text, QRect(left, 0, 0, 0), axisX.Font.Color);
+            if (HasTop(position))
+                DrawCaptionXTop(text, QRect(left, 1, 0, 0), axisX.Font.Color);
+        }
+    }
+}
+
+void TSondrel3D::DrawCaptionCalcTextRect(const QString& text, QRect& calcRect) const
+{
+    const QFontMetrics metrics(FCaptionFont);
+    calcRect.setWidth(metrics.horizontalAdvance(text));
+    calcRect.setHeight(metrics.height());
+}
+
+void TSondrel3D::DrawCaptionXTop(const QString& text, const QRect& drawRect, TColor /*color: the font's*/)
+{
+    DrawCaptionX(text, drawRect, PanelCaptionsTop, drawRect.top());
+}
+
+void TSondrel3D::DrawCaptionXBottom(const QString& text, const QRect& drawRect, TColor /*color: the font's*/)
+{
+    DrawCaptionX(text, drawRect, PanelCaptionsBottom, 0);
+}
+
+void TSondrel3D::DrawCaptionYLeft(const QString& text, const QRect& drawRect, TColor /*color: the font's*/)
+{
+    DrawCaptionY(text, drawRect, PanelCaptionsLeft, drawRect.left());
+}
+
+void TSondrel3D::DrawCaptionYRight(const QString& text, const QRect& drawRect, TColor /*color: the font's*/)
+{
+    DrawCaptionY(text, drawRect, PanelCaptionsRight, 2);
+}
+
+void TSondrel3D::DrawCaptionX(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int top)
+{
+    if (text.isEmpty())
+        return;
+    if (!FReCreatingCaptions) {
+        RewriteCaption(FCaptionLabelsX, FCaptionIndexX, text);
+        return;
+    }
+    TSondrelItem* active = FItems->Find(FActiveIndex);
+    const TSondrelItemAxis& axis = active ? *active->Axis : DefaultAxis();
+    // A view-panel x becomes a caption-panel x.
+    const int left = HasLeft(axis.AxisY.Position) ? drawRect.left() + (PanelCaptionsLeft->width() - 1) : drawRect.left() - 1;
+    FCaptionLabelsX.append(CreateCaptionLabel(panel, text, ToQFont(axis.AxisX.Font, font()), axis.AxisX.Font.Color, QPoint(left, top)));
+}
+
+void TSondrel3D::DrawCaptionY(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int left)
+{
+    if (text.isEmpty())
+        return;
+    if (!FReCreatingCaptions) {
+        RewriteCaption(FCaptionLabelsY, FCaptionIndexY, text);
+        return;
+    }
+    TSondrelItem* active = FItems->Find(FActiveIndex);
+    const TSondrelItemAxis& axis = active ? *active->Axis : DefaultAxis();
+    // A view-panel y becomes a caption-panel y.
+    const int top = HasTop(axis.AxisX.Position) ? drawRect.top() + (PanelCaptionsTop->height() - 3) : drawRect.top() - 3;
+    FCaptionLabelsY.append(CreateCaptionLabel(panel, text, ToQFont(axis.AxisY.Font, font()), axis.AxisY.Font.Color, QPoint(left, top)));
+}
+
+void TSondrel3D::CaptionTimerTick()
+{
+    TSondrelItem* item = FItems->Find(FActiveIndex);
+    if (!item || !(FCaptionsXNeedUpdating || FCaptionsYNeedUpdating))
+        return;
+    UpdateCaptions(item, false, FCaptionsXNeedUpdating, FCaptionsYNeedUpdating);
+}

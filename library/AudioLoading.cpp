@@ -1,0 +1,166 @@
+#include "AudioLoading.h"
+
+#include <algorithm>
+#include <future>
+#include <system_error>
+#include <vector>
+
+#include "LoadingArithmetic.h"
+#include "component/Sondrel3D.h"
+
+namespace sondrel::library {
+namespace {
+
+constexpr DWORD readFailed = ~DWORD {0};
+
+//! Audio channels per frame of channel; 0 when the back end cannot tell.
+std::uint32_t ChannelCount(const AudioLibraryFunctions& audio, DWORD channel)
+{
+    BASS_CHANNELINFO info {};
+    if (!audio.BASS_ChannelGetInfo(channel, &info))
+        return 0;
+    return info.chans;
+}
+
+std::uint64_t StretchBytes(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch)
+{
+    if (stretch.Limited)
+        return stretch.TotalBytes;
+    const QWORD length = audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+    return length == ~QWORD {0} ? 0 : length;
+}
+
+//! Offers progress after a block; bytesBefore counts a limited stretch's bytes read before the block.
+void OfferProgress(const TLoadProgress& progress, const AudioLibraryFunctions& audio, DWORD channel,
+                   const TAudioStretch& stretch, std::uint64_t bytesBefore)
+{
+    if (!progress.Report || (progress.Due && !progress.Due()))
+        return;
+    if (stretch.Limited)
+        progress.Report(ProgressPercent(bytesBefore, stretch.TotalBytes));
+    else
+        progress.Report(ProgressPercent(audio.BASS_ChannelGetPosition(channel, BASS_POS_BYTE),
+                                        audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE)));
+}
+
+} // namespace
+
+TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
+                                     const TAudioStretch& stretch, const TLoadProgress& progress)
+{
+    TWaveformReading reading;
+    TSondrelItem* item = component.Items()->Find(0);
+    if (item == nullptr)
+        return reading;
+    reading.Channels = ChannelCount(audio, channel);
+    if (reading.Channels == 0)
+        return reading;
+    reading.TotalBytes = StretchBytes(audio, channel, stretch);
+    const TWaveformPlan plan = PlanWaveform(reading.TotalBytes, reading.Channels, component.MaximumVertexCount);
+    reading.Step = plan.Step;
+    reading.Capacity = plan.Capacity;
+
+    const std::uint32_t graphCount = static_cast<std::uint32_t>(std::max(0, item->GraphItems->Count()));
+    const std::uint32_t destinationCount = std::min(graphCount, reading.Channels);
+    std::vector<float*> destinations(destinationCount);
+    for (std::uint32_t c = 0; c < destinationCount; ++c) {
+        TSondrelGraphItem* graph = item->GraphItems->Items(static_cast<std::int32_t>(c));
+        graph->SetSamplesLength(plan.Capacity);
+        destinations[c] = static_cast<float*>(graph->Samples);
+    }
+    // Channels beyond the graph items are read and skipped; a graph item without room takes nothing.
+    const bool roomless = plan.Capacity > 0 && std::any_of(destinations.begin(), destinations.end(), [](float* d) { return d == nullptr; });
+    TWaveformDecimator decimator(plan.Step, roomless ? 0 : plan.Capacity);
+
+    // Requests stay below the two request flags of the length word.
+    const std::uint64_t frameBytes = std::uint64_t {4} * reading.Channels;
+    const std::uint64_t largestRequest = std::min<std::uint64_t>(frameBytes << 20, (BASS_DATA_FLOAT - 1) / frameBytes * frameBytes);
+    std::vector<float> block(static_cast<std::size_t>(largestRequest / 4));
+    std::uint64_t bytesRead = 0;
+    while (audio.BASS_ChannelIsActive(channel) != 0) {
+        std::uint64_t request = largestRequest;
+        if (stretch.Limited)
+            request = std::min(request, reading.TotalBytes - bytesRead);
+        const DWORD got = audio.BASS_ChannelGetData(channel, block.data(), static_cast<DWORD>(request) | BASS_DATA_FLOAT);
+        if (got == readFailed || got == 0)
+            break;
+        const std::uint64_t gotBytes = std::min<std::uint64_t>(got, request);
+        decimator.Consume(block.data(), gotBytes / 4 / reading.Channels, reading.Channels, destinations.data(), destinationCount);
+        OfferProgress(progress, audio, channel, stretch, bytesRead);
+        if (stretch.Limited) {
+            bytesRead += gotBytes;
+            if (bytesRead >= reading.TotalBytes)
+                break;
+        }
+    }
+    reading.Taken = decimator.Taken();
+    reading.Dropped = decimator.Dropped();
+    for (std::uint32_t c = 0; c < destinationCount; ++c)
+        item->GraphItems->Items(static_cast<std::int32_t>(c))->SetSamplesLength(reading.Taken);
+    return reading;
+}
+
+TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
+                                   const TAudioStretch& stretch, const TLoadProgress& progress)
+{
+    TSonogramReading reading;
+    TSondrelItem* item = component.Items()->Find(0);
+    if (item == nullptr || item->GraphItems->Count() == 0)
+        return reading;
+    reading.Channels = ChannelCount(audio, channel);
+    if (reading.Channels == 0)
+        return reading;
+    reading.TotalBytes = StretchBytes(audio, channel, stretch);
+    reading.Columns = SonogramColumnCount(SonogramBinCount(reading.TotalBytes, reading.Channels));
+
+    TSondrelGraphItem* graph = item->GraphItems->Items(0);
+    graph->SetSamplesLength(reading.Columns);
+    // The capacity is what the storage holds, whatever the graph item's row count.
+    const std::uint64_t cells = graph->Samples != nullptr ? reading.Columns * graph->SonogramRowCount.Load() : 0;
+    TSonogramCellWriter writer(static_cast<std::uint32_t*>(graph->Samples), cells);
+
+    // The colours of one batch of spectra are worked out on a second thread while the next batch is
+    // read: the colour of each magnitude costs about half as much as its spectrum.
+    constexpr std::size_t batchCells = std::size_t {SonogramRows} * 256;
+    std::vector<float> batches[2] = {std::vector<float>(batchCells), std::vector<float>(batchCells)};
+    std::size_t current = 0, filled = 0;
+    std::future<void> colouring;
+    const auto handOver = [&] {
+        if (colouring.valid())
+            colouring.get();
+        const float* batch = batches[current].data();
+        const std::size_t count = filled;
+        try {
+            colouring = std::async(std::launch::async, [&writer, batch, count] { writer.Write(batch, count); });
+        } catch (const std::system_error&) {
+            writer.Write(batch, count); // no thread to be had: colour here
+        }
+        current ^= 1;
+        filled = 0;
+    };
+
+    std::uint64_t bytesRead = 0;
+    while (audio.BASS_ChannelIsActive(channel) != 0) {
+        const DWORD got = audio.BASS_ChannelGetData(channel, batches[current].data() + filled, BASS_DATA_FFT512);
+        if (got == readFailed || got == 0)
+            break;
+        filled += SonogramRows;
+        if (filled == batchCells)
+            handOver();
+        OfferProgress(progress, audio, channel, stretch, bytesRead);
+        if (stretch.Limited) {
+            bytesRead += got;
+            if (bytesRead >= reading.TotalBytes)
+                break;
+        }
+    }
+    if (filled > 0)
+        handOver();
+    if (colouring.valid())
+        colouring.get();
+    reading.CellsWritten = writer.Written();
+    reading.CellsDropped = writer.Dropped();
+    return reading;
+}
+
+} // namespace sondrel::library

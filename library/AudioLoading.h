@@ -1,0 +1,65 @@
+// Reading an audio channel into display item 0 of a component: a waveform keeps one frame out of each
+// run of S (within the component's vertex budget), a sonogram turns each 512-frame spectrum into a
+// column of 256 colours. Shared by the display library and the audio demos; the audio back end's entry
+// points come in as a table, so the library passes its run-time binding and the demos the linked symbols.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "BindAudioLibrary.h"
+
+class TSondrel3D;
+
+namespace sondrel::library {
+
+//! The stretch of a channel a reading covers.
+struct TAudioStretch {
+    //! False: from the current position to the channel's end, T = its byte length (a file load).
+    //! True: TotalBytes from the current position at most (a load of the host's channel).
+    bool Limited { false };
+    std::uint64_t TotalBytes { 0 }; //!< T of a limited stretch
+};
+
+//! Progress of a reading, offered after each block.
+struct TLoadProgress {
+    //! Asked after each block whether to report; null: every block.
+    std::function<bool()> Due;
+    //! Receives the percentage: a whole stretch, position / length x 100; a limited one, bytes read
+    //! before the block / T x 100 (both truncated). Null: no reports.
+    std::function<void(std::int32_t percent)> Report;
+};
+
+//! What a waveform reading did.
+struct TWaveformReading {
+    std::uint32_t Channels { 0 }; //!< audio channels per frame
+    std::uint64_t TotalBytes { 0 }; //!< T
+    std::uint64_t Step { 1 }; //!< S
+    std::uint64_t Capacity { 0 }; //!< C, samples sized per graph item while reading
+    std::uint64_t Taken { 0 }; //!< samples kept per graph item (their final sample count)
+    std::uint64_t Dropped { 0 }; //!< kept frames beyond C (the channel delivered more than it reported)
+};
+
+//! What a sonogram reading did.
+struct TSonogramReading {
+    std::uint32_t Channels { 0 }; //!< audio channels per frame
+    std::uint64_t TotalBytes { 0 }; //!< T
+    std::uint64_t Columns { 0 }; //!< K, the columns sized (not trimmed afterwards)
+    std::uint64_t CellsWritten { 0 }; //!< cells filled from spectra
+    std::uint64_t CellsDropped { 0 }; //!< cells beyond K columns (not written)
+};
+
+//! Reads the waveform of channel into the graph items of the component's display item 0, graph item c
+//! receiving audio channel c as 32-bit floats, within the component's MaximumVertexCount per channel.
+//! The graph items' samples are sized to C while reading and set to the samples kept at the end. Reads
+//! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
+TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
+                                     const TAudioStretch& stretch, const TLoadProgress& progress);
+
+//! Reads the sonogram of channel into graph item 0 of the component's display item 0 (a sonogram graph
+//! item of 256 rows): K columns are sized, then each 512-point spectrum fills the next column. Reads
+//! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
+TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
+                                   const TAudioStretch& stretch, const TLoadProgress& progress);
+
+} // namespace sondrel::library

@@ -1,0 +1,48 @@
+// The display's tie to the host's X11 window: checks that the window exists, reads its size, and
+// follows it (resizes, destruction) through the X events Qt receives on its own connection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+class QWidget;
+
+//! Size of an X11 window, or nothing.
+struct THostWindowSize {
+    bool Exists { false }; //!< the window id names a window
+    int Width { 0 };
+    int Height { 0 };
+};
+
+//! Asks the X server (on Qt's connection) for the window's size; Exists is false for an unknown id.
+THostWindowSize QueryHostWindow(std::uint64_t window);
+
+//! Follows the host window and gives the display the keyboard focus when it is clicked.
+class THostWindowLink : public QObject, public QAbstractNativeEventFilter {
+public:
+    //! Selects structure events on window (adding to Qt's own selection) and watches display's clicks.
+    THostWindowLink(std::uint64_t window, QWidget* display, std::function<void(int width, int height)> resized,
+                    std::function<void()> destroyed);
+    ~THostWindowLink() override;
+
+    //! Places display into the host window as a native child (the order matters under a window manager).
+    static void Embed(QWidget* display, std::uint64_t window, int width, int height);
+
+    //! True once the host window was destroyed.
+    bool WindowDestroyed() const { return FDestroyed; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::uint64_t FWindow;
+    QWidget* FDisplay;
+    std::function<void(int, int)> FResized;
+    std::function<void()> FDestroyed_;
+    bool FDestroyed = false;
+};

@@ -1,0 +1,516 @@
+#include "Sondrel3DClass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "AudioLoading.h"
+#include "HostWindowLink.h"
+#include "LoadingArithmetic.h"
+#include "LibraryCallbackScope.h"
+#include "TimeTexts.h"
+#include "component/EventGuard.h"
+#include "component/SampleFlatScrollBar.h"
+#include "component/Sondrel3D.h"
+
+using namespace sondrel::library;
+
+namespace {
+
+// Channel flags of the loads: UTF-16 names, float samples, decoding, exact lengths.
+constexpr DWORD decodingStreamFlags = 0x80220100u;
+constexpr DWORD decodingModuleFlags = 0x802A0100u;
+
+std::int64_t SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+//! Scale in dots per inch; 0 or less counts as unscaled.
+std::int32_t EffectiveScale(std::int32_t scale) { return scale > 0 ? scale : 96; }
+
+//! value x scale / 96, rounded to the nearest whole number with halves away from zero.
+int Scaled(int value, std::int32_t scale)
+{
+    const double product = std::round(static_cast<double>(value) * EffectiveScale(scale) / 96.0);
+    return static_cast<int>(std::clamp(product, -2147483648.0, 2147483647.0));
+}
+
+//! An axis position value limited to 0 (none) .. 3 (both).
+std::uint8_t AxisPosition(std::int32_t value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 3)); }
+
+//! The lines of a text, as a list of texts reads them: a final line break adds no empty line.
+QStringList TextLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool OnDisplayThreadNow()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+} // namespace
+
+sondrel::library::AudioLibraryBinding& LibraryAudioBinding()
+{
+    static AudioLibraryBinding binding;
+    return binding;
+}
+
+TSondrel3DWindow::TSondrel3DWindow() : ProgressClockMs(SteadyMilliseconds) {}
+
+TSondrel3DWindow::~TSondrel3DWindow()
+{
+    Destroy();
+}
+
+void TSondrel3DWindow::CopyParameters(const TSondrel3DCreateParameters& parameters, const QString& customControls)
+{
+    FParameters = parameters;
+    FParameters.CustomControls = nullptr; // the host's text is not kept; FCustomControlsString is the copy
+    FCustomControlsString = customControls;
+}
+
+bool TSondrel3DWindow::HostWindowDestroyed() const
+{
+    return FHostLink && FHostLink->WindowDestroyed();
+}
+
+std::int32_t TSondrel3DWindow::IntegrateWindow()
+{
+    const THostWindowSize size = QueryHostWindow(FParentWindow);
+    if (!size.Exists)
+        return -1;
+    FSondrel3D = new TSondrel3D(nullptr);
+    FSondrel3D->SetBackgroundColor(FParameters.BackgroundColor);
+    THostWindowLink::Embed(FSondrel3D, FParentWindow, size.Width, size.Height);
+    FHostLink = std::make_unique<THostWindowLink>(
+        FParentWindow, FSondrel3D,
+        [this](int, int) { ReAlignIntegratedWindow(); },
+        [this] {
+            // The host destroyed its window, and ours with it: drawing into it must stop at once.
+            if (FSondrel3D)
+                FSondrel3D->StopRendering();
+        });
+    return ReAlignIntegratedWindow();
+}
+
+std::int32_t TSondrel3DWindow::ReAlignIntegratedWindow()
+{
+    if (!FSondrel3D || HostWindowDestroyed())
+        return 0;
+    const THostWindowSize size = QueryHostWindow(FParentWindow);
+    if (!size.Exists)
+        return 0;
+    const qreal ratio = FSondrel3D->devicePixelRatioF() > 0 ? FSondrel3D->devicePixelRatioF() : 1.0;
+    FSondrel3D->setGeometry(0, 0, static_cast<int>(size.Width / ratio), static_cast<int>(size.Height / ratio));
+    FSondrel3D->AdjustPanels();
+    FSondrel3D->repaint();
+    return 0;
+}
+
+void TSondrel3DWindow::SetParameters()
+{
+    TSondrel3D& c = *FSondrel3D;
+    const TSondrel3DCreateParameters& p = FParameters;
+    c.ShowCursor = true;
+    c.SolidCursor = true;
+    c.AllowSelect = p.AllowSelection != 0;
+    c.AllowQuickPlay = p.AllowQuickPlay != 0;
+    c.AllowWheelZoom = p.AllowWheelZoom != 0;
+    c.Animate = p.Animate != 0;
+    c.SetScrollBarHeight(p.ScrollBarHeight);
+    c.SampleScroll = p.SampleScroll != 0;
+    c.ShowSelection = p.ShowSelection != 0;
+    c.AnimationDuration = p.AnimationDuration;
+    c.SetBackgroundColor(p.BackgroundColor);
+    c.ShowControls = p.ShowControls != 0;
+    c.ControlsFont.Color = p.ControlsColor;
+    c.ControlsFontHotColor = p.ControlsHotColor;
+    c.ControlsFont.Size = p.ControlsFontSize;
+    AttachForwarding();
+    c.ControlsCustom = TextLines(FCustomControlsString);
+    if (p.FlatScrollBar != 0) {
+        c.SetScrollBarType(TSondrelScrollBarType::sdsbtFlat);
+        TFatScrollBar* bar = c.FlatScrollBar();
+        const TColor C = p.FlatScrollBarColor, B = p.FlatScrollBarColorBackground, H = p.FlatScrollBarColorHot;
+        const auto set = [](TStateStyleProperty& state, TColor cold, TColor hot, TColor down) {
+            state.SetColorCold(cold);
+            state.SetColorHot(hot);
+            state.SetColorDown(down);
+        };
+        set(bar->StyleArrow()->Border(), C, B, H);
+        set(bar->StyleArrow()->Fill(), C, B, B);
+        set(bar->StyleArrowButton()->Border(), B, B, B);
+        set(bar->StyleArrowButton()->Fill(), B, H, H);
+        set(bar->StyleScroller()->Border(), B, B, B);
+        set(bar->StyleScroller()->Fill(), C, H, H);
+        set(bar->StyleTrack()->Border(), B, B, B);
+        set(bar->StyleTrack()->Fill(), B, B, B);
+    } else {
+        c.SetScrollBarType(TSondrelScrollBarType::sdsbtWindows);
+    }
+}
+
+void TSondrel3DWindow::SetParametersForItem()
+{
+    TSondrel3D& c = *FSondrel3D;
+    const TSondrel3DCreateParameters& p = FParameters;
+    c.ControlsFont.Size = Scaled(c.ControlsFont.Size, p.Scale);
+    c.ControlsSpacing = Scaled(16, p.Scale);
+    TSondrelItem* item = c.Items()->Find(0);
+    if (!item)
+        return;
+    TSondrelItemAxisX& x = item->Axis->AxisX;
+    TSondrelItemAxisY& y = item->Axis->AxisY;
+    x.Visible = p.AxisXVisible != 0;
+    x.Position = static_cast<TSondrelItemAxisXPosition>(AxisPosition(p.AxisXVisible));
+    y.Visible = p.AxisYVisible != 0;
+    y.Position = static_cast<TSondrelItemAxisYPosition>(AxisPosition(p.AxisYVisible));
+    x.GridVisible = p.GridVisible == 1 || p.GridVisible == 3;
+    y.GridVisible = p.GridVisible == 2 || p.GridVisible == 3;
+    x.GridColor = p.GridColor;
+    y.GridColor = p.GridColor;
+    item->BackColor = p.BackgroundColor;
+}
+
+void TSondrel3DWindow::OnDisplayThread(std::function<void()> call)
+{
+    if (OnDisplayThreadNow())
+        call();
+    else if (FSondrel3D)
+        QMetaObject::invokeMethod(FSondrel3D, [call = std::move(call)] { RunSilently(call); }, Qt::QueuedConnection);
+}
+
+void TSondrel3DWindow::AttachForwarding()
+{
+    TSondrel3D& c = *FSondrel3D;
+    const auto& audio = LibraryAudioBinding().functions();
+    c.OnNeedAxisXText = [this, &audio](QObject*, TSondrelItem*, double value) {
+        return PositionTimeText(audio, FLoadedChannel, value);
+    };
+    c.OnSelection = [this](QObject*, TSondrelItem* item, TSondrelGraphItem*) {
+        if (!item || !FSelectionCallback.load())
+            return;
+        const double start = item->SelectionStart, end = item->SelectionEnd, length = item->Length();
+        OnDisplayThread([this, start, end, length] {
+            if (TSelectionCallback callback = FSelectionCallback.load()) {
+                TLibraryCallbackScope scope;
+                callback(Handle(), start, end, length);
+            }
+        });
+    };
+    c.OnNeedPlaybackPosition = [this](QObject*, TSondrelItem*) {
+        TNeedPlaybackPositionCallback callback = FNeedPlaybackPositionCallback.load();
+        if (!callback)
+            return 0.0;
+        TLibraryCallbackScope scope;
+        return callback(Handle());
+    };
+    c.OnPlay = [this](QObject*, TSondrelItem*, double position) {
+        OnDisplayThread([this, position] {
+            if (TPlayCallback callback = FPlayCallback.load()) {
+                TLibraryCallbackScope scope;
+                callback(Handle(), position);
+            }
+        });
+    };
+    c.OnNeedPlayStatus = [this](QObject*, TSondrelItem*) {
+        TNeedPlayStatusCallback callback = FNeedPlayStatusCallback.load();
+        if (!callback)
+            return TSondrelPlayStatus::sdpsStoped;
+        TLibraryCallbackScope scope;
+        const std::uint8_t status = static_cast<std::uint8_t>(callback(Handle()) & 0xFF);
+        return status <= 3 ? static_cast<TSondrelPlayStatus>(status) : TSondrelPlayStatus::sdpsStoped;
+    };
+    c.OnPause = [this](QObject*, TSondrelItem*) {
+        OnDisplayThread([this] {
+            if (TPauseCallback callback = FPauseCallback.load()) {
+                TLibraryCallbackScope scope;
+                callback(Handle());
+            }
+        });
+    };
+    c.OnMarkerChange = [this](QObject*, TSondrelItem*, TSondrelMarker* marker, TSondrelMarkerChangeType changeType, bool& allow) {
+        TMarkerChangeCallback callback = FMarkerChangeCallback.load();
+        if (!callback || !marker)
+            return;
+        TSondrel3DMarker record {};
+        record.Index = marker->Index;
+        record.Name = reinterpret_cast<const TSondrel3DChar*>(marker->Name.utf16());
+        record.Position = marker->Position;
+        record.User = marker->User;
+        TSondrel3DBool flag = allow ? -1 : 0;
+        {
+            TLibraryCallbackScope scope;
+            callback(Handle(), static_cast<std::int32_t>(changeType), &record, &flag);
+        }
+        allow = flag != 0;
+    };
+    c.OnSelectionTextNeeded = [this, &audio](QObject*, TSondrelItem* item, TSondrelGraphItem*, QString& start, QString& end,
+                                             QString& length) {
+        if (!item)
+            return;
+        const double s = item->SelectionStart, e = item->SelectionEnd;
+        start = QStringLiteral("Start: ") + PositionTimeText(audio, FLoadedChannel, s);
+        end = QStringLiteral("End: ") + PositionTimeText(audio, FLoadedChannel, e);
+        length = QStringLiteral("Selection: ") + PositionTimeText(audio, FLoadedChannel, e - s);
+    };
+    c.OnCursorPositionTextNeeded = [this, &audio](QObject*, TSondrelItem*, TSondrelGraphItem*, double position, QString& text) {
+        text = QStringLiteral("Position: ") + PositionTimeText(audio, FLoadedChannel, position);
+    };
+    c.OnCustomControlClick = [this](QObject*, int index) {
+        OnDisplayThread([this, index] {
+            if (TCustomControlClickCallback callback = CustomControlClickCallback.load()) {
+                TLibraryCallbackScope scope;
+                callback(Handle(), index);
+            }
+        });
+    };
+    if (FMouseMoveCallback.load()) {
+        c.OnMouseMove = [this](QObject*, int x, int y) {
+            TMouseMoveCallback callback = FMouseMoveCallback.load();
+            if (!callback || !FSondrel3D)
+                return;
+            const double value = FSondrel3D->MousePosition2XValue(static_cast<std::uint32_t>(std::max(0, x)));
+            const std::int32_t row = FSondrel3D->MousePosition2Index(static_cast<std::uint32_t>(std::max(0, y)));
+            OnDisplayThread([this, callback, x, y, value, row] {
+                TLibraryCallbackScope scope;
+                callback(Handle(), x, y, value, row);
+            });
+        };
+    } else {
+        c.OnMouseMove = nullptr;
+    }
+}
+
+void TSondrel3DWindow::DetachForwarding()
+{
+    TSondrel3D& c = *FSondrel3D;
+    c.OnNeedAxisXText = nullptr;
+    c.OnNeedAxisYText = nullptr;
+    c.OnSelection = nullptr;
+    c.OnNeedPlaybackPosition = nullptr;
+    c.OnPlay = nullptr;
+    c.OnNeedPlayStatus = nullptr;
+    c.OnPause = nullptr;
+    c.OnMarkerChange = nullptr;
+    c.OnMouseMove = nullptr;
+}
+
+void TSondrel3DWindow::ReleaseChannel()
+{
+    AudioLibraryBinding& binding = LibraryAudioBinding();
+    const std::uint32_t channel = FLoadedChannel;
+    if (!binding.bound() || FDontFreeBASSChannel || channel == 0)
+        return;
+    // One of the two fails: the channel is either a module or a stream.
+    binding.functions().BASS_MusicFree(channel);
+    binding.functions().BASS_StreamFree(channel);
+}
+
+void TSondrel3DWindow::CloseFile()
+{
+    if (!FSondrel3D)
+        return;
+    FSondrel3D->Items()->Clear();
+    FSondrel3D->StopRendering();
+    ReleaseChannel();
+    DetachForwarding();
+    FDontFreeBASSChannel = false;
+    FLoadedFileName.clear();
+}
+
+void TSondrel3DWindow::Destroy()
+{
+    if (!FSondrel3D)
+        return;
+    CloseFile();
+    FHostLink.reset();
+    delete FSondrel3D;
+    FSondrel3D = nullptr;
+}
+
+std::int32_t TSondrel3DWindow::LoadAudioFileWaveform(const QString& FileName)
+{
+    return Load(TLoadKind::Waveform, true, FileName, 0, 0, 0);
+}
+
+std::int32_t TSondrel3DWindow::LoadAudioFileSonogram(const QString& FileName)
+{
+    return Load(TLoadKind::Sonogram, true, FileName, 0, 0, 0);
+}
+
+std::int32_t TSondrel3DWindow::LoadBASSChannelWaveform(std::uint32_t Channel, std::int64_t StartSample, std::int64_t Samples)
+{
+    return Load(TLoadKind::Waveform, false, QString(), Channel, StartSample, Samples);
+}
+
+std::int32_t TSondrel3DWindow::LoadBASSChannelSonogram(std::uint32_t Channel, std::int64_t StartSample, std::int64_t Samples)
+{
+    return Load(TLoadKind::Sonogram, false, QString(), Channel, StartSample, Samples);
+}
+
+namespace {
+//! Marks a window as loading for the length of a scope.
+class TLoadingScope {
+public:
+    explicit TLoadingScope(bool& flag) : Flag(flag) { Flag = true; }
+    ~TLoadingScope() { Flag = false; }
+
+private:
+    bool& Flag;
+};
+
+//! a x b x c, held at the largest value instead of wrapping.
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b, std::uint64_t c)
+{
+    std::uint64_t ab = 0, abc = 0;
+    if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc))
+        return std::numeric_limits<std::uint64_t>::max();
+    return abc;
+}
+} // namespace
+
+std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString& fileName, std::uint32_t channel,
+                                    std::int64_t startSample, std::int64_t samples)
+{
+    AudioLibraryBinding& binding = LibraryAudioBinding();
+    if (!binding.bound() && binding.bind() != AudioBindResult::Bound)
+        return 5;
+    const AudioLibraryFunctions& audio = binding.functions();
+    TLoadingScope loading(FLoading);
+    CloseFile();
+
+    if (fromFile) {
+        channel = 0;
+        if (!fileName.isEmpty()) {
+            const void* name = fileName.utf16();
+            if (kind == TLoadKind::Sonogram)
+                channel = audio.BASS_MusicLoad(FALSE, name, 0, 0, decodingModuleFlags, 0);
+            if (channel == 0)
+                channel = audio.BASS_StreamCreateFile(FALSE, name, 0, 0, decodingStreamFlags);
+        }
+    }
+    FLoadedChannel = channel;
+    if (channel == 0)
+        return 2;
+    if (fromFile)
+        FLoadedFileName = fileName;
+    else
+        FDontFreeBASSChannel = true;
+
+    FChannelInfo = {};
+    if (!audio.BASS_ChannelGetInfo(channel, &FChannelInfo) || FChannelInfo.chans == 0) {
+        // Nothing to show: the channel goes (a file's) and the display stays closed.
+        CloseFile();
+        FLoadedChannel = 0;
+        return 2;
+    }
+    const std::uint32_t channels = FChannelInfo.chans;
+
+    FSondrel3D->Items()->Clear();
+    SetParameters();
+    if (kind == TLoadKind::Waveform)
+        FSondrel3D->MaximumVertexCount = static_cast<std::int64_t>(FParameters.MaximumVertexCount / channels);
+    else
+        FSondrel3D->CaptureMouseOnHover = false;
+
+    if (kind == TLoadKind::Waveform)
+        BuildWaveformItem(fromFile);
+    else
+        BuildSonogramItem();
+
+    TAudioStretch stretch;
+    if (!fromFile) {
+        audio.BASS_ChannelSetPosition(channel, SaturatingProduct(static_cast<std::uint64_t>(startSample), channels, 4), BASS_POS_BYTE);
+        stretch = {true, SaturatingProduct(static_cast<std::uint64_t>(samples), channels, 4)};
+    }
+    TLoadProgress progress;
+    if (FProgressCallback.load()) {
+        auto gate = std::make_shared<TProgressGate>(ProgressClockMs());
+        progress.Due = [this, gate] { return gate->Due(ProgressClockMs()); };
+        progress.Report = [this](std::int32_t percent) {
+            if (TProgressCallback callback = FProgressCallback.load()) {
+                TLibraryCallbackScope scope;
+                callback(Handle(), percent);
+            }
+        };
+    }
+    if (kind == TLoadKind::Waveform)
+        ReadWaveformSamples(*FSondrel3D, audio, channel, stretch, progress);
+    else
+        ReadSonogramCells(*FSondrel3D, audio, channel, stretch, progress);
+
+    TSondrelItem* item = FSondrel3D->Items()->Find(0);
+    if (!item)
+        return 2;
+    const QWORD length = fromFile ? audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE) : stretch.TotalBytes;
+    item->SetLength(length == ~QWORD {0} ? 0.0 : static_cast<double>(length));
+    FSondrel3D->Initialize(0);
+    if (!HostWindowDestroyed())
+        FSondrel3D->StartRendering();
+    return 0;
+}
+
+void TSondrel3DWindow::BuildWaveformItem(bool fromFile)
+{
+    const std::uint32_t channels = FChannelInfo.chans;
+    TSondrelItem* item = FSondrel3D->Items()->Add();
+    item->DisplayType = TSondrelType::sdtMulti;
+    item->MultiCount = static_cast<std::int32_t>(std::min<std::uint32_t>(channels, INT32_MAX));
+    TSondrelItemAxisY& y = item->Axis->AxisY;
+    y.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    y.CustomRangeMaximum = 1.0;
+    y.GridCount = 4;
+    y.Font.Size = channels >= 5 ? 6 : 8;
+    y.Font.Size = Scaled(y.Font.Size, FParameters.Scale);
+    item->Axis->AxisX.Font.Size = Scaled(item->Axis->AxisX.Font.Size, FParameters.Scale);
+    if (fromFile)
+        item->Caption->Text = QFileInfo(FLoadedFileName).fileName();
+    SetParametersForItem();
+    for (std::uint32_t i = 0; i < channels; ++i) {
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Name = QStringLiteral("Channel ") + QString::number(i + 1);
+        graph->Color = FParameters.SampleColor;
+        graph->BottomColor = FParameters.SampleColor;
+        graph->Group = static_cast<std::int32_t>(i);
+    }
+}
+
+void TSondrel3DWindow::BuildSonogramItem()
+{
+    TSondrelItem* item = FSondrel3D->Items()->Add();
+    item->DisplayType = TSondrelType::sdtSonogramMono;
+    TSondrelItemAxisY& y = item->Axis->AxisY;
+    y.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    y.CustomRangeMaximum = 256.0;
+    y.GridCount = 4;
+    y.MarginWidthChars = 8;
+    y.Font.Size = Scaled(8, FParameters.Scale);
+    item->Axis->AxisX.Font.Size = Scaled(8, FParameters.Scale);
+    SetParametersForItem();
+    TSondrelGraphItem* graph = item->GraphItems->Add();
+    graph->Name = QStringLiteral("Channel 1");
+    graph->Color = 0x227722;
+    graph->D3DVertexType = 4;
+    graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph->SonogramRowCount = SonogramRows;
+    FSondrel3D->OnNeedAxisYText = [this](QObject*, TSondrelItem*, double value) {
+        return FrequencyText(FChannelInfo.freq, value);
+    };
+}

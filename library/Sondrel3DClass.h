@@ -1,0 +1,98 @@
+// TSondrel3DWindow: one display of the flat library. It owns a TSondrel3D placed into a host's X11
+// window, applies the host's parameters, loads audio into it and forwards its events to the host's
+// plain callbacks. Its address is the handle the host passes to every exported function.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QPointer>
+#include <QString>
+
+#include "BindAudioLibrary.h"
+#include "Sondrel3DLibraryDefs.h"
+
+class TSondrel3D;
+class TSondrelItem;
+class THostWindowLink;
+
+//! A host callback field: written by the display thread, read by the drawing thread as well.
+template <class Callback>
+using TCallbackField = std::atomic<Callback>;
+
+class TSondrel3DWindow {
+public:
+    TSondrel3DWindow();
+    ~TSondrel3DWindow();
+    TSondrel3DWindow(const TSondrel3DWindow&) = delete;
+    TSondrel3DWindow& operator=(const TSondrel3DWindow&) = delete;
+
+    //! Creates the component inside FParentWindow and fits it to the window. 0; -1 when the window
+    //! does not exist (nothing is created then).
+    std::int32_t IntegrateWindow();
+    //! Fits the component to the host window's client area and repaints it. 0.
+    std::int32_t ReAlignIntegratedWindow();
+    //! Applies the component-wide parameters and attaches the forwarding handlers.
+    void SetParameters();
+    //! Applies the scaled sizes and the item parameters to display item 0 (when there is one).
+    void SetParametersForItem();
+    //! Clears the display, stops rendering, releases a channel the library opened, detaches handlers.
+    void CloseFile();
+    //! CloseFile, then the component goes.
+    void Destroy();
+
+    //! The loads: 0 built and rendering; 2 no channel (the display is closed); 5 no audio back end.
+    std::int32_t LoadAudioFileWaveform(const QString& FileName);
+    std::int32_t LoadAudioFileSonogram(const QString& FileName);
+    std::int32_t LoadBASSChannelWaveform(std::uint32_t Channel, std::int64_t StartSample, std::int64_t Samples);
+    std::int32_t LoadBASSChannelSonogram(std::uint32_t Channel, std::int64_t StartSample, std::int64_t Samples);
+
+    //! The host's custom-controls text into FCustomControlsString and the record into FParameters.
+    void CopyParameters(const TSondrel3DCreateParameters& parameters, const QString& customControls);
+
+    TSondrel3D* FSondrel3D = nullptr; //!< the component it owns (null once destroyed)
+    TSondrel3DCreateParameters FParameters {}; //!< the library's copy of the host's record
+    std::uint64_t FParentWindow = 0; //!< the host's X11 window
+    QString FLoadedFileName; //!< the file shown; empty for none or a host channel
+    std::atomic<std::uint32_t> FLoadedChannel { 0 }; //!< the channel of the last load
+    TCallbackField<TProgressCallback> FProgressCallback { nullptr };
+    TCallbackField<TSelectionCallback> FSelectionCallback { nullptr };
+    TCallbackField<TNeedPlaybackPositionCallback> FNeedPlaybackPositionCallback { nullptr };
+    TCallbackField<TPlayCallback> FPlayCallback { nullptr };
+    TCallbackField<TPauseCallback> FPauseCallback { nullptr };
+    TCallbackField<TNeedPlayStatusCallback> FNeedPlayStatusCallback { nullptr };
+    TCallbackField<TMarkerChangeCallback> FMarkerChangeCallback { nullptr };
+    TCallbackField<TMouseMoveCallback> FMouseMoveCallback { nullptr };
+    TCallbackField<TCustomControlClickCallback> CustomControlClickCallback { nullptr };
+    BASS_CHANNELINFO FChannelInfo {}; //!< the channel shown
+    bool FDontFreeBASSChannel = false; //!< the channel shown is the host's
+    QString FCustomControlsString; //!< the copy of CustomControls
+
+    //! True while a load reads (its progress callback may call back into the library).
+    bool Loading() const { return FLoading; }
+    //! True once the host destroyed its window under the display.
+    bool HostWindowDestroyed() const;
+    //! The clock of the progress interval, in whole milliseconds; tests may replace it.
+    std::function<std::int64_t()> ProgressClockMs;
+
+private:
+    enum class TLoadKind { Waveform, Sonogram };
+    std::int32_t Load(TLoadKind kind, bool fromFile, const QString& fileName, std::uint32_t channel,
+                      std::int64_t startSample, std::int64_t samples);
+    void BuildWaveformItem(bool fromFile);
+    void BuildSonogramItem();
+    void AttachForwarding();
+    void DetachForwarding();
+    void ReleaseChannel();
+    TSondrel3DHandle Handle() { return this; }
+    //! Runs a host callback on the display thread: at once there, queued from any other thread.
+    void OnDisplayThread(std::function<void()> call);
+
+    bool FLoading = false;
+    std::unique_ptr<THostWindowLink> FHostLink;
+};
+
+//! The process's one binding of the audio back end (bound by the first load, never unbound).
+sondrel::library::AudioLibraryBinding& LibraryAudioBinding();

@@ -1,0 +1,402 @@
+// The exported C functions: each checks its input, runs on the display thread only, and lets
+// nothing thrown reach the host.
+#include <mutex>
+#include <unordered_set>
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include "LibraryCallbackScope.h"
+#include "Sondrel3DClass.h"
+#include "Sondrel3DLibraryDefs.h"
+#include "XlibErrorHandlers.h"
+#include "component/Sondrel3D.h"
+
+namespace {
+
+constexpr std::int32_t refused = SONDREL3D_REFUSED;
+
+//! The displays alive: a handle is used only after it is found here.
+std::mutex liveMutex;
+std::unordered_set<const TSondrel3DWindow*>& LiveWindows()
+{
+    static std::unordered_set<const TSondrel3DWindow*> live;
+    return live;
+}
+
+bool OnDisplayThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+//! The window of a handle, or null for an unknown or freed handle or a call from another thread.
+TSondrel3DWindow* Window(TSondrel3DHandle handle)
+{
+    {
+        std::lock_guard lock(liveMutex);
+        if (handle == nullptr || LiveWindows().count(handle) == 0)
+            return nullptr;
+    }
+    return OnDisplayThread() ? handle : nullptr;
+}
+
+//! The window of a handle that may change its display now: not while the display is loading.
+TSondrel3DWindow* IdleWindow(TSondrel3DHandle handle)
+{
+    TSondrel3DWindow* window = Window(handle);
+    return window != nullptr && !window->Loading() && window->FSondrel3D != nullptr ? window : nullptr;
+}
+
+//! Copies host text; false for text that is not valid UTF-16 (an unpaired surrogate). Null reads as empty.
+bool HostText(const TSondrel3DChar* text, QString& out)
+{
+    out.clear();
+    if (text == nullptr)
+        return true;
+    std::size_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    for (std::size_t i = 0; i < length; ++i) {
+        const TSondrel3DChar unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    out = QString::fromUtf16(reinterpret_cast<const char16_t*>(text), static_cast<qsizetype>(length));
+    return true;
+}
+
+//! Runs body; whatever it throws becomes failure instead of reaching the host.
+template <class Result, class Body>
+Result Guarded(Result failure, Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+//! Creates the Qt application on the calling thread when the process has none. False when the
+//! process has one that cannot show widgets, or no X11 display is reachable.
+bool EnsureApplication()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        return qobject_cast<QApplication*>(app) != nullptr && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!X11DisplayReachable())
+        return false;
+    static int argc = 1;
+    static char name[] = "Sondrel3DLibrary";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    SaveXlibErrorHandlers();
+    auto* app = new QApplication(argc, argv); // lives as long as the process
+    RestoreXlibErrorHandlers();
+    app->setQuitOnLastWindowClosed(false);
+    return true;
+}
+
+void DestroyWindow(TSondrel3DWindow* window)
+{
+    window->Destroy();
+    delete window;
+}
+
+//! A load's common checks and the call; text loads pass their converted name.
+template <class Load>
+std::int32_t LoadCall(TSondrel3DHandle handle, Load&& load)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(handle);
+        if (!window)
+            return refused;
+        try {
+            return load(*window);
+        } catch (...) {
+            // Data that cannot be held: the display is closed, as after a load that found nothing.
+            window->CloseFile();
+            window->FLoadedChannel = 0;
+            return SONDREL3D_NO_CHANNEL;
+        }
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+SONDREL3D_API TSondrel3DHandle Sondrel3D_Create(uint64_t HostWindow, TSondrel3DCreateParameters* Parameters)
+{
+    return Guarded<TSondrel3DHandle>(nullptr, [&]() -> TSondrel3DHandle {
+        if (Parameters == nullptr || !EnsureApplication() || !OnDisplayThread())
+            return nullptr;
+        QString customControls;
+        if (!HostText(Parameters->CustomControls, customControls))
+            return nullptr;
+        auto window = std::make_unique<TSondrel3DWindow>();
+        window->CopyParameters(*Parameters, customControls);
+        window->FParentWindow = HostWindow;
+        if (window->IntegrateWindow() != 0)
+            return nullptr;
+        Parameters->Handle = static_cast<uint64_t>(window->FSondrel3D->winId());
+        std::lock_guard lock(liveMutex);
+        LiveWindows().insert(window.get());
+        return window.release();
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_Free(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        {
+            std::lock_guard lock(liveMutex);
+            LiveWindows().erase(window);
+        }
+        if (TLibraryCallbackScope::Inside() || window->Loading()) {
+            // Called from inside the display's own code: destroy it once control has left it.
+            QTimer::singleShot(0, QCoreApplication::instance(), [window] {
+                try {
+                    DestroyWindow(window);
+                } catch (...) {
+                }
+            });
+            return SONDREL3D_OK;
+        }
+        DestroyWindow(window);
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_SetParameters(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCreateParameters* Parameters)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        QString customControls;
+        if (!window || Parameters == nullptr || !HostText(Parameters->CustomControls, customControls))
+            return refused;
+        window->CopyParameters(*Parameters, customControls);
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_SetCallbacks(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCallbacks* Callbacks)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window || Callbacks == nullptr)
+            return refused;
+        window->FProgressCallback = Callbacks->ProgressCallback;
+        window->FSelectionCallback = Callbacks->SelectionCallback;
+        window->FNeedPlaybackPositionCallback = Callbacks->NeedPlaybackPositionCallback;
+        window->FPlayCallback = Callbacks->PlayCallback;
+        window->FPauseCallback = Callbacks->PauseCallback;
+        window->FNeedPlayStatusCallback = Callbacks->NeedPlayStatusCallback;
+        window->FMarkerChangeCallback = Callbacks->MarkerChangeCallback;
+        window->FMouseMoveCallback = Callbacks->MouseMoveCallback;
+        window->CustomControlClickCallback = Callbacks->CustomControlClickCallback;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_ReAlignIntegratedWindow(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        return window ? window->ReAlignIntegratedWindow() : refused;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_ReInitialize(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        if (window->FSondrel3D->ActiveIndex() >= 0) {
+            window->SetParameters();
+            window->SetParametersForItem();
+            window->FSondrel3D->ReInitialize();
+        }
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_LoadAudioFileWaveform(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName)
+{
+    QString name;
+    if (!HostText(FileName, name))
+        return refused;
+    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) { return window.LoadAudioFileWaveform(name); });
+}
+
+SONDREL3D_API int32_t Sondrel3D_LoadAudioFileSonogram(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName)
+{
+    QString name;
+    if (!HostText(FileName, name))
+        return refused;
+    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) { return window.LoadAudioFileSonogram(name); });
+}
+
+SONDREL3D_API int32_t Sondrel3D_LoadBASSChannelWaveform(TSondrel3DHandle Sondrel3DWindow, uint32_t Channel,
+                                                        int64_t StartSample, int64_t Samples)
+{
+    if (StartSample < 0 || Samples < 0)
+        return refused;
+    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) {
+        return window.LoadBASSChannelWaveform(Channel, StartSample, Samples);
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_LoadBASSChannelSonogram(TSondrel3DHandle Sondrel3DWindow, uint32_t Channel,
+                                                        int64_t StartSample, int64_t Samples)
+{
+    if (StartSample < 0 || Samples < 0)
+        return refused;
+    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) {
+        return window.LoadBASSChannelSonogram(Channel, StartSample, Samples);
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_Zoom(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        if (window->FSondrel3D->Items()->Count() > 0)
+            window->FSondrel3D->Zoom();
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_SelectAll(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        if (window->FSondrel3D->Items()->Count() > 0)
+            window->FSondrel3D->SelectAll();
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_ShowAll(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        if (window->FSondrel3D->Items()->Count() > 0)
+            window->FSondrel3D->ShowAll();
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_SetSelection(TSondrel3DHandle Sondrel3DWindow, double SelectionStart, double SelectionEnd)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        if (TSondrelItem* item = window->FSondrel3D->Items()->Find(0)) {
+            item->SelectionStart = SelectionStart;
+            item->SelectionEnd = SelectionEnd;
+        }
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_GetSelection(TSondrel3DHandle Sondrel3DWindow, double* SelectionStart, double* SelectionEnd,
+                                             double* Length)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window || !window->FSondrel3D || SelectionStart == nullptr || SelectionEnd == nullptr || Length == nullptr)
+            return refused;
+        TSondrelItem* item = window->FSondrel3D->Items()->Find(0);
+        *SelectionStart = item ? item->SelectionStart.Load() : 0.0;
+        *SelectionEnd = item ? item->SelectionEnd.Load() : 0.0;
+        *Length = item ? item->Length() : 0.0;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_AddMarker(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* Name, double Position,
+                                          int32_t Color, TSondrel3DBool Movable, TSondrel3DBool Deletable, int64_t User)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        QString name;
+        if (!window || !HostText(Name, name))
+            return refused;
+        TSondrelItem* item = window->FSondrel3D->Items()->Find(0);
+        if (!item)
+            return SONDREL3D_OK;
+        TSondrelMarker* marker = item->Markers->Add();
+        if (!marker)
+            return SONDREL3D_OK; // refused by the host's marker callback
+        std::lock_guard lock(item->RenderCriticalSection);
+        marker->Name = name;
+        marker->Position = Position;
+        marker->Movable = Movable != 0;
+        marker->Deletable = Deletable != 0;
+        marker->Color = static_cast<TColor>(Color);
+        marker->User = User;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_GetMarker(TSondrel3DHandle Sondrel3DWindow, int32_t Index, TSondrel3DMarker* Marker)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window || !window->FSondrel3D || Marker == nullptr)
+            return refused;
+        TSondrelItem* item = window->FSondrel3D->Items()->Find(0);
+        if (!item || Index < 0 || Index >= item->Markers->Count())
+            return refused;
+        TSondrelMarker* marker = item->Markers->Items(Index);
+        Marker->Index = Index;
+        Marker->Name = reinterpret_cast<const TSondrel3DChar*>(marker->Name.utf16());
+        Marker->Position = marker->Position;
+        Marker->User = marker->User;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_CloseFile(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        window->CloseFile();
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_ProcessEvents(void)
+{
+    return Guarded<std::int32_t>(refused, []() -> std::int32_t {
+        if (QCoreApplication::instance() == nullptr)
+            return SONDREL3D_OK;
+        if (!OnDisplayThread())
+            return refused;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return SONDREL3D_OK;
+    });
+}
+
+} // extern "C"

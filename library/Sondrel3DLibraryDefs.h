@@ -1,0 +1,245 @@
+/* Sondrel3DLibrary: a Sondrel3D display inside a window of a host written in any language.
+ *
+ * The host creates a display in one of its own X11 windows, loads an audio file or one of its own
+ * audio channels as a waveform or a sonogram, and is told about selections, playback requests,
+ * markers, mouse moves and clicks on its own controls through plain callbacks.
+ *
+ * Conventions
+ * - Every function and callback uses the platform's C calling convention. Handles are pointer-sized.
+ * - Text is NUL-terminated UTF-16 (uint16_t code units; wchar_t is 32 bits on Linux). The library
+ *   copies the text it is given; the text it hands out stays the library's.
+ * - Flags are 32-bit: 0 false, anything else true; the library writes -1 for true.
+ * - Colours are 0x00BBGGRR (red in the low byte).
+ * - Positions along the time axis (selection, markers, playback position, length) are byte offsets
+ *   into the display's decoded 32-bit float audio: frame index x channel count x 4.
+ *
+ * Threads and the event loop
+ * - Call every function from one thread: the thread that created the first display (the host's GUI
+ *   thread). A call from any other thread is refused (-1, or a null handle from Sondrel3D_Create).
+ * - The library creates the process's Qt application on that thread when there is none. Its events
+ *   are dispatched by GLib: a host whose main loop runs on GLib (GTK, GLib.MainLoop) needs nothing
+ *   more. Any other host (plain Xlib, Tk, ...) calls Sondrel3D_ProcessEvents every 5 to 16 ms while a
+ *   display exists, and from a loop of its own while it waits.
+ *
+ * Hosts
+ * - X11 only (GTK: run with GDK_BACKEND=x11). Pass a realised, native window that lives at least as
+ *   long as the display; Tk: a plain Frame (not container=True) and its winfo_id(); GTK: a GtkSocket
+ *   gives correct keyboard focus.
+ * - The display follows the size of the host window by itself; Sondrel3D_ReAlignIntegratedWindow
+ *   re-reads it on request.
+ * - Keyboard: a click on the display takes the focus. X gives keys to the window under the pointer
+ *   while it lies inside the focus window, so hovering the display can take keys from the host.
+ * - Free each display before destroying its window. A display whose window the host destroyed first
+ *   stops drawing at once and can still be freed.
+ * - Never dlclose the library (it stays loaded anyway: threads and the Qt application outlive it).
+ * - Python ctypes: set restype and argtypes of every function, and keep the callback objects
+ *   referenced for as long as the display may call them.
+ * - A display freed from inside one of its own callbacks is destroyed once the callback returns
+ *   (its handle is refused from the moment of the call).
+ *
+ * Refused calls
+ * Each function first checks its input and refuses, changing nothing and reading nothing through
+ * the bad pointer: a handle the library did not create or has freed already; a null record,
+ * callbacks or output pointer; text that is not valid UTF-16 (an unpaired surrogate); negative
+ * StartSample or Samples; a call from a thread other than the display thread; a call made while
+ * the same display is loading (from its progress callback), except Sondrel3D_SetCallbacks,
+ * Sondrel3D_SetParameters, Sondrel3D_GetSelection, Sondrel3D_GetMarker and Sondrel3D_Free.
+ * Refused calls return SONDREL3D_REFUSED (-1); Sondrel3D_Create returns a null handle, also for a
+ * host window id that does not exist and when no X11 display can be opened. A null or empty file
+ * name is not refused: the load closes the display and returns 2, as for a file that does not open.
+ */
+#ifndef SONDREL3D_LIBRARY_DEFS_H
+#define SONDREL3D_LIBRARY_DEFS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(SONDREL3D_LIBRARY_BUILDING)
+#define SONDREL3D_API __attribute__((visibility("default")))
+#else
+#define SONDREL3D_API
+#endif
+
+#ifdef __cplusplus
+#define SONDREL3D_STATIC_ASSERT(condition, message) static_assert(condition, message)
+extern "C" {
+#else
+#define SONDREL3D_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+
+/* Results. */
+#define SONDREL3D_OK 0          /*!< done */
+#define SONDREL3D_NO_CHANNEL 2  /*!< load: the file did not open, the channel was 0 or held no audio; the display is closed */
+#define SONDREL3D_NO_AUDIO 5    /*!< load: the audio back end (libSondrel3DAudio.so) could not be bound; nothing changed */
+#define SONDREL3D_REFUSED (-1)  /*!< bad input or wrong thread (see "Refused calls"); nothing changed.
+                                     Sondrel3D_GetMarker also answers -1 for an index outside the marker list */
+
+/* Play states answered by TNeedPlayStatusCallback. */
+#define SONDREL3D_STOPPED 0
+#define SONDREL3D_PLAYING 1
+#define SONDREL3D_PAUSED 2
+#define SONDREL3D_RECORDING 3
+
+/* Marker change types of TMarkerChangeCallback. */
+#define SONDREL3D_MARKER_ADD 0
+#define SONDREL3D_MARKER_DELETE 1
+#define SONDREL3D_MARKER_MOVE 2
+#define SONDREL3D_MARKER_HOVER 3
+#define SONDREL3D_MARKER_LEAVE 4
+
+typedef uint16_t TSondrel3DChar;       /*!< one UTF-16 code unit */
+typedef int32_t TSondrel3DBool;        /*!< 0 false, else true; -1 when written by the library */
+typedef uint32_t TSondrel3DColor;      /*!< 0x00BBGGRR */
+typedef struct TSondrel3DWindow* TSondrel3DHandle; /*!< a display; null for none */
+
+/*! Settings of a display, given to Sondrel3D_Create and Sondrel3D_SetParameters. They take effect at
+ *  the next load or Sondrel3D_ReInitialize. 120 bytes, natural alignment. */
+typedef struct TSondrel3DCreateParameters {
+    uint32_t MaximumVertexCount;         /*!< 0: waveform vertex budget, divided among the audio channels */
+    TSondrel3DColor SampleColor;         /*!< 4: colour of every waveform channel */
+    TSondrel3DColor BackgroundColor;     /*!< 8: background of the display and of the view */
+    TSondrel3DBool AllowSelection;       /*!< 12: the mouse sets the selection */
+    TSondrel3DBool AllowQuickPlay;       /*!< 16: a middle click asks the host to play from there */
+    TSondrel3DBool AllowWheelZoom;       /*!< 20: the wheel zooms */
+    TSondrel3DBool Animate;              /*!< 24: animated zoom and start-up rotation */
+    int32_t ScrollBarHeight;             /*!< 28: pixels */
+    TSondrel3DBool SampleScroll;         /*!< 32: follow the playback position */
+    TSondrel3DBool ShowSelection;        /*!< 36: draw the selection */
+    int32_t AnimationDuration;           /*!< 40: milliseconds */
+    int32_t AxisXVisible;                /*!< 44: 0 none, 1 bottom, 2 top, 3 both */
+    int32_t AxisYVisible;                /*!< 48: 0 none, 1 left, 2 right, 3 both */
+    int32_t GridVisible;                 /*!< 52: 0 none, 1 vertical lines (X), 2 horizontal lines (Y), 3 both */
+    TSondrel3DColor CursorColor;         /*!< 56: carried, not applied */
+    TSondrel3DColor GridColor;           /*!< 60: grid of both axes */
+    TSondrel3DBool ShowControls;         /*!< 64: the bar of text controls above the view */
+    TSondrel3DColor ControlsColor;       /*!< 68: text colour of the controls */
+    TSondrel3DColor ControlsHotColor;    /*!< 72: text colour of the control under the mouse */
+    int32_t ControlsFontSize;            /*!< 76: points, before scaling */
+    const TSondrel3DChar* CustomControls; /*!< 80: the host's own controls, one per line; may be null */
+    TSondrel3DBool FlatScrollBar;        /*!< 88: flat scroll bar in the three colours below, else the standard one */
+    TSondrel3DColor FlatScrollBarColor;  /*!< 92 */
+    TSondrel3DColor FlatScrollBarColorBackground; /*!< 96 */
+    TSondrel3DColor FlatScrollBarColorHot; /*!< 100 */
+    int32_t Scale;                       /*!< 104: dots per inch; font sizes and spacing x Scale / 96 (0 or less: 96) */
+    int32_t Reserved;                    /*!< 108: padding */
+    uint64_t Handle;                     /*!< 112: output of Sondrel3D_Create: the display's own X11 window */
+} TSondrel3DCreateParameters;
+
+/*! A marker of the display, filled by Sondrel3D_GetMarker and passed to the marker callback. 32 bytes. */
+typedef struct TSondrel3DMarker {
+    int32_t Index;               /*!< 0: index in the display's marker list */
+    int32_t Reserved;            /*!< 4: padding */
+    const TSondrel3DChar* Name;  /*!< 8: the library's text, valid until the marker's name changes or it is deleted */
+    double Position;             /*!< 16: time-axis position */
+    int64_t User;                /*!< 24: the host's value stored with the marker */
+} TSondrel3DMarker;
+
+/* Callbacks. The first argument is always the display's handle. Unless said otherwise a callback runs
+ * on the display thread, from inside Sondrel3D_ProcessEvents (or the GLib loop) or from inside the
+ * function that caused it. */
+
+/*! Progress of a load in percent, on the display thread from inside the load, at most about four
+ *  times a second and only for loads taking longer than 250 ms. The result is ignored. */
+typedef int32_t (*TProgressCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t Progress);
+/*! The selection changed (mouse, Sondrel3D_SelectAll): start, end and total length. */
+typedef void (*TSelectionCallback)(TSondrel3DHandle Sondrel3DWindow, double SelectionStart, double SelectionEnd,
+                                   double TotalLength);
+/*! The current playback position. Runs on the display's drawing thread as well as on the display
+ *  thread: answer from any thread, quickly. */
+typedef double (*TNeedPlaybackPositionCallback)(TSondrel3DHandle Sondrel3DWindow);
+/*! The user asks to play from Position (middle click, controls bar, space key). */
+typedef void (*TPlayCallback)(TSondrel3DHandle Sondrel3DWindow, double Position);
+/*! The user asks to pause or resume (controls bar). */
+typedef void (*TPauseCallback)(TSondrel3DHandle Sondrel3DWindow);
+/*! The play state: SONDREL3D_STOPPED, _PLAYING, _PAUSED or _RECORDING (low 8 bits used). Runs on the
+ *  drawing thread as well as on the display thread: answer from any thread, quickly. */
+typedef int32_t (*TNeedPlayStatusCallback)(TSondrel3DHandle Sondrel3DWindow);
+/*! A marker is added, deleted, moved, hovered or left (SONDREL3D_MARKER_*). Clearing *Allow refuses an
+ *  addition or a deletion. Changes to *Marker are not copied back. The result is ignored. */
+typedef int32_t (*TMarkerChangeCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t ChangeType,
+                                         TSondrel3DMarker* Marker, TSondrel3DBool* Allow);
+/*! The mouse moved over the view: pixel X, Y, the time-axis value under X and the channel row under Y.
+ *  Attached at a load only when set at that moment. */
+typedef void (*TMouseMoveCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t X, int32_t Y, double XValue,
+                                   int32_t ChannelIndex);
+/*! One of the host's own controls (CustomControls) was clicked: its line index. */
+typedef void (*TCustomControlClickCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t Index);
+
+/*! The callbacks of a display, any of them null. 72 bytes. */
+typedef struct TSondrel3DCallbacks {
+    TProgressCallback ProgressCallback;
+    TSelectionCallback SelectionCallback;
+    TNeedPlaybackPositionCallback NeedPlaybackPositionCallback;
+    TPlayCallback PlayCallback;
+    TPauseCallback PauseCallback;
+    TNeedPlayStatusCallback NeedPlayStatusCallback;
+    TMarkerChangeCallback MarkerChangeCallback;
+    TMouseMoveCallback MouseMoveCallback;
+    TCustomControlClickCallback CustomControlClickCallback;
+} TSondrel3DCallbacks;
+
+SONDREL3D_STATIC_ASSERT(sizeof(TSondrel3DCreateParameters) == 120, "TSondrel3DCreateParameters is 120 bytes");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCreateParameters, ControlsFontSize) == 76, "ControlsFontSize at 76");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCreateParameters, CustomControls) == 80, "CustomControls at 80");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCreateParameters, FlatScrollBar) == 88, "FlatScrollBar at 88");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCreateParameters, Scale) == 104, "Scale at 104");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCreateParameters, Handle) == 112, "Handle at 112");
+SONDREL3D_STATIC_ASSERT(sizeof(TSondrel3DMarker) == 32, "TSondrel3DMarker is 32 bytes");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DMarker, Name) == 8, "Name at 8");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DMarker, Position) == 16, "Position at 16");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DMarker, User) == 24, "User at 24");
+SONDREL3D_STATIC_ASSERT(sizeof(TSondrel3DCallbacks) == 72, "TSondrel3DCallbacks is 72 bytes");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCallbacks, CustomControlClickCallback) == 64, "last callback at 64");
+
+/*! Creates a display filling the host's X11 window HostWindow and writes its own X11 window into
+ *  Parameters->Handle. The other settings take effect at the first load. Null when refused. */
+SONDREL3D_API TSondrel3DHandle Sondrel3D_Create(uint64_t HostWindow, TSondrel3DCreateParameters* Parameters);
+/*! Closes what is shown and destroys the display; the handle is invalid afterwards. 0. */
+SONDREL3D_API int32_t Sondrel3D_Free(TSondrel3DHandle Sondrel3DWindow);
+/*! Copies new settings; they take effect at the next load or Sondrel3D_ReInitialize. 0. */
+SONDREL3D_API int32_t Sondrel3D_SetParameters(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCreateParameters* Parameters);
+/*! Copies the nine callbacks; effective at once (the mouse-move callback: from the next load). 0. */
+SONDREL3D_API int32_t Sondrel3D_SetCallbacks(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCallbacks* Callbacks);
+/*! Fits the display to the host window's current size again. 0. */
+SONDREL3D_API int32_t Sondrel3D_ReAlignIntegratedWindow(TSondrel3DHandle Sondrel3DWindow);
+/*! With a display loaded, applies the settings and rebuilds the view; otherwise nothing. 0. */
+SONDREL3D_API int32_t Sondrel3D_ReInitialize(TSondrel3DHandle Sondrel3DWindow);
+/*! Shows a file's waveform, every audio channel in its own lane. Blocks until read. 0, 2 or 5. */
+SONDREL3D_API int32_t Sondrel3D_LoadAudioFileWaveform(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName);
+/*! Shows a file's sonogram (tracker modules too). Blocks until read. 0, 2 or 5. */
+SONDREL3D_API int32_t Sondrel3D_LoadAudioFileSonogram(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName);
+/*! Shows the waveform of Samples frames of the host's decoding channel from frame StartSample. The channel
+ *  stays the host's: the library never frees it. 0, 2 or 5. */
+SONDREL3D_API int32_t Sondrel3D_LoadBASSChannelWaveform(TSondrel3DHandle Sondrel3DWindow, uint32_t Channel,
+                                                        int64_t StartSample, int64_t Samples);
+/*! Shows the sonogram of Samples frames of the host's decoding channel from frame StartSample. 0, 2 or 5. */
+SONDREL3D_API int32_t Sondrel3D_LoadBASSChannelSonogram(TSondrel3DHandle Sondrel3DWindow, uint32_t Channel,
+                                                        int64_t StartSample, int64_t Samples);
+/*! Zooms to the selection. 0. */
+SONDREL3D_API int32_t Sondrel3D_Zoom(TSondrel3DHandle Sondrel3DWindow);
+/*! Selects everything. 0. */
+SONDREL3D_API int32_t Sondrel3D_SelectAll(TSondrel3DHandle Sondrel3DWindow);
+/*! Shows the whole length. 0. */
+SONDREL3D_API int32_t Sondrel3D_ShowAll(TSondrel3DHandle Sondrel3DWindow);
+/*! Stores the selection ends as given (no clamping, no callback, no redraw of the selection). 0; nothing
+ *  happens without a display loaded. */
+SONDREL3D_API int32_t Sondrel3D_SetSelection(TSondrel3DHandle Sondrel3DWindow, double SelectionStart, double SelectionEnd);
+/*! Stores selection start, end and the total length; all 0 without a display loaded. 0. */
+SONDREL3D_API int32_t Sondrel3D_GetSelection(TSondrel3DHandle Sondrel3DWindow, double* SelectionStart,
+                                             double* SelectionEnd, double* Length);
+/*! Adds a marker (the marker callback may refuse it: still 0). Nothing happens without a display loaded. 0. */
+SONDREL3D_API int32_t Sondrel3D_AddMarker(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* Name, double Position,
+                                          int32_t Color, TSondrel3DBool Movable, TSondrel3DBool Deletable, int64_t User);
+/*! Fills *Marker with marker Index: 0; -1 for an index outside the marker list (or no display loaded). */
+SONDREL3D_API int32_t Sondrel3D_GetMarker(TSondrel3DHandle Sondrel3DWindow, int32_t Index, TSondrel3DMarker* Marker);
+/*! Closes what is shown: a file channel the library opened is freed, the host's channel is kept. 0. */
+SONDREL3D_API int32_t Sondrel3D_CloseFile(TSondrel3DHandle Sondrel3DWindow);
+/*! Handles the displays' pending events; for hosts whose loop is not GLib-based, every 5 to 16 ms. 0; -1
+ *  from a thread other than the display thread. */
+SONDREL3D_API int32_t Sondrel3D_ProcessEvents(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SONDREL3D_LIBRARY_DEFS_H */

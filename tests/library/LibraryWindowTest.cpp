@@ -1,0 +1,436 @@
+// The window object seen from inside: how the host's record reaches the component and display item 0,
+// the items a load builds, which channels CloseFile releases, and how events become callbacks.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "AudioTestFiles.h"
+#include "Sondrel3DAudio.h"
+#include "Sondrel3DClass.h"
+#include "component/SampleFlatScrollBar.h"
+#include "component/Sondrel3D.h"
+
+namespace {
+
+using sondrel::audio::test::ScratchDirectory;
+
+TSondrel3DCreateParameters Parameters()
+{
+    TSondrel3DCreateParameters p {};
+    p.MaximumVertexCount = 500000;
+    p.SampleColor = 0x123456;
+    p.BackgroundColor = 0x202020;
+    p.AllowSelection = -1;
+    p.AllowQuickPlay = 0;
+    p.AllowWheelZoom = -1;
+    p.Animate = 0;
+    p.ScrollBarHeight = 20;
+    p.SampleScroll = -1;
+    p.ShowSelection = 0;
+    p.AnimationDuration = 250;
+    p.AxisXVisible = 1;
+    p.AxisYVisible = 2;
+    p.GridVisible = 3;
+    p.CursorColor = 0xFFFFFF;
+    p.GridColor = 0x404040;
+    p.ShowControls = 0;
+    p.ControlsColor = 0x00FF00;
+    p.ControlsHotColor = 0x00FFFF;
+    p.ControlsFontSize = 10;
+    p.FlatScrollBar = 0;
+    p.Scale = 96;
+    return p;
+}
+
+//! A host window of our own and a window object inside it.
+class LibraryWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.setAttribute(Qt::WA_NativeWindow);
+        host.resize(640, 400);
+        host.show();
+        QApplication::processEvents();
+        window.FParentWindow = host.winId();
+        window.CopyParameters(Parameters(), QString());
+        ASSERT_EQ(window.IntegrateWindow(), 0);
+    }
+    TSondrel3D& Component() { return *window.FSondrel3D; }
+    TSondrelItem* Item() { return Component().Items()->Find(0); }
+    std::string WriteWave(int channels, std::int64_t frames, const std::string& name = "wave.wav")
+    {
+        const std::string path = scratch.file(name);
+        EXPECT_TRUE(sondrel::audio::test::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 44100,
+                                                         sondrel::audio::test::makeSignal(channels, 44100, frames, 220, 0.5)));
+        return path;
+    }
+    void Apply(const TSondrel3DCreateParameters& p, const QString& customControls = QString())
+    {
+        window.CopyParameters(p, customControls);
+        window.SetParameters();
+        window.SetParametersForItem();
+    }
+
+    ScratchDirectory scratch;
+    QWidget host;
+    TSondrel3DWindow window;
+};
+
+TEST(LibraryRecords, FieldsAtTheirOffsets)
+{
+    const struct {
+        const char* field;
+        std::size_t offset, expected;
+    } fields[] = {
+        {"MaximumVertexCount", offsetof(TSondrel3DCreateParameters, MaximumVertexCount), 0},
+        {"SampleColor", offsetof(TSondrel3DCreateParameters, SampleColor), 4},
+        {"BackgroundColor", offsetof(TSondrel3DCreateParameters, BackgroundColor), 8},
+        {"AllowSelection", offsetof(TSondrel3DCreateParameters, AllowSelection), 12},
+        {"AllowQuickPlay", offsetof(TSondrel3DCreateParameters, AllowQuickPlay), 16},
+        {"AllowWheelZoom", offsetof(TSondrel3DCreateParameters, AllowWheelZoom), 20},
+        {"Animate", offsetof(TSondrel3DCreateParameters, Animate), 24},
+        {"ScrollBarHeight", offsetof(TSondrel3DCreateParameters, ScrollBarHeight), 28},
+        {"SampleScroll", offsetof(TSondrel3DCreateParameters, SampleScroll), 32},
+        {"ShowSelection", offsetof(TSondrel3DCreateParameters, ShowSelection), 36},
+        {"AnimationDuration", offsetof(TSondrel3DCreateParameters, AnimationDuration), 40},
+        {"AxisXVisible", offsetof(TSondrel3DCreateParameters, AxisXVisible), 44},
+        {"AxisYVisible", offsetof(TSondrel3DCreateParameters, AxisYVisible), 48},
+        {"GridVisible", offsetof(TSondrel3DCreateParameters, GridVisible), 52},
+        {"CursorColor", offsetof(TSondrel3DCreateParameters, CursorColor), 56},
+        {"GridColor", offsetof(TSondrel3DCreateParameters, GridColor), 60},
+        {"ShowControls", offsetof(TSondrel3DCreateParameters, ShowControls), 64},
+        {"ControlsColor", offsetof(TSondrel3DCreateParameters, ControlsColor), 68},
+        {"ControlsHotColor", offsetof(TSondrel3DCreateParameters, ControlsHotColor), 72},
+        {"ControlsFontSize", offsetof(TSondrel3DCreateParameters, ControlsFontSize), 76},
+        {"CustomControls", offsetof(TSondrel3DCreateParameters, CustomControls), 80},
+        {"FlatScrollBar", offsetof(TSondrel3DCreateParameters, FlatScrollBar), 88},
+        {"FlatScrollBarColor", offsetof(TSondrel3DCreateParameters, FlatScrollBarColor), 92},
+        {"FlatScrollBarColorBackground", offsetof(TSondrel3DCreateParameters, FlatScrollBarColorBackground), 96},
+        {"FlatScrollBarColorHot", offsetof(TSondrel3DCreateParameters, FlatScrollBarColorHot), 100},
+        {"Scale", offsetof(TSondrel3DCreateParameters, Scale), 104},
+        {"Handle", offsetof(TSondrel3DCreateParameters, Handle), 112},
+        {"parameters size", sizeof(TSondrel3DCreateParameters), 120},
+        {"Marker.Index", offsetof(TSondrel3DMarker, Index), 0},
+        {"Marker.Name", offsetof(TSondrel3DMarker, Name), 8},
+        {"Marker.Position", offsetof(TSondrel3DMarker, Position), 16},
+        {"Marker.User", offsetof(TSondrel3DMarker, User), 24},
+        {"marker size", sizeof(TSondrel3DMarker), 32},
+        {"ProgressCallback", offsetof(TSondrel3DCallbacks, ProgressCallback), 0},
+        {"SelectionCallback", offsetof(TSondrel3DCallbacks, SelectionCallback), 8},
+        {"NeedPlaybackPositionCallback", offsetof(TSondrel3DCallbacks, NeedPlaybackPositionCallback), 16},
+        {"PlayCallback", offsetof(TSondrel3DCallbacks, PlayCallback), 24},
+        {"PauseCallback", offsetof(TSondrel3DCallbacks, PauseCallback), 32},
+        {"NeedPlayStatusCallback", offsetof(TSondrel3DCallbacks, NeedPlayStatusCallback), 40},
+        {"MarkerChangeCallback", offsetof(TSondrel3DCallbacks, MarkerChangeCallback), 48},
+        {"MouseMoveCallback", offsetof(TSondrel3DCallbacks, MouseMoveCallback), 56},
+        {"CustomControlClickCallback", offsetof(TSondrel3DCallbacks, CustomControlClickCallback), 64},
+        {"callbacks size", sizeof(TSondrel3DCallbacks), 72},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(f.offset, f.expected) << f.field;
+}
+
+TEST_F(LibraryWindow, ScaleMultipliesFontAndSpacingRoundingHalvesAwayFromZero)
+{
+    const struct {
+        std::int32_t scale, fontSize, scaledFont, spacing;
+    } cases[] = {
+        {96, 10, 10, 16}, {144, 10, 15, 24}, {120, 10, 13, 20}, // 12.5 rounds up
+        {72, 10, 8, 12},                                        // 7.5 rounds up
+        {192, 9, 18, 32}, {0, 10, 10, 16}, {-96, 10, 10, 16},   // no scale: unscaled
+    };
+    for (const auto& c : cases) {
+        TSondrel3DCreateParameters p = Parameters();
+        p.Scale = c.scale;
+        p.ControlsFontSize = c.fontSize;
+        Apply(p);
+        EXPECT_EQ(Component().ControlsFont.Size, c.scaledFont) << "scale " << c.scale;
+        EXPECT_EQ(Component().ControlsSpacing.Load(), c.spacing) << "scale " << c.scale;
+    }
+}
+
+TEST_F(LibraryWindow, AxisAndGridValuesOfItemZero)
+{
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(WriteWave(1, 4410))), 0);
+    using X = TSondrelItemAxisXPosition;
+    using Y = TSondrelItemAxisYPosition;
+    const struct {
+        std::int32_t value;
+        bool visible, xGrid, yGrid;
+        X x;
+        Y y;
+    } cases[] = {
+        {0, false, false, false, X::sdiapxNone, Y::sdiapyNone},
+        {1, true, true, false, X::sdiapxBottom, Y::sdiapyLeft},
+        {2, true, false, true, X::sdiapxTop, Y::sdiapyRight},
+        {3, true, true, true, X::sdiapxBoth, Y::sdiapyBoth},
+        {7, true, false, false, X::sdiapxBoth, Y::sdiapyBoth}, // out of range: held at both
+    };
+    for (const auto& c : cases) {
+        TSondrel3DCreateParameters p = Parameters();
+        p.AxisXVisible = p.AxisYVisible = p.GridVisible = c.value;
+        p.GridColor = 0x010203 * (c.value + 1);
+        p.BackgroundColor = 0x0A0B0C + c.value;
+        Apply(p);
+        const TSondrelItemAxis& axis = *Item()->Axis;
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(axis.AxisX.Visible.Load(), c.visible);
+        EXPECT_EQ(axis.AxisY.Visible.Load(), c.visible);
+        EXPECT_EQ(axis.AxisX.Position.Load(), c.x);
+        EXPECT_EQ(axis.AxisY.Position.Load(), c.y);
+        EXPECT_EQ(axis.AxisX.GridVisible.Load(), c.xGrid);
+        EXPECT_EQ(axis.AxisY.GridVisible.Load(), c.yGrid);
+        EXPECT_EQ(axis.AxisX.GridColor.Load(), p.GridColor);
+        EXPECT_EQ(axis.AxisY.GridColor.Load(), p.GridColor);
+        EXPECT_EQ(Item()->BackColor.Load(), p.BackgroundColor);
+    }
+}
+
+TEST_F(LibraryWindow, RecordReachesTheComponent)
+{
+    TSondrel3DCreateParameters p = Parameters();
+    p.FlatScrollBar = -1;
+    p.FlatScrollBarColor = 0x0000C0;
+    p.FlatScrollBarColorBackground = 0x00B000;
+    p.FlatScrollBarColorHot = 0xA00000;
+    Apply(p, QStringLiteral("Open\r\nSave\nQuit\n"));
+    TSondrel3D& c = Component();
+    EXPECT_TRUE(c.ShowCursor.Load());
+    EXPECT_TRUE(c.SolidCursor.Load());
+    EXPECT_TRUE(c.AllowSelect.Load());
+    EXPECT_FALSE(c.AllowQuickPlay.Load());
+    EXPECT_TRUE(c.AllowWheelZoom.Load());
+    EXPECT_FALSE(c.Animate.Load());
+    EXPECT_EQ(c.ScrollBarHeight(), 20);
+    EXPECT_TRUE(c.SampleScroll.Load());
+    EXPECT_FALSE(c.ShowSelection.Load());
+    EXPECT_EQ(c.AnimationDuration.Load(), 250);
+    EXPECT_EQ(c.BackgroundColor(), 0x202020u);
+    EXPECT_EQ(c.ControlsFont.Color, 0x00FF00u);
+    EXPECT_EQ(c.ControlsFontHotColor.Load(), 0x00FFFFu);
+    EXPECT_EQ(c.ControlsCustom, (QStringList {"Open", "Save", "Quit"}));
+    EXPECT_EQ(c.ScrollBarType(), TSondrelScrollBarType::sdsbtFlat);
+
+    const TColor C = 0x0000C0, B = 0x00B000, H = 0xA00000;
+    TFatScrollBar* bar = c.FlatScrollBar();
+    const struct {
+        const char* style;
+        TStyleProperty* property;
+        TColor border[3], fill[3];
+    } styles[] = {
+        {"arrow", bar->StyleArrow(), {C, B, H}, {C, B, B}},
+        {"arrow button", bar->StyleArrowButton(), {B, B, B}, {B, H, H}},
+        {"scroller", bar->StyleScroller(), {B, B, B}, {C, H, H}},
+        {"track", bar->StyleTrack(), {B, B, B}, {B, B, B}},
+    };
+    for (const auto& s : styles) {
+        const TStateStyleProperty& border = s.property->Border();
+        const TStateStyleProperty& fill = s.property->Fill();
+        EXPECT_EQ((std::vector<TColor> {border.ColorCold(), border.ColorHot(), border.ColorDown()}),
+                  (std::vector<TColor>(s.border, s.border + 3))) << s.style << " border";
+        EXPECT_EQ((std::vector<TColor> {fill.ColorCold(), fill.ColorHot(), fill.ColorDown()}),
+                  (std::vector<TColor>(s.fill, s.fill + 3))) << s.style << " fill";
+    }
+    p.FlatScrollBar = 0;
+    Apply(p);
+    EXPECT_EQ(c.ScrollBarType(), TSondrelScrollBarType::sdsbtWindows);
+    EXPECT_TRUE(c.ControlsCustom.isEmpty());
+}
+
+TEST_F(LibraryWindow, WaveformItemOfAFile)
+{
+    TSondrel3DCreateParameters p = Parameters();
+    p.Scale = 144;
+    p.MaximumVertexCount = 1000000;
+    window.CopyParameters(p, QString());
+    const struct {
+        int channels;
+        int yFont; //!< before scaling
+    } cases[] = {{2, 8}, {5, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const std::string path = WriteWave(c.channels, 44100, "ch" + std::to_string(c.channels) + ".wav");
+        ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
+        EXPECT_EQ(Component().MaximumVertexCount.Load(), 1000000 / c.channels);
+        TSondrelItem* item = Item();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->DisplayType.Load(), TSondrelType::sdtMulti);
+        EXPECT_EQ(item->MultiCount.Load(), c.channels);
+        EXPECT_EQ(item->Axis->AxisY.RangeType.Load(), TSondrelItemAxisRangeType::sdiartCustom);
+        EXPECT_EQ(item->Axis->AxisY.CustomRangeMaximum.Load(), 1.0);
+        EXPECT_EQ(item->Axis->AxisY.GridCount.Load(), 4);
+        EXPECT_EQ(item->Axis->AxisY.Font.Size, c.yFont * 3 / 2);
+        EXPECT_EQ(item->Axis->AxisX.Font.Size, 12);
+        EXPECT_EQ(item->Caption->Text, QString::fromStdString("ch" + std::to_string(c.channels) + ".wav"));
+        EXPECT_EQ(item->Length(), 44100.0 * c.channels * 4);
+        ASSERT_EQ(item->GraphItems->Count(), c.channels);
+        for (int i = 0; i < c.channels; ++i) {
+            TSondrelGraphItem* graph = item->GraphItems->Items(i);
+            EXPECT_EQ(graph->Name, QStringLiteral("Channel %1").arg(i + 1));
+            EXPECT_EQ(graph->Color.Load(), 0x123456u);
+            EXPECT_EQ(graph->BottomColor.Load(), 0x123456u);
+            EXPECT_EQ(graph->Group.Load(), i);
+            EXPECT_EQ(graph->GraphDataType.Load(), TGraphDataType::sdgdtSample);
+            EXPECT_EQ(graph->SampleCount.Load(), 44100u);
+        }
+        EXPECT_TRUE(Component().IsRendering());
+        EXPECT_EQ(window.FLoadedFileName, QString::fromStdString(path));
+    }
+}
+
+TEST_F(LibraryWindow, SonogramItemAndItsTexts)
+{
+    const std::string path = WriteWave(1, 44100);
+    ASSERT_EQ(window.LoadAudioFileSonogram(QString::fromStdString(path)), 0);
+    TSondrelItem* item = Item();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->DisplayType.Load(), TSondrelType::sdtSonogramMono);
+    EXPECT_EQ(item->Axis->AxisY.CustomRangeMaximum.Load(), 256.0);
+    EXPECT_EQ(item->Axis->AxisY.MarginWidthChars.Load(), 8);
+    EXPECT_TRUE(item->Caption->Text.isEmpty());
+    EXPECT_FALSE(Component().CaptureMouseOnHover.Load());
+    TSondrelGraphItem* graph = item->GraphItems->Items(0);
+    EXPECT_EQ(graph->Name, QStringLiteral("Channel 1"));
+    EXPECT_EQ(graph->Color.Load(), 0x227722u);
+    EXPECT_EQ(graph->D3DVertexType.Load(), 4u);
+    EXPECT_EQ(graph->GraphDataType.Load(), TGraphDataType::sdgdtSampleSonogram);
+    EXPECT_EQ(graph->SampleCount.Load(), (44100u * 4 / 2 / 4 / 256 + 1) * 256);
+
+    ASSERT_TRUE(Component().OnNeedAxisYText);
+    const struct {
+        double v;
+        const char* text;
+    } frequencies[] = {{64, "5513 Hz"}, {128, "11025 Hz"}, {192, "16538 Hz"}, {256, "22050 Hz"}};
+    for (const auto& f : frequencies)
+        EXPECT_EQ(Component().OnNeedAxisYText(&Component(), item, f.v).toStdString(), f.text);
+
+    // Time texts: one second of mono float audio is 176400 bytes.
+    ASSERT_TRUE(Component().OnNeedAxisXText);
+    EXPECT_EQ(Component().OnNeedAxisXText(&Component(), item, 176400 * 1.5).toStdString(), "00:00:01.50");
+    QString position;
+    Component().OnCursorPositionTextNeeded(&Component(), item, graph, 176400 * 61.0, position);
+    EXPECT_EQ(position.toStdString(), "Position: 00:01:01.00");
+    item->SelectionStart = 176400 * 0.25;
+    item->SelectionEnd = 176400 * 2.0;
+    QString start, end, length;
+    Component().OnSelectionTextNeeded(&Component(), item, graph, start, end, length);
+    EXPECT_EQ(start.toStdString(), "Start: 00:00:00.25");
+    EXPECT_EQ(end.toStdString(), "End: 00:00:02.00");
+    EXPECT_EQ(length.toStdString(), "Selection: 00:00:01.75");
+}
+
+TEST_F(LibraryWindow, CloseFileReleasesOnlyTheLibrarysChannel)
+{
+    const std::string path = WriteWave(2, 4410);
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
+    const std::uint32_t fileChannel = window.FLoadedChannel;
+    ASSERT_NE(BASS_ChannelGetLength(fileChannel, BASS_POS_BYTE), ~QWORD {0});
+    window.CloseFile();
+    EXPECT_EQ(BASS_ChannelGetLength(fileChannel, BASS_POS_BYTE), ~QWORD {0}) << "the file channel is released";
+    EXPECT_EQ(window.FLoadedChannel.load(), fileChannel) << "the last channel is remembered";
+    EXPECT_TRUE(window.FLoadedFileName.isEmpty());
+    EXPECT_EQ(Component().Items()->Count(), 0);
+    EXPECT_FALSE(Component().IsRendering());
+    EXPECT_FALSE(Component().OnSelection);
+
+    const DWORD hostChannel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0x00220100u);
+    ASSERT_NE(hostChannel, 0u);
+    ASSERT_EQ(window.LoadBASSChannelWaveform(hostChannel, 100, 1000), 0);
+    EXPECT_TRUE(window.FDontFreeBASSChannel);
+    EXPECT_EQ(Item()->GraphItems->Items(0)->SampleCount.Load(), 1000u) << "exactly Samples frames";
+    EXPECT_EQ(Item()->Length(), 1000.0 * 2 * 4);
+    window.CloseFile();
+    EXPECT_FALSE(window.FDontFreeBASSChannel);
+    EXPECT_NE(BASS_ChannelGetLength(hostChannel, BASS_POS_BYTE), ~QWORD {0}) << "the host's channel stays open";
+    BASS_StreamFree(hostChannel);
+
+    // A failed load leaves the display closed with no channel.
+    EXPECT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path + ".none")), 2);
+    EXPECT_EQ(window.FLoadedChannel.load(), 0u);
+    EXPECT_EQ(window.LoadBASSChannelSonogram(0, 0, 10), 2);
+}
+
+namespace markers {
+TSondrel3DBool answer = -1;
+std::vector<std::pair<int, TSondrel3DBool>> calls; //!< change type and the flag as received
+extern "C" int32_t OnMarkerChange(TSondrel3DHandle, int32_t type, TSondrel3DMarker*, TSondrel3DBool* allow)
+{
+    calls.emplace_back(type, *allow);
+    *allow = answer;
+    return 0;
+}
+} // namespace markers
+
+TEST_F(LibraryWindow, MarkerCallbackDecidesOnDeletion)
+{
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(WriteWave(1, 4410))), 0);
+    window.FMarkerChangeCallback = markers::OnMarkerChange;
+    TSondrelMarkers& list = *Item()->Markers;
+    markers::answer = -1;
+    ASSERT_NE(list.Add(), nullptr);
+    const struct {
+        TSondrel3DBool answer;
+        bool deleted;
+    } cases[] = {{0, false}, {-1, true}};
+    for (const auto& c : cases) {
+        markers::answer = c.answer;
+        markers::calls.clear();
+        EXPECT_EQ(list.Delete(0), c.deleted);
+        ASSERT_EQ(markers::calls.size(), 1u);
+        EXPECT_EQ(markers::calls[0], std::make_pair(1, -1)) << "a delete, offered as allowed";
+        EXPECT_EQ(list.Count(), c.deleted ? 0 : 1);
+    }
+}
+
+namespace moves {
+int count = 0;
+extern "C" void OnMouseMove(TSondrel3DHandle, int32_t, int32_t, double, int32_t) { ++count; }
+} // namespace moves
+
+TEST_F(LibraryWindow, MouseMovesAreForwardedOnlyWhenSetAtTheLoad)
+{
+    const std::string path = WriteWave(1, 4410);
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
+    window.FMouseMoveCallback = moves::OnMouseMove;
+    EXPECT_FALSE(Component().OnMouseMove) << "set after the load: not attached";
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
+    ASSERT_TRUE(Component().OnMouseMove);
+    moves::count = 0;
+    Component().OnMouseMove(&Component(), 10, 10);
+    EXPECT_EQ(moves::count, 1);
+}
+
+namespace progress {
+std::vector<int> percents;
+extern "C" int32_t OnProgress(TSondrel3DHandle, int32_t percent)
+{
+    percents.push_back(percent);
+    return 1;
+}
+} // namespace progress
+
+TEST_F(LibraryWindow, ProgressFollowsTheClockOfTheInterval)
+{
+    const std::string path = WriteWave(1, 512 * 8);
+    window.FProgressCallback = progress::OnProgress;
+    const struct {
+        std::int64_t step; //!< milliseconds the clock moves per reading
+        std::vector<int> percents;
+    } cases[] = {
+        {0, {}},                                      // never more than 250 ms: no report
+        {300, {12, 25, 37, 50, 62, 75, 87, 100}},     // every block
+        {130, {25, 50, 75, 100}},                     // every second block (260 ms)
+    };
+    for (const auto& c : cases) {
+        std::int64_t now = 0;
+        window.ProgressClockMs = [&] { return now += c.step; };
+        progress::percents.clear();
+        ASSERT_EQ(window.LoadAudioFileSonogram(QString::fromStdString(path)), 0);
+        EXPECT_EQ(progress::percents, c.percents) << "step " << c.step;
+    }
+}
+
+} // namespace
