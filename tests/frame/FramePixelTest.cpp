@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include "component/ControlLabel.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
@@ -580,9 +581,9 @@ TEST_F(FramePixels, SelectionTextsReachTheLabelsOnTheMainThread)
     Initialize();
     // The bar's own labels are built elsewhere; stand-ins do when they are missing.
     TSondrel3DPanelControls* bar = component->PanelControls;
-    for (QLabel** label : { &bar->LabelStart, &bar->LabelEnd, &bar->LabelSelection })
+    for (TControlLabel** label : { &bar->LabelStart, &bar->LabelEnd, &bar->LabelSelection })
         if (!*label)
-            *label = new QLabel(bar);
+            *label = new TControlLabel(bar);
     component->PanelControls->LabelStart->setText(QStringLiteral("before"));
     std::thread renderThread([&] { component->UpdateSelectionGeometry(false); });
     renderThread.join();
