@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,22 +29,22 @@ public:
 
     int initialise(int device, DWORD rate)
     {
-        std::lock_guard lock(mutex_);
-        if (initialised_)
-            return BASS_ERROR_ALREADY;
         if (device < -1 || device > 1)
             return BASS_ERROR_DEVICE;
-        outputKind_ = OutputKind::RealTimeThread;
+        if (initialised())
+            return BASS_ERROR_ALREADY;
         // Our own output stands in when asked for (device 0, or the environment for tests and CI)
         // and whenever no sound device opens: machines without audio still play in real time.
         const char* forced = std::getenv("SONDREL_AUDIO_OUTPUT");
         bool internalOnly = device == 0 || (forced != nullptr && std::strcmp(forced, "internal") == 0);
-        if (!internalOnly) {
-            if (deviceOutputAvailable())
-                outputKind_ = OutputKind::Device;
-            else if (device == 1)
-                return BASS_ERROR_DRIVER;
-        }
+        // Connecting to a device can take long: look for one without the lock that every call takes.
+        bool deviceFound = !internalOnly && deviceOutputAvailable();
+        std::lock_guard lock(mutex_);
+        if (initialised_)
+            return BASS_ERROR_ALREADY;
+        if (!internalOnly && !deviceFound && device == 1)
+            return BASS_ERROR_DRIVER;
+        outputKind_ = deviceFound ? OutputKind::Device : OutputKind::RealTimeThread;
         deviceRate_ = rate >= 8000 && rate <= 192000 ? rate : 44100;
         initialised_ = true;
         return BASS_OK;
@@ -113,11 +114,12 @@ public:
         return found == channels_.end() ? nullptr : found->second;
     }
 
-    std::shared_ptr<Channel> remove(DWORD handle, Channel::Kind kind)
+    //! Takes a channel out of the registry; with a kind, only a channel of that kind.
+    std::shared_ptr<Channel> remove(DWORD handle, std::optional<Channel::Kind> kind)
     {
         std::lock_guard lock(mutex_);
         auto found = channels_.find(handle);
-        if (found == channels_.end() || found->second->kind() != kind)
+        if (found == channels_.end() || (kind && found->second->kind() != *kind))
             return nullptr;
         auto channel = found->second;
         channels_.erase(found);
@@ -505,7 +507,8 @@ int BASS_ErrorGetCode(void)
 BOOL BASS_StreamFree(HSTREAM handle)
 {
     return guarded<BOOL>(FALSE, [&]() -> BOOL {
-        auto channel = library().remove(handle, Channel::Kind::Stream);
+        // Any channel: hosts free what they opened with one call, module or not.
+        auto channel = library().remove(handle, std::nullopt);
         if (!channel)
             return succeed(BASS_ERROR_HANDLE) ? TRUE : FALSE;
         channel->close();

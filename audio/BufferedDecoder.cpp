@@ -38,7 +38,7 @@ public:
         return done;
     }
 
-    bool seek(std::uint64_t frame) override
+    std::uint64_t seek(std::uint64_t frame) override
     {
         offset_ = filled_ = 0;
         return decoder_->seek(frame);

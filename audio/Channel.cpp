@@ -71,11 +71,24 @@ int Channel::setPosition(QWORD bytes)
     }
     if (playing)
         finishOutput();
+    int result = BASS_OK;
     {
         std::lock_guard lock(dataMutex_);
-        seekLocked(bytes / frameBytes());
+        const std::uint64_t target = bytes / frameBytes();
+        const std::uint64_t before = frame_;
+        if (seekLocked(target) != target) {
+            // The data ends before the target (a cut file, a stated length that was too long) or the
+            // decoder cannot get there: go back, and report the position as wherever the decoder is.
+            seekLocked(before);
+            result = BASS_ERROR_POSITION;
+        }
     }
-    return playing ? startOutput() : BASS_OK;
+    if (playing) {
+        int started = startOutput();
+        if (started != BASS_OK)
+            return started;
+    }
+    return result;
 }
 
 DWORD Channel::activity()
@@ -109,9 +122,14 @@ int Channel::readData(float* buffer, DWORD byteCount, DWORD& bytes)
         return BASS_ERROR_NOTDECODE;
     if (atEndLocked())
         return BASS_ERROR_ENDED;
+    // A request that holds no whole frame would deliver 0 bytes while the channel stays active, and
+    // a reading loop would never end; it is also what a byte count that overflowed into the float
+    // flag leaves behind. Refuse it.
     std::size_t frames = byteCount / frameBytes();
-    std::size_t got = frames == 0 ? 0 : decodeLocked(buffer, frames, false, OutputClock::now());
-    if (frames != 0 && got == 0)
+    if (frames == 0)
+        return BASS_ERROR_ILLPARAM;
+    std::size_t got = decodeLocked(buffer, frames, false, OutputClock::now());
+    if (got == 0)
         return BASS_ERROR_ENDED;
     bytes = static_cast<DWORD>(got * frameBytes());
     return BASS_OK;
@@ -232,7 +250,7 @@ int Channel::addSync(DWORD type, QWORD bytes, SYNCPROC* procedure, void* user, H
     entry.frame = bytes / frameBytes();
     entry.procedure = procedure;
     entry.user = user;
-    entry.live = std::make_shared<std::atomic<bool>>(true);
+    entry.gate = std::make_shared<SyncGate>();
     syncs_.push_back(entry);
     sync = entry.handle;
     return BASS_OK;
@@ -240,14 +258,19 @@ int Channel::addSync(DWORD type, QWORD bytes, SYNCPROC* procedure, void* user, H
 
 int Channel::removeSync(HSYNC sync)
 {
-    std::lock_guard lock(dataMutex_);
-    if (closed_)
-        return BASS_ERROR_HANDLE;
-    auto found = std::find_if(syncs_.begin(), syncs_.end(), [sync](const Sync& entry) { return entry.handle == sync; });
-    if (found == syncs_.end())
-        return BASS_ERROR_HANDLE;
-    found->live->store(false);
-    syncs_.erase(found);
+    std::shared_ptr<SyncGate> gate;
+    {
+        std::lock_guard lock(dataMutex_);
+        if (closed_)
+            return BASS_ERROR_HANDLE;
+        auto found = std::find_if(syncs_.begin(), syncs_.end(), [sync](const Sync& entry) { return entry.handle == sync; });
+        if (found == syncs_.end())
+            return BASS_ERROR_HANDLE;
+        gate = std::move(found->gate);
+        syncs_.erase(found);
+    }
+    // Without the data lock: a procedure in progress may call into this channel before it returns.
+    gate->close();
     return BASS_OK;
 }
 
@@ -267,8 +290,10 @@ void Channel::close()
         output_.reset();
     }
     std::lock_guard lock(dataMutex_);
+    // No new call starts; one in progress may go on calling into this channel (it gets handle
+    // errors), so freeing does not wait for it.
     for (Sync& entry : syncs_)
-        entry.live->store(false);
+        entry.gate->shut();
     syncs_.clear();
     decoder_.reset();
     history_ = {};
@@ -282,17 +307,18 @@ bool Channel::atEndLocked() const
     return pendingOffset_ * frameChannels() >= pending_.size() && (ended_ || (exactLength_ && frame_ >= length_));
 }
 
-void Channel::seekLocked(std::uint64_t frame)
+std::uint64_t Channel::seekLocked(std::uint64_t frame)
 {
     if (!decoder_)
-        return;
-    decoder_->seek(frame);
+        return frame_;
+    frame = decoder_->seek(frame);
     frame_ = frame;
     ended_ = false;
     armedFrom_ = frame;
     pending_.clear();
     pendingOffset_ = 0;
     historyCount_ = 0;
+    return frame;
 }
 
 std::size_t Channel::pullLocked(float* out, std::size_t frames)
@@ -373,7 +399,7 @@ bool Channel::fireSyncsLocked(OutputClock::time_point when, bool hold)
             if (frame <= stretch->lastFrameHeard.load())
                 procedure(sync, channel, 0, user);
         };
-        call.live = entry.live;
+        call.gate = entry.gate;
         if (hold) {
             ++hold_;
             call.done = [weak = weak_from_this()] {

@@ -84,7 +84,7 @@ private:
         std::uint64_t frame {0};
         SYNCPROC* procedure {nullptr};
         void* user {nullptr};
-        std::shared_ptr<std::atomic<bool>> live;
+        std::shared_ptr<SyncGate> gate;
     };
 
     std::size_t frameChannels() const { return static_cast<std::size_t>(info_.channels); }
@@ -96,7 +96,8 @@ private:
     void rememberLocked(const float* frames, std::size_t count);
     void rewindLocked(std::uint64_t frame);
     bool fireSyncsLocked(OutputClock::time_point when, bool hold);
-    void seekLocked(std::uint64_t frame);
+    //! Moves the decoder; the frame reached, which becomes the position.
+    std::uint64_t seekLocked(std::uint64_t frame);
     RenderResult render(float* out, std::size_t frames, OutputClock::time_point presentation);
     int startOutput();
     void finishOutput();

@@ -65,7 +65,7 @@ public:
         return done;
     }
 
-    bool seek(std::uint64_t frame) override
+    std::uint64_t seek(std::uint64_t frame) override
     {
         // Seeking lands on a row at or before the time; render on to the exact frame.
         double reached = openmpt_module_set_position_seconds(module_, static_cast<double>(frame) / info_.sampleRate);
@@ -79,10 +79,10 @@ public:
             std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(frame - at, 4096));
             std::size_t got = read(scratch.data(), step);
             if (got == 0)
-                break;
+                break; // the module ends before the frame
             at += got;
         }
-        return true;
+        return at;
     }
 
 private:

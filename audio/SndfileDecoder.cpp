@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <vector>
 
 namespace sondrel::audio {
 namespace {
@@ -61,11 +60,12 @@ public:
             sf_close(file_);
     }
 
-    bool open(bool prescan, DecoderError& error)
+    bool open(DecoderError& error)
     {
         error = DecoderError::Format;
         io_ = {sourceLength, seekSource, readSource, refuseWrite, tellSource};
         SF_INFO format {};
+        source_->seek(0, SEEK_SET);
         file_ = sf_open_virtual(&io_, SFM_READ, &format, source_);
         if (file_ == nullptr)
             return false;
@@ -78,10 +78,9 @@ public:
         info_.frames = static_cast<std::uint64_t>(format.frames);
         info_.type = contentType(format.format);
         info_.sourceBits = sourceBits(format.format);
-        // MPEG without a LAME/Xing header reports an estimate; every other container states its length.
-        info_.exactLength = info_.type != ContentType::Mpeg;
-        if (prescan && !info_.exactLength && !countFrames())
-            return false;
+        // Every container here states its length (MPEG goes to libmpg123); a cut file's is
+        // corrected when decoding reaches the real end.
+        info_.exactLength = true;
         error = DecoderError::None;
         return true;
     }
@@ -90,65 +89,39 @@ public:
 
     std::size_t read(float* interleaved, std::size_t frames) override
     {
+        if (file_ == nullptr)
+            return 0;
         sf_count_t got = sf_readf_float(file_, interleaved, static_cast<sf_count_t>(frames));
-        std::size_t done = got > 0 ? static_cast<std::size_t>(got) : 0;
-        position_ += done;
-        return done;
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
 
-    bool seek(std::uint64_t frame) override
+    std::uint64_t seek(std::uint64_t frame) override
     {
-        frame = std::min(frame, info_.frames);
-        if (info_.type != ContentType::Mpeg) {
-            bool moved = sf_seek(file_, static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
-            if (moved)
-                position_ = frame;
-            return moved;
-        }
-        // MPEG seeks land thousands of frames off: rewind and decode forward to the exact frame.
-        if (frame < position_) {
-            if (sf_seek(file_, 0, SEEK_SET) != 0)
-                return false;
-            position_ = 0;
-        }
-        return skip(frame - position_);
+        if (file_ == nullptr)
+            return 0;
+        if (frame == 0)
+            return sf_seek(file_, 0, SEEK_SET) == 0 ? 0 : reopen();
+        // A cut file states more frames than it holds, and libsndfile may accept a seek past its
+        // data: the frame before the target must decode for the target to be reached.
+        float scratch[1024]; // one frame: at most 1024 channels
+        if (frame <= info_.frames && sf_seek(file_, static_cast<sf_count_t>(frame - 1), SEEK_SET) >= 0 &&
+            sf_readf_float(file_, scratch, 1) == 1)
+            return frame;
+        // A failed seek can leave the decoder unable to read on: start again from the beginning.
+        return reopen();
     }
 
     void adopt(std::unique_ptr<ByteSource> source) { owned_ = std::move(source); }
 
 private:
-    //! Decodes and drops frames.
-    bool skip(std::uint64_t frames)
+    //! Opens the source afresh at frame 0 (the frame reached); reads deliver nothing when that fails.
+    std::uint64_t reopen()
     {
-        std::vector<float> scratch(static_cast<std::size_t>(info_.channels) * 4096);
-        while (frames > 0) {
-            std::size_t got = read(scratch.data(), static_cast<std::size_t>(std::min<std::uint64_t>(frames, 4096)));
-            if (got == 0)
-                return false;
-            frames -= got;
-        }
-        return true;
-    }
-
-    //! Decodes the whole stream once to learn its exact length, then rewinds.
-    bool countFrames()
-    {
-        std::vector<float> scratch;
-        try {
-            scratch.resize(static_cast<std::size_t>(info_.channels) * 16384);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        std::uint64_t total = 0;
-        while (true) {
-            sf_count_t got = sf_readf_float(file_, scratch.data(), 16384);
-            if (got <= 0)
-                break;
-            total += static_cast<std::uint64_t>(got);
-        }
-        info_.frames = total;
-        info_.exactLength = true;
-        return sf_seek(file_, 0, SEEK_SET) == 0;
+        sf_close(file_);
+        source_->seek(0, SEEK_SET);
+        SF_INFO format {};
+        file_ = sf_open_virtual(&io_, SFM_READ, &format, source_);
+        return 0;
     }
 
     std::unique_ptr<ByteSource> owned_;
@@ -156,19 +129,31 @@ private:
     SF_VIRTUAL_IO io_ {};
     SNDFILE* file_ {nullptr};
     DecoderInfo info_;
-    std::uint64_t position_ {0};
 };
 
 } // namespace
 
-std::unique_ptr<AudioDecoder> openSndfileDecoder(std::unique_ptr<ByteSource>& source, bool prescan, DecoderError& error)
+bool sndfileSeesMpeg(ByteSource& source)
+{
+    SF_VIRTUAL_IO io {sourceLength, seekSource, readSource, refuseWrite, tellSource};
+    SF_INFO format {};
+    source.seek(0, SEEK_SET);
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &format, &source);
+    if (file == nullptr)
+        return false;
+    sf_close(file);
+    source.seek(0, SEEK_SET);
+    return (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
+std::unique_ptr<AudioDecoder> openSndfileDecoder(std::unique_ptr<ByteSource>& source, DecoderError& error)
 {
     auto decoder = std::unique_ptr<SndfileDecoder>(new (std::nothrow) SndfileDecoder(source.get()));
     if (!decoder) {
         error = DecoderError::Memory;
         return nullptr;
     }
-    if (!decoder->open(prescan, error))
+    if (!decoder->open(error))
         return nullptr;
     decoder->adopt(std::move(source));
     return decoder;

@@ -35,7 +35,7 @@ bool oggForVorbisfileOnly(ByteSource& source)
 
 } // namespace
 
-std::unique_ptr<AudioDecoder> openStreamDecoder(std::unique_ptr<ByteSource> source, bool prescan, DecoderError& error)
+std::unique_ptr<AudioDecoder> openStreamDecoder(std::unique_ptr<ByteSource> source, bool /*prescan*/, DecoderError& error)
 {
     error = DecoderError::Format;
     if (!source || source->size() <= 0)
@@ -47,7 +47,11 @@ std::unique_ptr<AudioDecoder> openStreamDecoder(std::unique_ptr<ByteSource> sour
     if (error == DecoderError::Memory || oggForVorbisfileOnly(*source))
         return nullptr;
     source->seek(0, SEEK_SET);
-    return openSndfileDecoder(source, prescan, error);
+    // libsndfile decides what is MPEG, as it does for every other format; libmpg123 decodes it with
+    // a frame index, so that seeks cost the same anywhere in the file.
+    if (sndfileSeesMpeg(*source))
+        return openMpegDecoder(source, error);
+    return openSndfileDecoder(source, error);
 }
 
 } // namespace sondrel::audio

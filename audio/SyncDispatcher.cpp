@@ -2,6 +2,37 @@
 
 namespace sondrel::audio {
 
+bool SyncGate::enter()
+{
+    std::lock_guard lock(mutex_);
+    if (!open_)
+        return false;
+    ++running_;
+    runner_ = std::this_thread::get_id();
+    return true;
+}
+
+void SyncGate::leave()
+{
+    std::lock_guard lock(mutex_);
+    --running_;
+    idle_.notify_all();
+}
+
+void SyncGate::close()
+{
+    std::unique_lock lock(mutex_);
+    open_ = false;
+    // A procedure that removes its own sync must not wait for itself.
+    idle_.wait(lock, [this] { return running_ == 0 || runner_ == std::this_thread::get_id(); });
+}
+
+void SyncGate::shut()
+{
+    std::lock_guard lock(mutex_);
+    open_ = false;
+}
+
 SyncDispatcher::SyncDispatcher() : state_(std::make_shared<State>())
 {
     thread_ = std::thread(&SyncDispatcher::run, state_);
@@ -54,8 +85,11 @@ void SyncDispatcher::run(std::shared_ptr<State> state)
         Call call = state->calls.top();
         state->calls.pop();
         lock.unlock();
-        if (call.live && call.live->load())
+        if (!call.gate || call.gate->enter()) {
             call.procedure();
+            if (call.gate)
+                call.gate->leave();
+        }
         if (call.done)
             call.done();
         lock.lock();

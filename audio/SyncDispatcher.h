@@ -14,6 +14,27 @@
 
 namespace sondrel::audio {
 
+//! Lets a sync's procedure calls start only while the sync exists: closing it waits for a call in
+//! progress, so that none starts or runs once close returns (except on the calling thread itself).
+class SyncGate {
+public:
+    //! True, and the call counted as running, when the sync is still open.
+    bool enter();
+    //! Ends a call that entered.
+    void leave();
+    //! Closes the sync; returns once no call of it runs on another thread.
+    void close();
+    //! Closes the sync without waiting for a call in progress.
+    void shut();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    bool open_ {true};
+    int running_ {0};
+    std::thread::id runner_;
+};
+
 //! Runs sync procedures on a thread of their own, each at the time its position is heard, so that a
 //! procedure may pause, stop or free the channel that raised it.
 class SyncDispatcher {
@@ -22,7 +43,7 @@ public:
     struct Call {
         OutputClock::time_point when;            //!< when the position is heard
         std::function<void()> procedure;         //!< the sync procedure with its arguments
-        std::shared_ptr<std::atomic<bool>> live; //!< false once the sync is removed
+        std::shared_ptr<SyncGate> gate;          //!< closed once the sync is removed
         std::function<void()> done;              //!< releases what the channel held for this call
     };
 

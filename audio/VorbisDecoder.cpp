@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -11,6 +12,9 @@ namespace {
 
 std::size_t readSource(void* destination, std::size_t size, std::size_t count, void* source)
 {
+    // vorbisfile takes 0 bytes with errno set for a read error: the end must not look like one
+    // because of an errno left from elsewhere.
+    errno = 0;
     if (size == 0)
         return 0;
     return static_cast<ByteSource*>(source)->read(destination, size * count) / size;
@@ -37,6 +41,10 @@ public:
 
     bool open(DecoderError& error)
     {
+        if (!vorbisfileMayOpen(*source_)) {
+            error = DecoderError::Format;
+            return false;
+        }
         ov_callbacks callbacks {readSource, seekSource, nullptr, tellSource};
         if (ov_open_callbacks(source_, &file_, nullptr, 0, callbacks) != 0) {
             error = DecoderError::Format;
@@ -90,9 +98,13 @@ public:
         return done;
     }
 
-    bool seek(std::uint64_t frame) override
+    std::uint64_t seek(std::uint64_t frame) override
     {
-        return ov_pcm_seek(&file_, static_cast<ogg_int64_t>(std::min(frame, info_.frames))) == 0;
+        if (frame <= info_.frames)
+            ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame));
+        // Where vorbisfile stands, whether the seek worked or not.
+        ogg_int64_t at = ov_pcm_tell(&file_);
+        return at < 0 ? 0 : static_cast<std::uint64_t>(at);
     }
 
     //! Keeps the source alive for as long as the decoder reads it.

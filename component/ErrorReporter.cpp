@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
 
 namespace {
@@ -19,7 +20,7 @@ void ShowWarningBox(const QString& message)
     if (!application)
         return; // no widgets in this process: nowhere to show a box
     auto show = [message] {
-        QMessageBox::warning(nullptr, QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok);
+        RunSilently([&] { QMessageBox::warning(nullptr, QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok); });
     };
     if (QThread::currentThread() == application->thread())
         show();

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
+#include "component/EventGuard.h"
 #include "component/SampleScrollBar.h"
 
 TSampleFlatScrollBar::TSampleFlatScrollBar(QWidget* parent)
@@ -16,20 +17,28 @@ TSampleFlatScrollBar::TSampleFlatScrollBar(QWidget* parent)
     StyleTrack()->SetColors(0, 0, 0, 0, 0, 0);
 }
 
+void TSampleFlatScrollBar::SetMax(int value)
+{
+    TFatScrollBar::SetMax(value);
+    if (OnRangeChange)
+        OnRangeChange();
+}
+
 void TSampleFlatScrollBar::keyPressEvent(QKeyEvent* e)
 {
-    const std::uint16_t key = ScrollBarComponentKey(this, e);
-    int target = 0;
-    if (ScrollBarKeyTarget(key, Position(), Min(), Max(), SmallChange(), LargeChange(), target)) {
-        SetPosition(target);
-        e->accept();
-        return;
-    }
-    e->ignore();
+    RunSilently([&] {
+        const std::uint16_t key = ScrollBarComponentKey(this, e);
+        int target = 0;
+        if (ScrollBarKeyTarget(key, Position(), Min(), Max(), SmallChange(), LargeChange(), target))
+            SetPosition(target);
+    });
+    // A focused bar keeps every key, also those it has no use for: they do not
+    // travel on to the windows around it.
+    e->accept();
 }
 
 void TSampleFlatScrollBar::wheelEvent(QWheelEvent* e)
 {
-    ScrollBarComponentWheel(this, e);
+    RunSilently([&] { ScrollBarComponentWheel(this, e); });
     e->accept();
 }

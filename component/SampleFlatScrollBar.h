@@ -2,6 +2,8 @@
 // the component's key and wheel handling and the Tag the component uses.
 #pragma once
 
+#include <functional>
+
 #include "controls/FatScrollBar.h"
 
 class QKeyEvent;
@@ -17,6 +19,11 @@ public:
     //! The component's marker that it is rewriting the bar itself.
     int Tag() const { return FTag; }
     void SetTag(int value) { FTag = value; }
+    //! TFatScrollBar::SetMax, then OnRangeChange.
+    void SetMax(int value);
+
+    //! Raised after Max may have changed.
+    std::function<void()> OnRangeChange;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
 
 TSamplePicture::TSamplePicture(TSondrel3D* component, QWidget* parent)
@@ -20,11 +21,13 @@ void TSamplePicture::SetPicture(const QImage& picture)
 
 void TSamplePicture::paintEvent(QPaintEvent*)
 {
-    if (FPicture.isNull())
-        return;
-    QPainter painter(this);
-    if (Stretch)
-        painter.drawImage(rect(), FPicture);
-    else
-        painter.drawImage(QPoint(0, 0), FPicture);
+    RunSilently([this] {
+        if (FPicture.isNull())
+            return;
+        QPainter painter(this);
+        if (Stretch)
+            painter.drawImage(rect(), FPicture);
+        else
+            painter.drawImage(QPoint(0, 0), FPicture);
+    });
 }

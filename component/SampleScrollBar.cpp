@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
+#include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
 #include "component/VirtualKeys.h"
 
@@ -84,11 +85,14 @@ TSampleScrollBar::TSampleScrollBar(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     ApplyRange();
     setSingleStep(FSmallChange);
+    // Signals run inside Qt's event handling: their failures end here.
     connect(this, &QAbstractSlider::valueChanged, this, [this](int) {
-        if (OnChange)
-            OnChange(this);
+        RunSilently([this] {
+            if (OnChange)
+                OnChange(this);
+        });
     });
-    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { PageStep(action); });
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { RunSilently([&] { PageStep(action); }); });
 }
 
 void TSampleScrollBar::ApplyRange()
@@ -104,6 +108,8 @@ void TSampleScrollBar::SetMin(int value)
     if (FMax < FMin)
         FMax = FMin;
     ApplyRange();
+    if (OnRangeChange)
+        OnRangeChange();
 }
 
 void TSampleScrollBar::SetMax(int value)
@@ -112,6 +118,8 @@ void TSampleScrollBar::SetMax(int value)
     if (FMin > FMax)
         FMin = FMax;
     ApplyRange();
+    if (OnRangeChange)
+        OnRangeChange();
 }
 
 void TSampleScrollBar::SetPageSize(int value)
@@ -148,19 +156,20 @@ void TSampleScrollBar::PageStep(int action)
 
 void TSampleScrollBar::keyPressEvent(QKeyEvent* e)
 {
-    const std::uint16_t key = ScrollBarComponentKey(this, e);
-    int target = 0;
-    if (ScrollBarKeyTarget(key, value(), minimum(), maximum(), FSmallChange, FLargeChange, target)) {
-        SetPosition(target);
-        e->accept();
-        return;
-    }
-    e->ignore();
+    RunSilently([&] {
+        const std::uint16_t key = ScrollBarComponentKey(this, e);
+        int target = 0;
+        if (ScrollBarKeyTarget(key, value(), minimum(), maximum(), FSmallChange, FLargeChange, target))
+            SetPosition(target);
+    });
+    // A focused bar keeps every key, also those it has no use for: they do not
+    // travel on to the windows around it.
+    e->accept();
 }
 
 void TSampleScrollBar::wheelEvent(QWheelEvent* e)
 {
-    ScrollBarComponentWheel(this, e);
+    RunSilently([&] { ScrollBarComponentWheel(this, e); });
     // Like the desktop's standard bar, the wheel does not move the thumb; the event
     // stops here so that the component does not handle the same notch again.
     e->accept();

@@ -37,6 +37,8 @@ public:
 
     //! Raised only when the position really changes.
     std::function<void(QObject* sender)> OnChange;
+    //! Raised after Max may have changed (SetMax, or SetMin pushing it up).
+    std::function<void()> OnRangeChange;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

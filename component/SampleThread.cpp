@@ -2,8 +2,17 @@
 
 #include "component/Sondrel3D.h"
 
+namespace {
+std::int64_t NextSampleThreadIdentity()
+{
+    static std::atomic<std::int64_t> last { 0 };
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
 TSampleThread::TSampleThread(TSondrel3D* sondrel3D, TSondrelGraphItem* item)
-    : FWndProcHandle(sondrel3D)
+    : FIdentity(NextSampleThreadIdentity())
+    , FWndProcHandle(sondrel3D)
     , FSondrel3D(sondrel3D)
     , FItem(item)
     , FSamplesPacket(std::make_unique<TSamplesPacket>(item, item->Alive))

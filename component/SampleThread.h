@@ -28,14 +28,16 @@ public:
     void WaitFor();
     //! True while the body runs.
     bool Running() const { return FRunning; }
-    //! Identity carried by message 3075.
-    std::int64_t Identity() const { return reinterpret_cast<std::intptr_t>(this); }
+    //! Identity carried by message 3075: a serial number never given to another
+    //! thread of the process (an address would be, once this object is freed).
+    std::int64_t Identity() const { return FIdentity; }
     //! The graph item the samples are for.
     TSondrelGraphItem* Item() const { return FItem; }
 
 private:
     void Execute();
 
+    const std::int64_t FIdentity;
     TSondrel3D* FWndProcHandle; //!< the component's window, taken on the main thread
     TSondrel3D* FSondrel3D;
     TSondrelGraphItem* FItem;

@@ -198,14 +198,19 @@ void TSondrel3D::SetScrollBarHeight(std::int32_t value)
 
 double TSondrel3D::VisibleLength() const
 {
-    if (FActiveIndex < 0 || FActiveIndex >= FItems->Count())
+    const std::int32_t active = FActiveIndex;
+    if (active < 0 || active >= FItems->Count())
         return 0;
-    const TSondrelItem* item = (*FItems)[FActiveIndex];
-    const double zoom = item->Zoom;
+    return VisibleLengthOf(*(*FItems)[active]);
+}
+
+double TSondrel3D::VisibleLengthOf(const TSondrelItem& item)
+{
+    const double zoom = item.Zoom;
     // A zoom of 0 or below cannot narrow the window: the whole length is shown.
     if (!(zoom > 0))
-        return item->Length();
-    return item->Length() / zoom;
+        return item.Length();
+    return item.Length() / zoom;
 }
 
 double TSondrel3D::VisiblePosition() const

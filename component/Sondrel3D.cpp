@@ -100,12 +100,15 @@ TSondrel3D::TSondrel3D(QWidget* parent)
 
     ScrollBarSample = new TSampleScrollBar(this);
     SetUpScrollBar(ScrollBarSample);
-    ScrollBarSample->OnChange = [this](QObject* sender) { OnScrollBarChange(sender); };
+    // A change reaches us from Qt's signals (mouse, keys) as well: failures end there.
+    ScrollBarSample->OnChange = [this](QObject* sender) { RunSilently([&] { OnScrollBarChange(sender); }); };
+    ScrollBarSample->OnRangeChange = [this] { KeepFrameScrollBarMax(); };
     layout->AddWidget(ScrollBarSample, TAlign::alBottom);
 
     FlatScrollBarSample = new TSampleFlatScrollBar(this);
     SetUpScrollBar(FlatScrollBarSample);
-    FlatScrollBarSample->OnChange = [this](QObject* sender) { OnScrollBarChange(sender); };
+    FlatScrollBarSample->OnChange = [this](QObject* sender) { RunSilently([&] { OnScrollBarChange(sender); }); };
+    FlatScrollBarSample->OnRangeChange = [this] { KeepFrameScrollBarMax(); };
     layout->AddWidget(FlatScrollBarSample, TAlign::alBottom);
 
     Picture = new TSamplePicture(this, this);
@@ -169,6 +172,7 @@ std::int32_t TSondrel3D::FindItem(const QString& name) const
 void TSondrel3D::SetScrollBarType(TSondrelScrollBarType value)
 {
     FScrollBarType = value;
+    KeepFrameScrollBarMax();
     if (Picture && Picture->isVisibleTo(this)) {
         ScrollBarSample->hide();
         FlatScrollBarSample->hide();
@@ -233,22 +237,37 @@ void TSondrel3D::PostMessage(std::uint32_t number, std::int64_t wParam, std::uni
     QCoreApplication::postEvent(this, message);
 }
 
+void TSondrel3D::KeepFrameScrollBarMax()
+{
+    FFrameScrollBarMax = GetScrollBarMax();
+}
+
 bool TSondrel3D::event(QEvent* e)
 {
     FPostedMessages.load(std::memory_order_acquire); // pairs with PostMessage
+    // Shown and hidden with the component or with any window around it.
+    if (e->type() == QEvent::Show)
+        FFrameVisible = true;
+    else if (e->type() == QEvent::Hide)
+        FFrameVisible = false;
     if (e->type() == TSondrelMessageEvent::EventType()) {
         auto* message = static_cast<TSondrelMessageEvent*>(e);
         HandleMessage(message);
         message->Result = 0;
         return true;
     }
-    return QWidget::event(e);
+    // Every handler of ours catches its own failures; this is the last line
+    // before Qt's event loop, which cannot unwind.
+    bool handled = true;
+    RunReporting([&] { handled = QWidget::event(e); }, [this](const QString& text) { ReportError(text); });
+    return handled;
 }
 
 void TSondrel3D::HandleMessage(TSondrelMessageEvent* message)
 {
-    // The packet is destroyed with the event, also when a handler fails.
-    try {
+    // The packet is destroyed with the event, also when a handler fails; a
+    // failing handler ends silently.
+    RunSilently([&] {
         switch (message->Number) {
         case SM_SCROLLBARPOSITION:
             if (auto* packet = dynamic_cast<TScrollBarPositionPacket*>(message->Packet.get()))
@@ -267,9 +286,7 @@ void TSondrel3D::HandleMessage(TSondrelMessageEvent* message)
         default:
             break;
         }
-    } catch (const std::exception&) {
-        // Message handlers end silently on failure.
-    }
+    });
 }
 
 void TSondrel3D::HandleScrollBarPosition(const TScrollBarPositionPacket& packet)
@@ -280,15 +297,14 @@ void TSondrel3D::HandleScrollBarPosition(const TScrollBarPositionPacket& packet)
 void TSondrel3D::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    Resized();
+    // A failed re-initialisation (bad settings, a closed item, a failing host
+    // handler) is reported; the component stays without a device until the next one.
+    RunReporting([this] { Resized(); }, [this](const QString& text) { ReportError(text); });
 }
 
 void TSondrel3D::wheelEvent(QWheelEvent* e)
 {
     std::int16_t delta = static_cast<std::int16_t>(e->angleDelta().y());
-    try {
-        MouseWheelZoom(delta);
-    } catch (const std::exception&) {
-    }
+    RunSilently([&] { MouseWheelZoom(delta); });
     e->accept();
 }

@@ -187,6 +187,10 @@ public:
     TDXRenderer* RendererObject() const { return Renderer.get(); }
     //! Uses a renderer created elsewhere (an offscreen target for pictures and tests).
     void AttachRenderer(std::shared_ptr<TDXRenderer> renderer);
+    //! Max of the scroll bar in use, as frames read it: a copy the main thread
+    //! keeps whenever the bar or its range changes (the render thread never
+    //! reads widgets).
+    std::int32_t FrameScrollBarMax() const { return FFrameScrollBarMax; }
 
     // ---- visible window, scroll bars and mapping ------------------------
     void SetScrollBar();
@@ -281,9 +285,22 @@ protected:
 
 private:
     void HandleMessage(TSondrelMessageEvent* message);
+    //! The passes of one frame, under the item's locks (RenderItemFrame without Present).
+    bool DrawItemFrame(std::int32_t index);
+    //! Presents what DrawItemFrame drew; needs only the device's own lock.
+    bool PresentItemFrame(TDXRenderer& renderer);
+    //! True on the main thread while the render thread runs (it rebuilds the selections itself).
+    bool RenderThreadRebuildsSelections() const;
     //! Finds the marker under the mouse (hit window value +- tolerance), fires
     //! the hover and leave events and sets the view's cursor.
     void MarkerHoverTest(TSondrelItem& item, double value, double tolerance);
+    //! Copies the bar in use's Max into FFrameScrollBarMax (main thread).
+    void KeepFrameScrollBarMax();
+    //! The selection updates of Render, for the item Render holds.
+    void UpdateSelectionGeometryOf(std::int32_t index, bool notify);
+    void UpdateGraphItemSelectionGeometryOf(std::int32_t index, bool notify, TSondrelGraphItem* graphItem);
+    //! The visible length of one item: Length / Zoom (all of it at Zoom <= 0).
+    static double VisibleLengthOf(const TSondrelItem& item);
     void HandleScrollBarPosition(const TScrollBarPositionPacket& packet);
     void HandleSamplesReady(TSamplesPacket& packet);
     void HandleSampleThreadEnded(std::int64_t threadIdentity);
@@ -308,7 +325,9 @@ private:
     bool FActive = false; //!< a device was initialized once; never cleared
     std::shared_ptr<TSampleThread> FSampleThread;
     std::uint32_t dwAppTime = 0, dwElapsedAppTime = 0, m_dwTime = 0, m_dwElapsedTime = 0, dwLastTime = 0, dwFrames = 0;
-    TSondrelScrollBarType FScrollBarType = TSondrelScrollBarType::sdsbtWindows;
+    RelaxedAtomic<TSondrelScrollBarType> FScrollBarType { TSondrelScrollBarType::sdsbtWindows };
+    RelaxedAtomic<std::int32_t> FFrameScrollBarMax { 10000 }; //!< see FrameScrollBarMax
+    RelaxedAtomic<bool> FFrameVisible { false }; //!< isVisible(), kept from show and hide events for the render thread
     RelaxedAtomic<std::int32_t> FMouseX { 0 };
     RelaxedAtomic<std::int32_t> FMouseY { 0 };
     RelaxedAtomic<bool> FNoRender { false }; //!< frames are skipped while true

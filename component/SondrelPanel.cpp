@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "component/EventGuard.h"
+
 QColor ToQColor(TColor color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -47,9 +49,11 @@ void TSondrelPanel::SetParentBackground(bool value)
 
 void TSondrelPanel::paintEvent(QPaintEvent*)
 {
-    if (FText.isEmpty())
-        return;
-    QPainter painter(this);
-    painter.setPen(ToQColor(FFontColor));
-    painter.drawText(rect(), Qt::AlignCenter, FText);
+    RunSilently([this] {
+        if (FText.isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setPen(ToQColor(FFontColor));
+        painter.drawText(rect(), Qt::AlignCenter, FText);
+    });
 }

@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QTimer>
 
+#include "component/EventGuard.h"
+
 namespace {
 
 constexpr TScrollbarArea VisibleAreas[] = { TScrollbarArea::saArrowDown, TScrollbarArea::saArrowUp,
@@ -51,7 +53,7 @@ TFatScrollBar::TFatScrollBar(QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     FScrollTimer->setInterval(50);
-    connect(FScrollTimer, &QTimer::timeout, this, [this] { ScrollTimerTick(); });
+    connect(FScrollTimer, &QTimer::timeout, this, [this] { RunSilently([this] { ScrollTimerTick(); }); });
     SetDefaultStyles();
     for (TStyleProperty* style : { FStyleArrow.get(), FStyleArrowButton.get(), FStyleScroller.get(), FStyleTrack.get() })
         style->OnChange = [this] { RepaintAll(); };
@@ -314,16 +316,22 @@ void TFatScrollBar::RepaintAll()
     update();
 }
 
+// The event handlers below end silently on any failure of their body (a host
+// handler of OnChange or of the mouse notifications included): nothing may
+// unwind into Qt's event loop.
+
 void TFatScrollBar::paintEvent(QPaintEvent* e)
 {
-    QPainter painter(this);
-    for (const QRect& rect : e->region())
-        painter.drawImage(rect, FBuffer, rect);
+    RunSilently([&] {
+        QPainter painter(this);
+        for (const QRect& rect : e->region())
+            painter.drawImage(rect, FBuffer, rect);
+    });
 }
 
 void TFatScrollBar::resizeEvent(QResizeEvent* e)
 {
-    Resized();
+    RunSilently([this] { Resized(); });
     QWidget::resizeEvent(e);
 }
 
@@ -339,41 +347,51 @@ void TFatScrollBar::SetAreaState(TScrollbarArea area, TAreaState state)
 
 void TFatScrollBar::mousePressEvent(QMouseEvent* e)
 {
-    const QPoint p = e->position().toPoint();
-    if (OnMouseDown)
-        OnMouseDown(this, e->button(), ShiftOf(e), p.x(), p.y());
-    MouseDownStep(e->button(), ShiftOf(e), p.x(), p.y());
+    RunSilently([&] {
+        const QPoint p = e->position().toPoint();
+        if (OnMouseDown)
+            OnMouseDown(this, e->button(), ShiftOf(e), p.x(), p.y());
+        MouseDownStep(e->button(), ShiftOf(e), p.x(), p.y());
+    });
 }
 
 void TFatScrollBar::mouseMoveEvent(QMouseEvent* e)
 {
-    const QPoint p = e->position().toPoint();
-    if (OnMouseMove)
-        OnMouseMove(this, ShiftOf(e), p.x(), p.y());
-    MouseMoveStep(ShiftOf(e), p.x(), p.y());
+    RunSilently([&] {
+        const QPoint p = e->position().toPoint();
+        if (OnMouseMove)
+            OnMouseMove(this, ShiftOf(e), p.x(), p.y());
+        MouseMoveStep(ShiftOf(e), p.x(), p.y());
+    });
 }
 
 void TFatScrollBar::mouseReleaseEvent(QMouseEvent* e)
 {
-    const QPoint p = e->position().toPoint();
-    if (OnMouseUp)
-        OnMouseUp(this, e->button(), ShiftOf(e), p.x(), p.y());
-    MouseUpStep(e->button(), ShiftOf(e), p.x(), p.y());
+    RunSilently([&] {
+        const QPoint p = e->position().toPoint();
+        if (OnMouseUp)
+            OnMouseUp(this, e->button(), ShiftOf(e), p.x(), p.y());
+        MouseUpStep(e->button(), ShiftOf(e), p.x(), p.y());
+    });
 }
 
 void TFatScrollBar::enterEvent(QEnterEvent* e)
 {
     QWidget::enterEvent(e);
-    if (OnMouseIn)
-        OnMouseIn(this);
+    RunSilently([this] {
+        if (OnMouseIn)
+            OnMouseIn(this);
+    });
 }
 
 void TFatScrollBar::leaveEvent(QEvent* e)
 {
     QWidget::leaveEvent(e);
-    MouseMoveStep(TFatShiftState {}, -1, -1);
-    if (OnMouseOut)
-        OnMouseOut(this);
+    RunSilently([this] {
+        MouseMoveStep(TFatShiftState {}, -1, -1);
+        if (OnMouseOut)
+            OnMouseOut(this);
+    });
 }
 
 void TFatScrollBar::MouseDownStep(Qt::MouseButton button, TFatShiftState shift, int x, int y)

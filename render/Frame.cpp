@@ -140,21 +140,23 @@ void TSondrel3D::Render()
     TSondrelItem* item = FItems->Find(active); // null outside the list
     if (!item)
         return;
-    std::lock_guard renderLock(item->RenderCriticalSection);
+    std::unique_lock renderLock(item->RenderCriticalSection);
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
     if (!renderer || !renderer->Device() || item->Rendering)
         return;
     item->Rendering = true;
     try {
+        // Everything below works on the item read above: the main thread may
+        // change ActiveIndex meanwhile.
         if (ShowSelection) {
-            UpdateSelectionGeometry(false);
+            UpdateSelectionGeometryOf(active, false);
             for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g)
-                UpdateGraphItemSelectionGeometry(false, item->GraphItems->Items(g));
+                UpdateGraphItemSelectionGeometryOf(active, false, item->GraphItems->Items(g));
         }
         item->VertexCountMarkers = ShowMarkers ? InitMarkersGeometry(active, static_cast<std::int32_t>(FActiveMarker.Load())) : 0u;
         if (SampleScroll && OnNeedPlayStatus && OnNeedPlayStatus(this, item) == TSondrelPlayStatus::sdpsPlaying
             && OnNeedPlaybackPosition) {
-            const TFollowPlayback follow = FollowPlayback(OnNeedPlaybackPosition(this, item), item->FLength, VisibleLength());
+            const TFollowPlayback follow = FollowPlayback(OnNeedPlaybackPosition(this, item), item->FLength, VisibleLengthOf(*item));
             if (follow.Follow) {
                 item->FPosition = follow.NewPosition;
                 PostMessage(SM_SCROLLBARPOSITION, 0, std::make_unique<TScrollBarPositionPacket>(follow.Fraction));
@@ -162,7 +164,13 @@ void TSondrel3D::Render()
         }
         if (ShowCursor)
             UpdateCursorGeometry(active);
-        RenderItemFrame(active);
+        // The item's locks guard what the passes read; presenting reads no
+        // item state and needs only the device, so the main thread's zoom
+        // steps do not wait for it.
+        if (DrawItemFrame(active)) {
+            renderLock.unlock();
+            PresentItemFrame(*renderer);
+        }
     } catch (...) {
         // The frame is skipped; the next one tries again.
     }
@@ -170,6 +178,20 @@ void TSondrel3D::Render()
 }
 
 bool TSondrel3D::RenderItemFrame(std::int32_t index)
+{
+    const std::shared_ptr<TDXRenderer> renderer = Renderer;
+    return DrawItemFrame(index) && PresentItemFrame(*renderer);
+}
+
+bool TSondrel3D::PresentItemFrame(TDXRenderer& renderer)
+{
+    if (Failed(renderer.Present()))
+        return false;
+    ++dwFrames;
+    return true;
+}
+
+bool TSondrel3D::DrawItemFrame(std::int32_t index)
 {
     if (index < 0 || index >= FItems->Count())
         return false;
@@ -350,9 +372,6 @@ bool TSondrel3D::RenderItemFrame(std::int32_t index)
 
     if (AfterD3DRender)
         AfterD3DRender(this, item);
-    if (Failed(renderer->Present()))
-        return false;
-    ++dwFrames;
     return true;
 }
 
@@ -394,8 +413,11 @@ TBandTransformInput BandInput(const TSondrelItem& item, const TSondrelGraphItem&
     in.Group = graphItem.Group;
     in.MultiCount = item.MultiCount;
     in.SonogramRowCount = graphItem.SonogramRowCount;
-    // Position divides by the Length: an empty item stands at 0.
-    in.ItemPosition = item.FLength == 0.0 ? 0.0 : item.Position();
+    // Position divides by the Length: an empty item stands at 0. The bar's Max
+    // comes from the component's copy: frames never read the bar itself.
+    const TSondrel3D* component = item.Component();
+    const double scrollBarMax = component ? component->FrameScrollBarMax() : 10000;
+    in.ItemPosition = item.FLength == 0.0 ? 0.0 : item.FPosition / item.FLength * scrollBarMax;
     in.GraphPosition = graphItem.FPosition;
     return in;
 }

@@ -8,8 +8,8 @@
 
 #include <QLabel>
 
-#include "component/Sondrel3D.h"
 #include "component/EventGuard.h"
+#include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "render/FrameBands.h"
 #include "render/OverlayVertices.h"
@@ -172,10 +172,22 @@ std::int32_t TSondrel3D::InitCursorGeometry(std::int32_t index, float x)
     return static_cast<std::int32_t>(vertices.size());
 }
 
+bool TSondrel3D::RenderThreadRebuildsSelections() const
+{
+    // Every frame of the render thread rebuilds the selections from their
+    // numbers before drawing them; on the main thread building one as well
+    // would wait for a frame that is presenting (it holds the device).
+    return QThread::currentThread() == thread() && RenderThread != nullptr;
+}
+
 void TSondrel3D::UpdateSelectionGeometry(bool notify)
 {
+    UpdateSelectionGeometryOf(FActiveIndex, notify);
+}
+
+void TSondrel3D::UpdateSelectionGeometryOf(std::int32_t active, bool notify)
+{
     try {
-        const std::int32_t active = FActiveIndex;
         if (active > FItems->Count() - 1)
             return;
         TSondrelItem* item = FItems->Items(active);
@@ -185,7 +197,8 @@ void TSondrel3D::UpdateSelectionGeometry(bool notify)
         const std::uint32_t rows = sonogram ? FirstGraphRowCount(*item) : 0u;
         const auto xStart = static_cast<float>(PositionToSampleX(item->SelectionStart, length, vertexCount, sonogram, rows));
         const auto xEnd = static_cast<float>(PositionToSampleX(item->SelectionEnd, length, vertexCount, sonogram, rows));
-        InitSelectionGeometry(active, xStart, xEnd);
+        if (!RenderThreadRebuildsSelections())
+            InitSelectionGeometry(active, xStart, xEnd);
         if (notify && OnSelection)
             OnSelection(this, item, nullptr);
         if (ShowControls) {
@@ -212,16 +225,21 @@ void TSondrel3D::UpdateSelectionGeometry(bool notify)
 
 void TSondrel3D::UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem* graphItem)
 {
+    UpdateGraphItemSelectionGeometryOf(FActiveIndex, notify, graphItem);
+}
+
+void TSondrel3D::UpdateGraphItemSelectionGeometryOf(std::int32_t active, bool notify, TSondrelGraphItem* graphItem)
+{
     try {
         if (!graphItem || !graphItem->AllowSelection)
             return;
-        const std::int32_t active = FActiveIndex;
         TSondrelItem* item = FItems->Items(active);
         const double length = item->FLength;
         const std::uint32_t vertexCount = item->MaximumVertexCount();
         const auto xStart = static_cast<float>(PositionToSampleX(graphItem->SelectionStart, length, vertexCount, false, 0));
         const auto xEnd = static_cast<float>(PositionToSampleX(graphItem->SelectionEnd, length, vertexCount, false, 0));
-        InitSelectionGeometryForItem(active, graphItem, xStart, xEnd);
+        if (!RenderThreadRebuildsSelections())
+            InitSelectionGeometryForItem(active, graphItem, xStart, xEnd);
         if (notify && OnSelection)
             OnSelection(this, item, graphItem);
     } catch (...) {
@@ -231,7 +249,7 @@ void TSondrel3D::UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem
 
 void TSondrel3D::UpdateCursorGeometry(std::int32_t index)
 {
-    if (!isVisible() || !OnNeedPlaybackPosition)
+    if (!FFrameVisible || !OnNeedPlaybackPosition)
         return;
     TSondrelItem* item = FItems->Items(index);
     const double position = OnNeedPlaybackPosition(this, item);

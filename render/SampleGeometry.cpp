@@ -1,6 +1,7 @@
 // The sample geometry builders of TSondrel3D: generation (SampleVertices) apart,
 // upload under the item's render lock here.
 #include <new>
+#include <utility>
 
 #include "component/ByteSizeText.h"
 #include "component/Sondrel3D.h"
@@ -56,7 +57,13 @@ QString BuilderName(TSampleGeometryKind kind)
 
 void TSondrel3D::AttachRenderer(std::shared_ptr<TDXRenderer> renderer)
 {
-    Renderer = std::move(renderer);
+    // Frames read Renderer under this lock.
+    std::shared_ptr<TDXRenderer> previous;
+    {
+        std::lock_guard lock(InitializationCriticalSection);
+        previous = std::exchange(Renderer, std::move(renderer));
+    }
+    // The old renderer (if this was its last reference) is freed outside the lock.
 }
 
 // The peaks mode: the same statistics and vertex count as the decimated

@@ -1,5 +1,6 @@
 #include "render/SampleVertices.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -147,12 +148,15 @@ void AppendSonogram(const TSampleGeometryInput& input, const TSamplePlan& plan, 
 {
     const std::uint64_t rows = input.SonogramRowCount;
     const auto* cells = static_cast<const std::uint32_t*>(input.Samples);
-    const double lastColumn = static_cast<double>(input.SampleCount) / static_cast<double>(rows) - 1;
+    const std::uint64_t cellCount = input.SampleCount;
+    // Fewer cells than one column holds still make one column: the rows without
+    // a cell stay empty (no triangles), so the background shows through.
+    const double lastColumn = std::max(0.0, static_cast<double>(cellCount) / static_cast<double>(rows) - 1);
     for (std::uint64_t k = 0;
          static_cast<double>(k) * plan.Step <= lastColumn && vertices.size() + 6 * rows <= plan.AllocatedVertices; ++k) {
         const auto column = static_cast<std::uint64_t>(std::trunc(static_cast<double>(k) * plan.Step));
         const float left = static_cast<float>(k), right = static_cast<float>(k + 1);
-        for (std::uint64_t r = 0; r < rows; ++r) {
+        for (std::uint64_t r = 0; r < rows && column * rows + r < cellCount; ++r) {
             const TFourSingleArray color = CellToVertexColor(cells[column * rows + r]);
             const float bottom = static_cast<float>(r), top = static_cast<float>(r + 1);
             vertices.push_back({ left, bottom, 0, color });

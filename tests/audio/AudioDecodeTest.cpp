@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct FormatCase {
     std::int64_t lengthSlack; //!< frames the decoded length may differ from the source (codec padding)
     float tolerance;         //!< largest sample error
 };
+
+void PrintTo(const FormatCase& format, std::ostream* out) { *out << format.name; }
 
 // Lossy codecs keep a low sine within a few percent; MPEG may pad to whole frames.
 const FormatCase formatCases[] = {
@@ -154,6 +157,74 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, ::testing::ValuesIn(formatCases),
                              return name;
                          });
 
+struct LongFileCase {
+    const char* name;
+    int format;
+    int sampleRate;
+    float tolerance;       //!< largest sample error against the source
+    bool exactAfterSeek;   //!< a seek gives the samples of a decode from the start (up to float rounding)
+};
+
+void PrintTo(const LongFileCase& format, std::ostream* out) { *out << format.name; }
+
+// Long enough that a seek that decodes forward from the start, or lands by estimate, shows.
+const LongFileCase longFileCases[] = {
+    {"long.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 0.08f, true},
+    {"long.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 0.05f, true},
+    {"long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1.0f / 32768 + 1e-6f, true},
+    {"long.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.08f, false},
+};
+
+class LongFileTest : public ::testing::TestWithParam<LongFileCase> {};
+
+TEST_P(LongFileTest, SeeksNearTheEndLandOnTheExactSamples)
+{
+    const LongFileCase& format = GetParam();
+    const std::int64_t frames = std::int64_t {format.sampleRate} * 90;
+    ScratchDirectory scratch;
+    const std::string path = scratch.file(format.name);
+    const auto source = makeSignal(1, format.sampleRate, frames, 220.0, 0.5);
+    ASSERT_TRUE(writeSoundFile(path, format.format, 1, format.sampleRate, source));
+
+    DWORD whole = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    ASSERT_NE(whole, 0u) << BASS_ErrorGetCode();
+    const std::vector<float> decoded = readAll(whole, 1, 65536);
+    const QWORD length = BASS_ChannelGetLength(whole, BASS_POS_BYTE) / 4;
+    EXPECT_EQ(decoded.size(), length);
+    EXPECT_TRUE(BASS_StreamFree(whole));
+    ASSERT_GT(length, static_cast<QWORD>(frames - 2048));
+
+    DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    ASSERT_NE(channel, 0u);
+    // Backwards and forwards near the end, and once from the start: each lands exactly.
+    const QWORD targets[] = {length - 3000, length - 20000, length * 9 / 10, length - 3000, 1000, length - 5000};
+    std::vector<float> block(2048);
+    for (QWORD target : targets) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(BASS_ChannelSetPosition(channel, target * 4, BASS_POS_BYTE));
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), target * 4);
+        ASSERT_EQ(BASS_ChannelGetData(channel, block.data(), static_cast<DWORD>(block.size() * 4) | BASS_DATA_FLOAT),
+                  block.size() * 4);
+        if (target + block.size() + 2048 <= static_cast<QWORD>(frames)) {
+            EXPECT_LE(largestError(block, source, static_cast<std::size_t>(target)), format.tolerance);
+        }
+        if (format.exactAfterSeek) {
+            const std::vector<float> expected(decoded.begin() + static_cast<std::ptrdiff_t>(target),
+                                              decoded.begin() + static_cast<std::ptrdiff_t>(target + block.size()));
+            // The same samples; the synthesis filter may round the last bit differently after a seek.
+            EXPECT_LE(largestError(block, expected), 1e-6f);
+        }
+    }
+    EXPECT_TRUE(BASS_StreamFree(channel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LongFileTest, ::testing::ValuesIn(longFileCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
 TEST(AudioDecode, NamesInUtf16AndUtf8AndPartsOfFiles)
 {
     ScratchDirectory scratch;
@@ -222,9 +293,6 @@ TEST(AudioDecode, ModulesDecodeWithAnExactLengthAndSeek)
     EXPECT_EQ(BASS_ChannelGetPosition(module, BASS_POS_BYTE), 20000u * 8);
     EXPECT_EQ(readAll(module, 2).size() * 4, length - 20000 * 8);
 
-    // Modules are freed as modules only.
-    EXPECT_FALSE(BASS_StreamFree(module));
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
     EXPECT_TRUE(BASS_MusicFree(module));
 
     // Each opener refuses the other's files.
@@ -234,6 +302,44 @@ TEST(AudioDecode, ModulesDecodeWithAnExactLengthAndSeek)
     ASSERT_TRUE(writeSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, makeSignal(2, 44100, 1000, 440, 0.5)));
     EXPECT_EQ(BASS_MusicLoad(FALSE, wav.c_str(), 0, 0, decodingModule, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FORMAT);
+}
+
+TEST(AudioDecode, StreamFreeFreesEveryChannelMusicFreeOnlyModules)
+{
+    ScratchDirectory scratch;
+    const std::string modulePath = scratch.file("tiny.mod");
+    ASSERT_TRUE(writeBytes(modulePath, makeProTrackerModule()));
+    const std::string wavPath = scratch.file("plain.wav");
+    ASSERT_TRUE(writeSoundFile(wavPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, makeSignal(2, 44100, 1000, 440, 0.5)));
+    auto openModule = [&] { return BASS_MusicLoad(FALSE, modulePath.c_str(), 0, 0, decodingModule, 44100); };
+    auto openStream = [&] { return BASS_StreamCreateFile(FALSE, wavPath.c_str(), 0, 0, decodingStream); };
+
+    struct Case {
+        const char* name;
+        std::function<DWORD()> open;
+        BOOL (*free)(DWORD);
+        bool freed;
+    };
+    const Case cases[] = {
+        {"stream by StreamFree", openStream, BASS_StreamFree, true},
+        {"module by StreamFree", openModule, BASS_StreamFree, true},
+        {"module by MusicFree", openModule, BASS_MusicFree, true},
+        {"stream by MusicFree", openStream, BASS_MusicFree, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DWORD channel = test.open();
+        ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+        EXPECT_EQ(test.free(channel) != FALSE, test.freed);
+        EXPECT_EQ(BASS_ErrorGetCode(), test.freed ? BASS_OK : BASS_ERROR_HANDLE);
+        // A freed handle is gone; a refused one still works and is freed by the other call.
+        EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE) == ~QWORD {0}, test.freed);
+        if (!test.freed) {
+            EXPECT_TRUE(BASS_StreamFree(channel));
+        }
+        EXPECT_FALSE(BASS_StreamFree(channel));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    }
 }
 
 TEST(AudioDecode, WideFilesReadInTheWaveformLoadersBlockSize)
@@ -251,6 +357,46 @@ TEST(AudioDecode, WideFilesReadInTheWaveformLoadersBlockSize)
     EXPECT_EQ(decoded, source);
     EXPECT_TRUE(BASS_StreamFree(channel));
 }
+
+class LoaderBlockTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoaderBlockTest, ReadingLoopEndsWithEveryFrameOrAnError)
+{
+    // The waveform loader reads while the channel is active, asking for channels x 2^22 bytes with
+    // the float flag. From 256 channels on that count reaches the flag bits: the request must then be
+    // served or refused, never answered with 0 bytes while the channel stays active.
+    const int channels = GetParam();
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("wide.wav");
+    const auto source = makeSignal(channels, 8000, 50, 50, 0.5);
+    ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 8000, source));
+    DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+    std::vector<float> decoded(source.size());
+    const DWORD request = static_cast<DWORD>(static_cast<QWORD>(channels) << 22) | BASS_DATA_FLOAT;
+    std::size_t offset = 0;
+    int rounds = 0;
+    bool refused = false;
+    while (BASS_ChannelIsActive(channel) != BASS_ACTIVE_STOPPED && rounds++ < 100) {
+        // The buffer holds the whole file: every request is larger than what is left.
+        DWORD got = BASS_ChannelGetData(channel, decoded.data() + offset, request);
+        if (got == ~DWORD {0}) {
+            refused = true;
+            EXPECT_NE(BASS_ErrorGetCode(), BASS_OK);
+            break;
+        }
+        ASSERT_LE(offset + got / 4, decoded.size());
+        offset += got / 4;
+    }
+    EXPECT_LT(rounds, 100) << "the channel stayed active without delivering";
+    if (!refused) {
+        EXPECT_EQ(offset, source.size());
+        EXPECT_EQ(decoded, source);
+    }
+    EXPECT_TRUE(BASS_StreamFree(channel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, LoaderBlockTest, ::testing::Values(1, 64, 128, 255, 256, 384, 512));
 
 struct SpectrumCase {
     int channels;

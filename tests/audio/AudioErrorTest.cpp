@@ -1,12 +1,15 @@
 // Bad input through the flat interface: clear error codes, no crash, no hang, consistent lengths.
 #include "AudioTestFiles.h"
+#include "LeakAiffOggInput.h"
 #include "Sondrel3DAudio.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -137,6 +140,176 @@ TEST_P(BadFileTest, FailsClearlyOrStaysConsistent)
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(badFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+//! Reads a channel to its end; the samples delivered.
+std::vector<float> drainSamples(DWORD channel)
+{
+    std::vector<float> all;
+    std::vector<float> block(8192);
+    for (int guard = 0; guard < 100000; ++guard) {
+        DWORD got = BASS_ChannelGetData(channel, block.data(), 8192 * 4 | BASS_DATA_FLOAT);
+        if (got == failed32)
+            return all;
+        all.insert(all.end(), block.begin(), block.begin() + got / 4);
+    }
+    ADD_FAILURE() << "the channel never ended";
+    return all;
+}
+
+struct ShortFile {
+    const char* name;
+    std::function<std::vector<unsigned char>()> bytes;
+    bool module;
+    DWORD flags;
+    bool exactAfterSeek; //!< decoding after a seek gives the very samples of decoding from the start
+};
+
+void PrintTo(const ShortFile& file, std::ostream* out) { *out << file.name; }
+
+class ShortFileSeekTest : public ::testing::TestWithParam<ShortFile> {};
+
+TEST_P(ShortFileSeekTest, PositionIsWhereTheDecoderIsOrTheSeekFails)
+{
+    // Files whose header states more than they hold: seeks between the real end and the stated one
+    // cannot land. Either the position is the one asked for and decoding goes on from there, or the
+    // call fails with BASS_ERROR_POSITION and the position is wherever the decoder really is.
+    ScratchDirectory scratch;
+    const std::string path = scratch.file(GetParam().name);
+    ASSERT_TRUE(writeBytes(path, GetParam().bytes()));
+    auto open = [&] {
+        return GetParam().module ? BASS_MusicLoad(FALSE, path.c_str(), 0, 0, GetParam().flags, 44100)
+                                 : BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, GetParam().flags);
+    };
+    DWORD reference = open();
+    ASSERT_NE(reference, 0u) << BASS_ErrorGetCode();
+    BASS_CHANNELINFO info {};
+    ASSERT_TRUE(BASS_ChannelGetInfo(reference, &info));
+    const QWORD frameBytes = info.chans * 4;
+    const std::vector<float> all = drainSamples(reference);
+    const QWORD realFrames = all.size() / info.chans;
+    ASSERT_GT(realFrames, 0u);
+    EXPECT_TRUE(BASS_StreamFree(reference));
+
+    for (double fraction : {0.3, 0.6, 0.9, 1.0}) {
+        DWORD channel = open();
+        ASSERT_NE(channel, 0u);
+        const QWORD stated = BASS_ChannelGetLength(channel, BASS_POS_BYTE) / frameBytes;
+        const QWORD target = static_cast<QWORD>(static_cast<double>(stated) * fraction);
+        SCOPED_TRACE(testing::Message() << "target " << target << " of " << stated << ", real end " << realFrames);
+        QWORD at = target;
+        if (!BASS_ChannelSetPosition(channel, target * frameBytes, BASS_POS_BYTE)) {
+            EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_POSITION);
+            at = BASS_ChannelGetPosition(channel, BASS_POS_BYTE) / frameBytes;
+        }
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), at * frameBytes);
+        ASSERT_LE(at, realFrames);
+        const std::vector<float> rest = drainSamples(channel);
+        EXPECT_EQ(at + rest.size() / info.chans, realFrames);
+        EXPECT_EQ(BASS_ChannelGetLength(channel, BASS_POS_BYTE), realFrames * frameBytes);
+        if (GetParam().exactAfterSeek && at + rest.size() / info.chans == realFrames) {
+            EXPECT_TRUE(std::equal(rest.begin(), rest.end(), all.begin() + static_cast<std::ptrdiff_t>(at * info.chans)));
+        }
+        EXPECT_TRUE(BASS_StreamFree(channel));
+    }
+}
+
+constexpr DWORD decodingStreamQuick = 0x00200100u; // no prescan: the length is what the header states
+constexpr DWORD decodingModuleQuick = 0x00280100u;
+
+const ShortFile shortFiles[] = {
+    {"wav_claims_more", overclaimingWav, false, decodingStream, true},
+    {"wav_cut", [] { return truncated(wavBytes(100000), 0.6); }, false, decodingStream, true},
+    {"flac_cut", [] { return truncated(encodedBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100), 0.5); }, false, decodingStream, true},
+    {"vorbis_cut", [] { return truncated(encodedBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100), 0.5); }, false, decodingStream, true},
+    {"mp3_cut", [] { return truncated(encodedBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100), 0.5); }, false, decodingStream, true},
+    {"mp3_cut_quick", [] { return truncated(encodedBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100), 0.5); }, false, decodingStreamQuick, true},
+    {"module_quick", makeProTrackerModule, true, decodingModuleQuick, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ShortFileSeekTest, ::testing::ValuesIn(shortFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<unsigned char> soundBytes(int format, int sampleRate, int frames)
+{
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("part");
+    writeSoundFile(path, format, 2, sampleRate, makeSignal(2, sampleRate, frames, 300, 0.5));
+    return readBytes(path);
+}
+
+std::vector<unsigned char> joined(std::initializer_list<std::vector<unsigned char>> parts)
+{
+    std::vector<unsigned char> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct OggChain {
+    const char* name;
+    std::function<std::vector<unsigned char>()> bytes;
+    DWORD contentType; //!< BASS_CTYPE_* of the channel, 0 when the file must be refused
+};
+
+const OggChain oggChains[] = {
+    // Links that vorbisfile opens one after the other play as one channel.
+    {"vorbis_then_vorbis", [] {
+         return joined({soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 30000),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 20000)});
+     }, BASS_CTYPE_VORBIS},
+    // A later link that is not Vorbis: vorbisfile would leak opening it.
+    {"vorbis_then_opus", [] {
+         return joined({soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 30000),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 20000)});
+     }, 0},
+    // The same behind an AIFF header: vorbisfile finds the pages after it; libsndfile reads the AIFF.
+    {"aiff_vorbis_opus", [] {
+         return joined({soundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 100),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 30000),
+                        soundBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 20000)});
+     }, BASS_CTYPE_WAV},
+    // The input on which fuzzing first found the leak.
+    {"fuzz_leak_aiff_ogg", [] { return std::vector<unsigned char>(std::begin(leakAiffOgg), std::end(leakAiffOgg)); },
+     BASS_CTYPE_WAV},
+};
+
+void PrintTo(const OggChain& chain, std::ostream* out) { *out << chain.name; }
+
+class OggChainTest : public ::testing::TestWithParam<OggChain> {};
+
+TEST_P(OggChainTest, ChainedOggPlaysWholeOrIsRefused)
+{
+    // Under LeakSanitizer (SONDREL_ASAN) these also show that nothing leaks.
+    ScratchDirectory scratch;
+    const std::string path = scratch.file(GetParam().name);
+    ASSERT_TRUE(writeBytes(path, GetParam().bytes()));
+    DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    if (GetParam().contentType == 0) {
+        EXPECT_EQ(channel, 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FORMAT);
+        return;
+    }
+    ASSERT_NE(channel, 0u) << BASS_ErrorGetCode();
+    BASS_CHANNELINFO info {};
+    ASSERT_TRUE(BASS_ChannelGetInfo(channel, &info));
+    EXPECT_EQ(info.ctype, GetParam().contentType);
+    // Whatever the pages promise, the length ends up being what decodes, and seeks stay inside it.
+    const QWORD delivered = drain(channel);
+    if (GetParam().contentType == BASS_CTYPE_VORBIS) {
+        EXPECT_GT(delivered, 0u);
+    }
+    const QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+    EXPECT_EQ(length, delivered);
+    const QWORD frameBytes = info.chans * 4;
+    if (length >= 1000 * frameBytes) {
+        ASSERT_TRUE(BASS_ChannelSetPosition(channel, length - 1000 * frameBytes, BASS_POS_BYTE));
+        EXPECT_EQ(drain(channel), 1000 * frameBytes);
+    }
+    EXPECT_TRUE(BASS_StreamFree(channel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OggChainTest, ::testing::ValuesIn(oggChains),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AudioErrors, WavClaimingMoreThanItHoldsReportsWhatItHolds)
 {
     ScratchDirectory scratch;
@@ -253,9 +426,14 @@ TEST(AudioErrors, InvalidRequestsOnAValidChannel)
         EXPECT_TRUE(test.fails());
         EXPECT_EQ(BASS_ErrorGetCode(), test.error);
     }
-    // A read smaller than a frame delivers nothing but is no error; reads past the end are.
-    EXPECT_EQ(BASS_ChannelGetData(channel, buffer, 7 | BASS_DATA_FLOAT), 0u);
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
+    // A read that holds no whole frame is refused (a loop reading 0 bytes while the channel is
+    // active would never end); reads past the end fail too.
+    for (DWORD request : {DWORD {7} | BASS_DATA_FLOAT, DWORD {0} | BASS_DATA_FLOAT, DWORD {0}, DWORD {4}}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(BASS_ChannelGetData(channel, buffer, request), failed32);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), 0u);
+    }
     EXPECT_EQ(BASS_ChannelGetData(channel, buffer, sizeof buffer | BASS_DATA_FLOAT), 100u * 8);
     for (int again = 0; again < 3; ++again) {
         EXPECT_EQ(BASS_ChannelGetData(channel, buffer, sizeof buffer | BASS_DATA_FLOAT), failed32);

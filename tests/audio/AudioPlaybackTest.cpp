@@ -211,14 +211,19 @@ TEST_F(PlaybackTest, PausingBeforeASyncIsHeardKeepsItForLater)
 {
     SyncRecord record;
     const QWORD syncAt = rate * frameBytes; // 1 s
-    ASSERT_NE(BASS_ChannelSetSync(channel, BASS_SYNC_POS, syncAt, &SyncRecord::procedure, &record), 0u);
+    const HSYNC sync = BASS_ChannelSetSync(channel, BASS_SYNC_POS, syncAt, &SyncRecord::procedure, &record);
+    ASSERT_NE(sync, 0u);
     // Start 30 ms before the sync: rendering runs ahead past it at once, but it is not heard yet.
     ASSERT_TRUE(BASS_ChannelSetPosition(channel, syncAt - rate * 3 / 100 * frameBytes, BASS_POS_BYTE));
     ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
     ASSERT_TRUE(BASS_ChannelPause(channel));
     const QWORD paused = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
-    if (paused >= syncAt)
+    if (paused >= syncAt) {
+        // The sync was heard and its procedure may be running: removing the sync waits for it, so
+        // that the record outlives it.
+        BASS_ChannelRemoveSync(channel, sync);
         GTEST_SKIP() << "the machine was too slow to pause within 30 ms";
+    }
     EXPECT_FALSE(record.waitFor(1, 100ms)) << "a sync that was not heard does not fire";
     ASSERT_TRUE(BASS_ChannelPlay(channel, FALSE));
     ASSERT_TRUE(record.waitFor(1, 2s)) << "it fires when playback gets there";

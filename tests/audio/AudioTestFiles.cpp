@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -49,8 +50,13 @@ bool writeSoundFile(const std::string& path, int format, int channels, int sampl
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         return false;
-    sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-    bool written = sf_writef_float(file, samples.data(), frames) == frames;
+    // In blocks: libvorbis's encoder takes stack in proportion to one write.
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
+    bool written = true;
+    for (sf_count_t at = 0; at < frames && written; at += 16384) {
+        const sf_count_t count = std::min<sf_count_t>(16384, frames - at);
+        written = sf_writef_float(file, samples.data() + at * channels, count) == count;
+    }
     return sf_close(file) == 0 && written;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -157,6 +158,73 @@ TEST_F(ThreadTest, DecodingSyncsFireOnTheSyncThread)
     for (auto id : seen.threads)
         EXPECT_NE(id, std::this_thread::get_id());
     lock.unlock();
+    EXPECT_TRUE(BASS_StreamFree(channel));
+}
+
+TEST_F(ThreadTest, NoSyncProcedureStartsOnceRemoveSyncHasReturned)
+{
+    // Each round sets a sync at the current frame, reads one frame (the sync fires and its call is
+    // queued for the sync thread at once) and removes it after a short spin. The spin follows the
+    // boundary between calls made before the removal and calls dropped by it, so that many
+    // removals meet the sync thread just as it is about to make the call.
+    DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+    ASSERT_NE(channel, 0u);
+    constexpr int rounds = 60000;
+    struct Record {
+        std::atomic<bool> removed[rounds + 1] {};
+        std::atomic<bool> started[rounds + 1] {};
+        HSYNC first {0};
+        std::atomic<int> calls {0};
+        std::atomic<int> late {0};
+        std::mutex mutex;
+        std::condition_variable lastCall;
+        bool lastDone {false};
+    };
+    auto record = std::make_unique<Record>();
+    auto procedure = [](HSYNC sync, DWORD, DWORD, void* user) {
+        auto* seen = static_cast<Record*>(user);
+        if (seen->removed[sync - seen->first].load())
+            ++seen->late;
+        seen->started[sync - seen->first] = true;
+        ++seen->calls;
+    };
+    float frame[2];
+    std::atomic<unsigned> sink {0};
+    int spins = 1000;
+    for (int round = 0; round < rounds; ++round) {
+        QWORD at = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
+        if (at >= 44000 * 8) {
+            ASSERT_TRUE(BASS_ChannelSetPosition(channel, 0, BASS_POS_BYTE));
+            at = 0;
+        }
+        HSYNC sync = BASS_ChannelSetSync(channel, BASS_SYNC_POS, at, procedure, record.get());
+        ASSERT_NE(sync, 0u);
+        if (round == 0)
+            record->first = sync;
+        ASSERT_EQ(sync - record->first, static_cast<HSYNC>(round));
+        ASSERT_EQ(BASS_ChannelGetData(channel, frame, 8 | BASS_DATA_FLOAT), 8u);
+        for (int spin = spins; spin > 0; --spin)
+            sink.fetch_add(1, std::memory_order_relaxed);
+        ASSERT_TRUE(BASS_ChannelRemoveSync(channel, sync));
+        record->removed[round] = true;
+        const int step = 1 + round % 37;
+        spins = std::clamp(record->started[round] ? spins - step : spins + step, 0, 100000);
+    }
+    // Calls are made in order of time: once a last sync has run, every earlier call was made or dropped.
+    auto last = [](HSYNC, DWORD, DWORD, void* user) {
+        auto* seen = static_cast<Record*>(user);
+        std::lock_guard lock(seen->mutex);
+        seen->lastDone = true;
+        seen->lastCall.notify_all();
+    };
+    QWORD at = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
+    ASSERT_NE(BASS_ChannelSetSync(channel, BASS_SYNC_POS, at, last, record.get()), 0u);
+    ASSERT_EQ(BASS_ChannelGetData(channel, frame, 8 | BASS_DATA_FLOAT), 8u);
+    {
+        std::unique_lock lock(record->mutex);
+        ASSERT_TRUE(record->lastCall.wait_for(lock, 30s, [&] { return record->lastDone; }));
+    }
+    EXPECT_EQ(record->late.load(), 0) << "of " << record->calls.load() << " calls made";
     EXPECT_TRUE(BASS_StreamFree(channel));
 }
 

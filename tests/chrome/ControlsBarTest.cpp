@@ -8,9 +8,11 @@
 #include <QEnterEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "component/ControlLabel.h"
+#include "component/PanelSample.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "component/SondrelFonts.h"
 #include "component/SondrelPanel.h"
@@ -384,6 +386,35 @@ TEST_F(ControlsBar, SelectionTextsFromTheHostOrEmpty)
     QCoreApplication::processEvents();
     EXPECT_GE(Bar->LabelPosition->width(), QFontMetrics(Bar->LabelPosition->font()).horizontalAdvance(longer));
     EXPECT_EQ(Bar->LabelPosition->pos(), place);
+}
+
+TEST_F(ControlsBar, MouseMovesOverTheViewWriteThePositionText)
+{
+    C.ShowControls = true;
+    ASSERT_TRUE(C.Initialize(0));
+    QWidget* view = C.PanelSample;
+    auto move = [&](int x) {
+        const QPointF local(x, view->height() / 2);
+        QMouseEvent e(QEvent::MouseMove, local, view->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    // Without the host's event the initial text stays.
+    move(10);
+    EXPECT_EQ(Bar->LabelPosition->text(), QStringLiteral("Position: 00:00:00.00"));
+    std::vector<double> asked;
+    C.OnCursorPositionTextNeeded = [&](QObject*, TSondrelItem* item, TSondrelGraphItem* graphItem, double position, QString& text) {
+        EXPECT_EQ(item, Item);
+        EXPECT_EQ(graphItem, nullptr);
+        asked.push_back(position);
+        text = QStringLiteral("Position: %1 of a long text").arg(position);
+    };
+    move(10);
+    move(view->width() / 2);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_LT(asked[0], asked[1]); // further right, further into the data
+    EXPECT_EQ(Bar->LabelPosition->text(), QStringLiteral("Position: %1 of a long text").arg(asked[1]));
+    QCoreApplication::processEvents();
+    EXPECT_GE(Bar->LabelPosition->width(), QFontMetrics(Bar->LabelPosition->font()).horizontalAdvance(Bar->LabelPosition->text()));
 }
 
 TEST_F(ControlsBar, SelectionTextsFromAnotherThreadArriveOnTheMainThread)

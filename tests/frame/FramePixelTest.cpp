@@ -2,11 +2,14 @@
 // back and compared with where the transforms put the geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -265,6 +268,66 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SampleBands,
                                            BandCase { "multi", TSondrelType::sdtMulti, 3, { 0.5f, -0.5f, 0.25f } },
                                            BandCase { "multiWithoutLanes", TSondrelType::sdtMulti, 0, { 0.5f } }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FramePixels, BarsBlendFromTheTopColourToTheBottomColour)
+{
+    // Full-height bars, yellow on top and olive at the base, from bars many
+    // pixels wide down to dozens of bars per pixel column. A new item has its
+    // whole length selected, and the selection brightens what is under it
+    // (source x destination + destination with the fill 0xCCCCCC): that, not
+    // the bars, is what turns the upper part of such a gradient into plain top colour.
+    struct Case {
+        const char* name;
+        std::uint32_t samples;
+        std::uint32_t antialiasing;
+        bool selected;
+    } const cases[] = {
+        { "wide bars", 10, 1, false },
+        { "a bar per pixel or so", 700, 1, false },
+        { "many bars per pixel", 20000, 1, false },
+        { "many bars per pixel, multisampled", 20000, 4, false },
+        { "under the whole-item selection", 20000, 4, true },
+    };
+    const Rgb top { 255, 255, 0 }, bottom { 128, 128, 0 };
+    const double brighten = 1 + 0xCC / 255.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        component->D3DFree(true);
+        component->Items()->Clear();
+        component->Antialiasing = c.antialiasing;
+        component->ShowSelection = c.selected;
+        TSondrelItem* item = AddItem(TSondrelType::sdtPositive);
+        item->SetLength(c.samples); // selects the whole length
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Color = 0x00FFFF;
+        graph->BottomColor = 0x008080;
+        graph->D3DVertexType = 4;
+        graph->SetSamplesLength(c.samples);
+        auto* samples = static_cast<float*>(graph->Samples);
+        for (std::uint32_t i = 0; i < c.samples; ++i)
+            samples[i] = 1.0f;
+        ASSERT_TRUE(component->InitD3D(0));
+        ASSERT_GT(component->InitSamplesGeometryTriangles(0, 0), 0);
+        width = component->RendererObject()->Width();
+        height = component->RendererObject()->Height();
+        const QImage image = Frame();
+        const float columnX = c.samples * 0.3f + 0.5f; // inside a bar, 30 % across
+        const int x = SampleToPixel(item, 0, columnX, 0).x();
+        const int baseY = SampleToPixel(item, 0, columnX, 0).y();
+        const int topY = SampleToPixel(item, 0, columnX, 1).y();
+        ASSERT_LT(topY + 100, baseY);
+        for (const double fraction : { 0.05, 0.25, 0.5, 0.75, 0.95 }) {
+            const int y = static_cast<int>(std::lround(baseY + (topY - baseY) * fraction));
+            auto channel = [&](int from, int to) {
+                const double blend = from + (to - from) * fraction;
+                return static_cast<int>(std::lround(std::min(255.0, c.selected ? blend * brighten : blend)));
+            };
+            const Rgb expected { channel(bottom.r, top.r), channel(bottom.g, top.g), 0 };
+            EXPECT_TRUE(Near(At(image, x, y), expected, 6))
+                << "at " << fraction << " of the height (row " << y << "): " << At(image, x, y) << ", expected " << expected;
+        }
+    }
+}
 
 TEST_F(FramePixels, SelectionBrightensAndMarkersLieOnTop)
 {
@@ -567,6 +630,68 @@ TEST_F(FramePixels, FollowsPlaybackUntilNearTheEnd)
     component->removeEventFilter(&catcher);
 }
 
+TEST_F(FramePixels, FrameKeepsToTheItemItStartedWith)
+{
+    // ActiveIndex changes while a frame runs (here from a render event; from the
+    // main thread in a program): the frame follows playback in its own item.
+    TSondrelItem* first = AddItem(TSondrelType::sdtMono);
+    AddGraph(first, 0x0000FF, 0.5f);
+    first->Zoom = 4; // 250 of 1000 visible
+    TSondrelItem* second = AddItem(TSondrelType::sdtMono);
+    AddGraph(second, 0x00FF00, 0.5f); // Zoom 1: all 1000 visible
+    component->SampleScroll = true;
+    component->OnNeedPlayStatus = [&](QObject*, TSondrelItem*) {
+        if (component->ActiveIndex() == 0)
+            component->SetActiveIndex(1);
+        return TSondrelPlayStatus::sdpsPlaying;
+    };
+    std::vector<TSondrelItem*> asked;
+    component->OnNeedPlaybackPosition = [&](QObject*, TSondrelItem* item) {
+        asked.push_back(item);
+        return 500.0;
+    };
+    Initialize();
+    component->Render();
+    EXPECT_EQ(asked, std::vector<TSondrelItem*> { first });
+    EXPECT_DOUBLE_EQ(first->FPosition, 375.0) << "half of the first item's visible 250 before the playback position";
+    EXPECT_DOUBLE_EQ(second->FPosition, 0.0);
+    QCoreApplication::removePostedEvents(component.get());
+}
+
+TEST_F(FramePixels, CursorFollowsOnlyWhileTheComponentIsShown)
+{
+    TSondrelItem* item = AddItem(TSondrelType::sdtMono);
+    AddGraph(item, 0x0000FF, 0.5f);
+    int asked = 0;
+    component->OnNeedPlaybackPosition = [&](QObject*, TSondrelItem*) {
+        ++asked;
+        return 10.0;
+    };
+    QWidget host;
+    component->setParent(&host);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool asks;
+    } const steps[] = {
+        { "host not shown", [] {}, false },
+        { "host shown", [&] { host.show(); }, true },
+        { "component hidden", [&] { component->hide(); }, false },
+        { "component shown", [&] { component->show(); }, true },
+        { "host hidden", [&] { host.hide(); }, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(component->isVisible(), step.asks);
+        asked = 0;
+        component->UpdateCursorGeometry(0);
+        EXPECT_EQ(asked, step.asks ? 1 : 0);
+    }
+    component->setParent(nullptr);
+}
+
 TEST_F(FramePixels, SelectionTextsReachTheLabelsOnTheMainThread)
 {
     TSondrelItem* item = AddItem(TSondrelType::sdtMono);
@@ -579,11 +704,10 @@ TEST_F(FramePixels, SelectionTextsReachTheLabelsOnTheMainThread)
         length = QStringLiteral("l");
     };
     Initialize();
-    // The bar's own labels are built elsewhere; stand-ins do when they are missing.
+    // The initialisation has built the bar with its position labels.
     TSondrel3DPanelControls* bar = component->PanelControls;
-    for (TControlLabel** label : { &bar->LabelStart, &bar->LabelEnd, &bar->LabelSelection })
-        if (!*label)
-            *label = new TControlLabel(bar);
+    for (QLabel* label : { bar->LabelStart, bar->LabelEnd, bar->LabelSelection })
+        ASSERT_NE(label, nullptr);
     component->PanelControls->LabelStart->setText(QStringLiteral("before"));
     std::thread renderThread([&] { component->UpdateSelectionGeometry(false); });
     renderThread.join();

@@ -1,7 +1,11 @@
 // Initialising items, starting and stopping rendering, re-initialisation and closing.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTimer>
 
 #include "component/PanelSample.h"
@@ -118,6 +122,71 @@ TEST(Lifecycle, ResizeBeforeInitializeOnlyLaysOutThePanels)
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(f.Component.RendererObject(), nullptr);
     EXPECT_GT(f.Component.MarginHorizontal(), 4);
+}
+
+TEST(Lifecycle, FailingResizeIsReportedAndTheComponentGoesOn)
+{
+    // Each case breaks the re-initialisation that a resize runs, then mends it.
+    struct Case {
+        const char* name;
+        std::function<void(OffscreenComponent&)> breakIt;
+        std::function<void(OffscreenComponent&)> mend;
+        QSize size; // of the resize that fails
+        const char* report; // start of the report
+    };
+    auto throwing = [](auto thrown) {
+        return [thrown](OffscreenComponent& f) {
+            f.Component.OnNeedSamples = [thrown](QObject*, TSondrelItem*, TSondrelGraphItem*) { throw thrown; };
+        };
+    };
+    auto noHandler = [](OffscreenComponent& f) { f.Component.OnNeedSamples = nullptr; };
+    const Case cases[] = {
+        { "the only item closed",
+          [](OffscreenComponent& f) { f.Component.StreamClose(0); },
+          [](OffscreenComponent& f) { f.AddItem(1); },
+          { 300, 180 }, "List index out of bounds" },
+        { "antialiasing above the device's maximum",
+          [](OffscreenComponent& f) { f.Component.Antialiasing = 1024; },
+          [](OffscreenComponent& f) { f.Component.Antialiasing = 1; },
+          { 300, 180 }, "Failed to initialize Direct3D 11!" },
+        { "vertex budget 0",
+          [](OffscreenComponent& f) { f.Component.MaximumVertexCount = 0; },
+          [](OffscreenComponent& f) { f.Component.MaximumVertexCount = 500000; },
+          { 300, 180 }, "Floating point division by zero" },
+        { "a view larger than any renderbuffer",
+          [](OffscreenComponent&) {},
+          [](OffscreenComponent&) {},
+          { 70000, 180 }, "Failed to initialize Direct3D 11!" },
+        { "a host sample handler that throws", throwing(std::runtime_error("host failed")), noHandler,
+          { 300, 180 }, "host failed" },
+        { "a host sample handler that throws a non-standard exception", throwing(42), noHandler,
+          { 300, 180 }, "Unknown error." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList reports;
+        SetErrorReporter([&](const QString& message) { reports << message; });
+        {
+            OffscreenComponent f;
+            f.AddItem(1);
+            ASSERT_TRUE(f.Component.Initialize(0));
+            c.breakIt(f);
+            f.Component.resize(c.size);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(reports.size(), 1) << reports.join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(reports[0].startsWith(QString::fromLatin1(c.report))) << reports[0].toStdString();
+
+            // Mended, the next resize brings the device back and frames are drawn.
+            c.mend(f);
+            f.Component.resize(320, 200);
+            QCoreApplication::processEvents();
+            ASSERT_NE(f.Component.RendererObject(), nullptr);
+            f.Component.Render();
+            EXPECT_FALSE(f.Component.LastFrame().isNull()) << "frames are drawn again";
+            EXPECT_EQ(reports.size(), 1);
+        }
+        SetErrorReporter(nullptr);
+    }
 }
 
 TEST(Lifecycle, StreamCloseDeletesTheItemAndFreesTheDevice)

@@ -2,12 +2,15 @@
 // Passing means no deadlock and no crash; the sanitizer builds add no data race.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include "lifecycle/LifecycleFixture.h"
+#include "render/FrameBands.h"
+#include "render/SD3DRenderer.h"
 
 namespace {
 
@@ -37,7 +40,9 @@ TEST(RenderStress, MainThreadEditsWhileTheRenderThreadDraws)
     QElapsedTimer clock;
     clock.start();
     int step = 0;
-    while (clock.elapsed() < 3000) {
+    // At least 3 s of drawing and every kind of step several times, however slow
+    // the machine (a sanitizer build on a loaded machine takes about a second a step).
+    while (clock.elapsed() < 3000 || step < 64) {
         switch (step++ % 8) {
         case 0: // zoom step
             item->Zoom = uniform(1.0, 8.0);
@@ -59,8 +64,13 @@ TEST(RenderStress, MainThreadEditsWhileTheRenderThreadDraws)
             playback = uniform(0, 2000);
             break;
         case 4:
-            if (step % 5 == 0)
+            if (step % 5 == 0) {
                 f.Component.ReInitialize();
+            } else if (step % 11 == 0) { // a renderer made elsewhere replaces the device
+                auto renderer = std::make_shared<TDXRenderer>(0, 240, 150, 1);
+                SetFrameRasterizerState(*renderer);
+                f.Component.AttachRenderer(std::move(renderer));
+            }
             break;
         case 5:
             f.Component.resize(240 + step % 40, 150 + step % 30);
@@ -78,7 +88,6 @@ TEST(RenderStress, MainThreadEditsWhileTheRenderThreadDraws)
         QCoreApplication::processEvents();
     }
     f.Component.StopRendering();
-    EXPECT_GT(step, 50);
     EXPECT_EQ(f.Component.Items()->Count(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -157,6 +158,54 @@ TEST(SampleProvisioning, CancelWaitsAndSuppressesTheSamplesReadyMessage)
     ASSERT_TRUE(ProcessUntil([&] { return finished == 1; }));
 }
 
+TEST(SampleProvisioning, EndedMessagesOfCancelledThreadsForgetOnlyTheirOwnThread)
+{
+    // Each build cancels the thread before it, and a freed thread object leaves
+    // its memory to the next one: the ended messages of the cancelled threads
+    // are still queued when the last thread runs, and must not be taken as its own.
+    constexpr int kGraphs = 4;
+    OffscreenComponent f;
+    f.AddItem(kGraphs, 10);
+    f.Component.SampleInSeparateThread = true;
+    std::atomic<bool> release { false };
+    std::atomic<TSampleThread*> threads[kGraphs] {};
+    f.Component.OnNeedSamplesInThread = [&](QObject*, TSondrelGraphItem* g) {
+        // Each thread samples until it is cancelled, the last one until the
+        // test lets it go (bounded, so a main thread that joins it too early
+        // fails instead of hanging).
+        QElapsedTimer timer;
+        timer.start();
+        auto cancelled = [&] {
+            TSampleThread* thread = threads[g->Index].load();
+            return thread && thread->Terminated();
+        };
+        while (!cancelled() && !(g->Index == kGraphs - 1 && release) && timer.elapsed() < 5000)
+            std::this_thread::yield();
+        OffscreenComponent::FillSine(g, 10, 0);
+    };
+    std::vector<int> finished;
+    f.Component.OnSampleThreadFinished = [&](QObject*, TSondrelGraphItem* g) { finished.push_back(g->Index); };
+
+    std::vector<std::int64_t> identities;
+    for (int g = 0; g < kGraphs; ++g) {
+        f.Component.CreateVertexesFromSamples(0, g); // cancels the thread before
+        threads[g] = f.Component.SampleThread().get(); // no reference kept: its memory may be reused
+        identities.push_back(threads[g].load()->Identity());
+    }
+    const std::int64_t last = identities.back();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_NE(f.Component.SampleThread(), nullptr) << "the running thread was forgotten";
+    EXPECT_EQ(f.Component.SampleThread()->Identity(), last);
+    EXPECT_TRUE(f.Component.SampleThread()->Running());
+    EXPECT_TRUE(finished.empty()) << "cancelled threads deliver nothing";
+
+    release = true;
+    ASSERT_TRUE(ProcessUntil([&] { return f.Component.SampleThread() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished, (std::vector<int> { kGraphs - 1 }));
+}
+
 TEST(SampleProvisioning, GraphItemDestroyedWhileItsThreadRunsIsNotTouched)
 {
     OffscreenComponent f;
@@ -185,6 +234,31 @@ TEST(SampleProvisioning, GraphItemDestroyedWhileItsThreadRunsIsNotTouched)
         QCoreApplication::processEvents();
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(f.Component.Progress(), 0);
+}
+
+TEST(SampleProvisioning, FailingHandlersOfTheMessagesEndSilently)
+{
+    // The handlers of the samples-ready message fail with a standard or any
+    // other exception: the message ends there, and the next one is handled.
+    for (const bool standard : { true, false }) {
+        SCOPED_TRACE(standard);
+        OffscreenComponent f;
+        TSondrelItem* item = f.AddItem(1, 10);
+        TSondrelGraphItem* graph = item->GraphItems->Items(0);
+        int finished = 0;
+        f.Component.OnSampleThreadFinished = [&](QObject*, TSondrelGraphItem*) {
+            if (++finished == 1) {
+                if (standard)
+                    throw std::runtime_error("host failed");
+                throw 3;
+            }
+        };
+        for (int i = 0; i < 2; ++i)
+            f.Component.PostMessage(SM_SAMPLESREADY, 0, std::make_unique<TSamplesPacket>(graph, graph->Alive));
+        f.Component.PostMessage(SM_PROGRESS, 42);
+        ASSERT_TRUE(ProcessUntil([&] { return f.Component.Progress() == 42; }));
+        EXPECT_EQ(finished, 2);
+    }
 }
 
 TEST(SampleProvisioning, FailingThreadHandlerPostsNothing)

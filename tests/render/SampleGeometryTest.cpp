@@ -183,6 +183,22 @@ TEST_F(BuilderFixture, ZeroVertexGeometryReportsTheRefusedBuffer)
         }
 }
 
+TEST_F(BuilderFixture, SonogramWithFewerCellsThanRowsBuildsOneColumnQuietly)
+{
+    for (const bool suppress : { false, true }) {
+        SCOPED_TRACE(suppress);
+        Reports.clear();
+        Component.SuppressErrors = suppress;
+        FillSonogram(3, 1); // 3 cells ...
+        Graph->SonogramRowCount = 8; // ... of a column of 8
+        EXPECT_EQ(Build(Builder::Sonogram), 18);
+        EXPECT_EQ(Graph->VertexCountSamples, 18u);
+        ASSERT_NE(Graph->VertexBufferSamples, nullptr);
+        EXPECT_EQ(Graph->VertexBufferSamples->ByteWidth(), 18u * 28u);
+        EXPECT_TRUE(Reports.isEmpty()) << Reports.join(QStringLiteral("; ")).toStdString();
+    }
+}
+
 TEST_F(BuilderFixture, NothingIsBuiltWithoutSamplesRowsOrRenderer)
 {
     FillValues(20);

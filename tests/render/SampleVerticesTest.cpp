@@ -324,6 +324,44 @@ TEST(SampleVertices, DataOfAnotherLayoutYieldsNoVertices)
     }
 }
 
+TEST(SampleVertices, FewerCellsThanRowsMakeOnePartColumn)
+{
+    struct Case {
+        std::uint32_t cells;
+        std::uint32_t rows;
+        std::int64_t budget;
+    } const cases[] = {
+        { 1, 256, 500000 },
+        { 3, 8, 500000 },
+        { 7, 8, 500000 },
+        { 3, 8, 1 }, // a budget below one column still draws it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cells << " cells of " << c.rows << " rows, budget " << c.budget);
+        std::vector<std::uint32_t> cells(c.cells);
+        for (std::uint32_t i = 0; i < c.cells; ++i)
+            cells[i] = 0xFF000000u | (i + 1);
+        TSampleGeometryInput input;
+        input.GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+        input.Samples = cells.data();
+        input.SampleCount = c.cells;
+        input.SonogramRowCount = c.rows;
+        input.MaximumVertexCount = c.budget;
+        const auto geometry = BuildSampleGeometry(Kind::Sonogram, input);
+        // One column (x 0 to 1) with a cell per row that has one; nothing above.
+        ASSERT_EQ(geometry.Vertices.size(), 6u * c.cells);
+        for (std::size_t v = 0; v < geometry.Vertices.size(); ++v) {
+            const TDXVertex& vertex = geometry.Vertices[v];
+            const auto row = static_cast<std::uint32_t>(v / 6);
+            EXPECT_TRUE(vertex.x == 0.0f || vertex.x == 1.0f);
+            EXPECT_GE(vertex.y, static_cast<float>(row));
+            EXPECT_LE(vertex.y, static_cast<float>(row + 1));
+            ExpectColor(vertex.color, CellToVertexColor(cells[row]), "cell");
+        }
+        EXPECT_EQ(geometry.SampleAmplitude, static_cast<float>(c.rows)) << "the range is still the rows";
+    }
+}
+
 TEST(SampleVertices, ErrorsBeforeAnythingIsAllocatedOrRead)
 {
     TSampleGeometryInput input;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -14,6 +16,7 @@
 #include "component/SampleFlatScrollBar.h"
 #include "component/SampleScrollBar.h"
 #include "component/Sondrel3D.h"
+#include "render/FrameBands.h"
 
 namespace {
 
@@ -72,6 +75,40 @@ TEST(ComponentScroll, ZoomOneShowsEverything)
         EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(0), 0);
         EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(400), 1000);
         EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(401), 1000) << "limited to the length";
+    }
+}
+
+TEST(ComponentScroll, FramesSeeTheRangeOfTheBarInUse)
+{
+    // Frames take the bar's Max from the component's copy; every way the bar in
+    // use or its range changes keeps that copy right.
+    Fixture f;
+    TSondrelGraphItem* graph = f.item->GraphItems->Add();
+    struct Step {
+        const char* name;
+        std::function<void(Fixture&)> change;
+        int max;
+    } const steps[] = {
+        { "created", [](Fixture&) {}, 10000 },
+        { "zoomed", [](Fixture& f) { f.SetZoom(3); }, 30000 },
+        { "flat bar in use", [](Fixture& f) { f.component->SetScrollBarType(Bar::sdsbtFlat); }, 10000 },
+        { "flat bar zoomed", [](Fixture& f) { f.SetZoom(5); }, 50000 },
+        { "host sets the flat bar's Max", [](Fixture& f) { f.component->FlatScrollBar()->SetMax(60000); }, 60000 },
+        { "host sets the unused bar's Max", [](Fixture& f) { f.component->ScrollBarSample->SetMax(70000); }, 60000 },
+        { "standard bar in use again", [](Fixture& f) { f.component->SetScrollBarType(Bar::sdsbtWindows); }, 70000 },
+        // These two move the position too, and the component then sets the
+        // range from the zoom again.
+        { "Min pushes Max up", [](Fixture& f) { f.component->ScrollBarSample->SetMin(80000); }, 50000 },
+        { "SetScrollBarMax", [](Fixture& f) { f.component->SetScrollBarMax(20000); }, 50000 },
+        { "zoom 1", [](Fixture& f) { f.SetZoom(1); }, 10000 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(f);
+        EXPECT_EQ(f.component->GetScrollBarMax(), step.max);
+        EXPECT_EQ(f.component->FrameScrollBarMax(), step.max);
+        f.item->FPosition = 250;
+        EXPECT_DOUBLE_EQ(BandInput(*f.item, *graph, 400).ItemPosition, f.item->Position());
     }
 }
 
@@ -378,6 +415,45 @@ TEST(ComponentScroll, MarkerHoverRefusedOrSkipped)
     }
 }
 
+TEST(ComponentScroll, MarkerHoverOnNarrowViews)
+{
+    // At most 2 pixels wide every column maps to the window start (0); the hit
+    // window, measured over the full width, spans thousands of units.
+    struct { int width; std::vector<HoverLog::Event> events; std::int64_t active; } const cases[] = {
+        { 0, {}, -1 }, // no columns: nothing is under the mouse
+        { 1, { { 0, Hover } }, 0 },
+        { 2, { { 0, Hover } }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        MarkerFixture f;
+        f.component->PanelSample->resize(c.width, 400);
+        HoverLog log(f);
+        EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(0), 0);
+        EXPECT_EQ(log.Take(), c.events);
+        EXPECT_EQ(f.component->ActiveMarker(), c.active);
+    }
+}
+
+TEST(ComponentScroll, MarkerHoverAtZeroLengthMissesEveryMarker)
+{
+    MarkerFixture f;
+    HoverLog log(f);
+    f.component->MousePosition2XValue(240); // over the marker at 600
+    ASSERT_EQ(f.component->ActiveMarker(), 1);
+    ASSERT_EQ(f.Cursor(), Qt::SplitHCursor);
+    log.Take();
+    f.item->SetLength(0);
+    EXPECT_DOUBLE_EQ(f.component->MousePosition2XValue(240), 0);
+    EXPECT_EQ(log.Take(), (std::vector<HoverLog::Event> { { 1, Leave } }));
+    EXPECT_EQ(f.Cursor(), Qt::ArrowCursor);
+    EXPECT_EQ(f.component->ActiveMarker(), -1);
+    // A marker at 0 is not hit either: the hit window 0 ... 0 is empty.
+    f.item->Markers->Items(0)->Position = 0;
+    f.component->MousePosition2XValue(0);
+    EXPECT_TRUE(log.Take().empty());
+}
+
 //! What the host saw of the play keys.
 struct PlayLog {
     explicit PlayLog(Fixture& f)
@@ -501,6 +577,58 @@ TEST(ComponentScrollKeys, FailingHostHandlerStillMovesTheBar)
     f.component->OnKeyDown = [](QObject*, std::uint16_t&) { throw std::runtime_error("host failure"); };
     QTest::keyClick(f.component->ScrollBarSample, Qt::Key_PageDown);
     EXPECT_EQ(f.RawPosition(), 10000);
+}
+
+TEST(ComponentScrollKeys, FailingScrollHandlerEndsInTheBar)
+{
+    // The host's OnScroll fails, with a standard or any other exception, while
+    // a key or a click moves a bar: the failure ends in the bar's handler.
+    struct Case {
+        const char* name;
+        Bar type;
+        bool click; // a click on the second arrow instead of the right arrow key
+        bool standardException;
+    } const cases[] = {
+        { "standard bar, key", Bar::sdsbtWindows, false, true },
+        { "standard bar, key, non-standard exception", Bar::sdsbtWindows, false, false },
+        { "standard bar, click", Bar::sdsbtWindows, true, false },
+        { "flat bar, key", Bar::sdsbtFlat, false, true },
+        { "flat bar, key, non-standard exception", Bar::sdsbtFlat, false, false },
+        { "flat bar, click", Bar::sdsbtFlat, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.type);
+        f.host.resize(500, 300);
+        f.component->resize(500, 300);
+        f.SetZoom(4);
+        int scrolls = 0;
+        f.component->OnScroll = [&](QObject*) {
+            ++scrolls;
+            if (c.standardException)
+                throw std::runtime_error("host failure");
+            throw 7;
+        };
+        QWidget* bar = c.type == Bar::sdsbtFlat ? static_cast<QWidget*>(f.component->FlatScrollBarSample)
+                                                : static_cast<QWidget*>(f.component->ScrollBarSample);
+        if (c.click) {
+            f.host.show(); // the flat bar lays out its areas when it is shown
+            QCoreApplication::processEvents();
+            const QPoint secondArrow(bar->width() - 4, bar->height() / 2);
+            QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, secondArrow);
+            // The flat bar steps on its repeat timer: let it fire (bounded).
+            QElapsedTimer waited;
+            waited.start();
+            while (scrolls == 0 && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, secondArrow);
+        } else {
+            QTest::keyClick(bar, Qt::Key_Right);
+        }
+        EXPECT_GE(scrolls, 1);
+        EXPECT_GT(f.RawPosition(), 0) << "the bar moved";
+        EXPECT_GT(f.item->FPosition, 0) << "and the window with it";
+    }
 }
 
 TEST(ComponentScrollKeys, NoActiveItemOnlyMovesTheBar)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -147,6 +148,35 @@ TEST(SampleScrollBar, WheelDoesNotMoveTheBarOrReachTheParent)
     EXPECT_EQ(parent.wheels, 0);
     EXPECT_EQ(bar.Position(), 0);
     EXPECT_EQ(flatBar.Position(), 0);
+}
+
+TEST(SampleScrollBar, KeysStayWithTheFocusedBar)
+{
+    // Keys the bar has no use for are not passed on to the windows around it.
+    struct KeyCounter : QWidget {
+        std::vector<int> keys;
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            keys.push_back(e->key());
+            e->accept();
+        }
+    } parent;
+    TSampleScrollBar bar(&parent);
+    ComponentRange(bar, 40000);
+    TSampleFlatScrollBar flatBar(&parent);
+    ComponentRange(flatBar, 40000);
+    const Qt::Key keys[] = { Qt::Key_A, Qt::Key_Space, Qt::Key_F5, Qt::Key_Escape, Qt::Key_Return, Qt::Key_Right };
+    for (QWidget* widget : { static_cast<QWidget*>(&bar), static_cast<QWidget*>(&flatBar) })
+        for (const Qt::Key key : keys) {
+            SCOPED_TRACE(testing::Message() << widget->metaObject()->className() << " key " << std::hex << int(key));
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(widget, &press);
+            EXPECT_TRUE(press.isAccepted());
+            QTest::keyClick(widget, key); // through the application, as a person's key press goes
+        }
+    EXPECT_TRUE(parent.keys.empty()) << parent.keys.size() << " keys reached the parent";
+    EXPECT_EQ(bar.Position(), 10000) << "the right arrow still moves the bar";
+    EXPECT_EQ(flatBar.Position(), 10000);
 }
 
 TEST(SampleFlatScrollBar, ComponentColours)
