@@ -60,6 +60,9 @@ bool TSondrelGraphItem::SetSamplesLength(std::uint64_t count)
                                   + QStringLiteral(" continous memory block."));
     }
 
+    // A frame of the peaks mode may be reading the samples on the render thread.
+    std::lock_guard samplesLock(SamplesLock);
+    SamplesGeneration = SamplesGeneration + 1;
     if (bytes == 0) {
         std::free(Samples);
         Samples = nullptr;

@@ -3,12 +3,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "component/SondrelTypes.h"
 
 class TSondrelItem;
 class TSondrelGraphItems;
+struct TPeakState;
 
 //! Sample element layouts (the samples buffer is a contiguous block of these).
 using TSDGISample = float;
@@ -81,6 +83,14 @@ public:
     RelaxedAtomic<float> SampleAmplitude { 1.0f }; //!< amplitude found when the geometry was built
     RelaxedAtomic<double> MinimumAmplitudeValue { 0 }; //!< minimum used when the geometry was built
     void* User { nullptr };
+    //! Min/max summary of the peaks drawing mode (null in the decimated mode);
+    //! guarded by the item's render lock.
+    std::shared_ptr<TPeakState> PeakState;
+    //! Held while the samples buffer is resized or freed and while a frame reads
+    //! it; nothing else is locked under it.
+    std::mutex SamplesLock;
+    //! Grows whenever the samples buffer is resized or freed.
+    RelaxedAtomic<std::uint64_t> SamplesGeneration { 0 };
     TSondrelGraphItems* Owner; //!< back reference
     //! Expires when the graph item dies, so that late messages can tell.
     const std::shared_ptr<const bool> Alive = std::make_shared<const bool>(true);

@@ -324,6 +324,20 @@ void TSondrel3DWindow::ReleaseChannel()
     binding.functions().BASS_StreamFree(channel);
 }
 
+std::int32_t TSondrel3DWindow::SetDetailMode(std::int32_t mode)
+{
+    if (!FSondrel3D || (mode != SONDREL3D_DETAIL_SEED && mode != SONDREL3D_DETAIL_PEAKS))
+        return SONDREL3D_REFUSED;
+    const TSondrelDetailMode detail = mode == SONDREL3D_DETAIL_PEAKS ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed;
+    if (FSondrel3D->DetailMode == detail)
+        return SONDREL3D_OK;
+    FSondrel3D->DetailMode = detail;
+    // The samples are still held: the geometry is rebuilt from them in the new mode.
+    if (FSondrel3D->Items()->Count() > 0 && FSondrel3D->RendererObject())
+        FSondrel3D->InitializeGeometries(0);
+    return SONDREL3D_OK;
+}
+
 void TSondrel3DWindow::CloseFile()
 {
     if (!FSondrel3D)

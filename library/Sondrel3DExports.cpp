@@ -303,6 +303,16 @@ SONDREL3D_API int32_t Sondrel3D_ShowAll(TSondrel3DHandle Sondrel3DWindow)
     });
 }
 
+SONDREL3D_API int32_t Sondrel3D_SetDetailMode(TSondrel3DHandle Sondrel3DWindow, int32_t Mode)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        return window->SetDetailMode(Mode);
+    });
+}
+
 SONDREL3D_API int32_t Sondrel3D_SetSelection(TSondrel3DHandle Sondrel3DWindow, double SelectionStart, double SelectionEnd)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {

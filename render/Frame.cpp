@@ -20,6 +20,7 @@
 #include "component/SondrelPanel.h"
 #include "render/FrameBands.h"
 #include "render/OverlayVertices.h"
+#include "render/PeakGeometry.h"
 #include "render/SD3DRenderer.h"
 #include "render/SceneTransforms.h"
 
@@ -294,6 +295,8 @@ bool TSondrel3D::DrawItemFrame(std::int32_t index)
             if (graphItem->VertexCountSamples == 0 || !graphItem->Visible)
                 continue;
             SetupSamplesMatrices(index, g);
+            if (DetailMode == TSondrelDetailMode::sddmPeaks && DrawPeakGeometry(*this, *renderer, index, g))
+                continue;
             context.IASetVertexBuffer(graphItem->VertexBufferSamples);
             context.IASetPrimitiveTopology(graphItem->D3DVertexType);
             context.Draw(graphItem->VertexCountSamples, 0);

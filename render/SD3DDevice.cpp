@@ -71,6 +71,7 @@ TDXResource::~TDXResource()
     case TKind::VertexArray: glDeleteVertexArrays(1, &FName); break;
     case TKind::Shader: glDeleteShader(FName); break;
     case TKind::Program: glDeleteProgram(FName); break;
+    case TKind::Texture: glDeleteTextures(1, &FName); break;
     }
 }
 
@@ -228,7 +229,57 @@ HRESULT TDXDevice::CreateRasterizerState(const TDXRasterizerDesc& description, T
     return S_OK;
 }
 
+HRESULT TDXDevice::CreateTexture2D(std::uint32_t width, std::uint32_t height, const std::uint32_t* texels,
+                                   TTexture2DRef& texture)
+{
+    texture.reset();
+    if (width == 0 || height == 0 || !texels)
+        return E_INVALIDARG;
+    TDXContextScope scope(*Core);
+    if (!scope.Current())
+        return E_FAIL;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (width > static_cast<std::uint32_t>(largest) || height > static_cast<std::uint32_t>(largest))
+        return E_INVALIDARG;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // A word 0xAARRGGBB lies in memory as B, G, R, A.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, texels);
+    const GLenum error = glGetError();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (error != GL_NO_ERROR) {
+        glDeleteTextures(1, &name);
+        return error == GL_OUT_OF_MEMORY ? E_OUTOFMEMORY : E_FAIL;
+    }
+    auto created = std::shared_ptr<TDXTexture2D>(new TDXTexture2D(Core, TDXResource::TKind::Texture, name));
+    created->FWidth = width;
+    created->FHeight = height;
+    texture = std::move(created);
+    return S_OK;
+}
+
 // ---- context ------------------------------------------------------------------
+
+void TDXDeviceContext::PSSetTexture(const TTexture2DRef& texture)
+{
+    TDXContextScope scope(*Core);
+    Texture = texture;
+    if (scope.Current()) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->Name() : 0);
+    }
+}
 
 void TDXDeviceContext::IASetInputLayout(const TInputLayoutRef& layout)
 {
@@ -482,6 +533,7 @@ void TDXDeviceContext::ClearState()
 {
     TDXContextScope scope(*Core);
     VertexBuffer.reset();
+    Texture.reset();
     InputLayout.reset();
     Program.reset();
     BlendState.reset();

@@ -87,7 +87,7 @@ private:
 //! deleted on the device's context when the last reference goes.
 class TDXResource {
 public:
-    enum class TKind : std::uint8_t { Buffer, VertexArray, Shader, Program };
+    enum class TKind : std::uint8_t { Buffer, VertexArray, Shader, Program, Texture };
     virtual ~TDXResource();
     TDXResource(const TDXResource&) = delete;
     TDXResource& operator=(const TDXResource&) = delete;
@@ -141,6 +141,20 @@ private:
 };
 using TInputLayoutRef = std::shared_ptr<TDXInputLayout>;
 
+//! A two-dimensional texture of RGBA8 texels, sampled without filtering.
+class TDXTexture2D : public TDXResource {
+public:
+    std::uint32_t Width() const { return FWidth; }
+    std::uint32_t Height() const { return FHeight; }
+
+private:
+    friend class TDXDevice;
+    using TDXResource::TDXResource;
+    std::uint32_t FWidth = 0;
+    std::uint32_t FHeight = 0;
+};
+using TTexture2DRef = std::shared_ptr<TDXTexture2D>;
+
 //! Immutable state objects.
 using TBlendStateRef = std::shared_ptr<const TDXBlendDesc>;
 using TRasterizerStateRef = std::shared_ptr<const TDXRasterizerDesc>;
@@ -164,6 +178,10 @@ public:
     //! Writable uniform buffer of ByteWidth bytes (a constant buffer).
     HRESULT CreateConstantBuffer(std::size_t byteWidth, TResourceRef& buffer);
     HRESULT CreateBlendState(const TDXBlendDesc& description, TBlendStateRef& state);
+    //! Texture of Width x Height texels filled from Texels, one 32-bit word
+    //! 0xAARRGGBB each, row after row (texture y counts rows). A texture of no
+    //! texels or beyond the device's largest size is refused (E_INVALIDARG).
+    HRESULT CreateTexture2D(std::uint32_t width, std::uint32_t height, const std::uint32_t* texels, TTexture2DRef& texture);
     HRESULT CreateRasterizerState(const TDXRasterizerDesc& description, TRasterizerStateRef& state);
 
     //! The shared state, for scopes and for the renderer's own objects.
@@ -188,6 +206,8 @@ public:
     void VSSetConstantBuffer(std::uint32_t slot, const TResourceRef& buffer);
     //! Binds one vertex buffer to slot 0 (stride 28, offset 0); null unbinds.
     void IASetVertexBuffer(const TVertexBufferRef& buffer);
+    //! Binds Texture to the pixel stage's texture slot 0 (null unbinds).
+    void PSSetTexture(const TTexture2DRef& texture);
     //! 2 line list, 3 line strip, 4 triangle list (also 1 point list, 5 triangle strip).
     void IASetPrimitiveTopology(std::uint32_t topology);
     //! Draws Count vertices from First with the current state. Draws nothing
@@ -219,6 +239,7 @@ private:
     TInputLayoutRef InputLayout;
     TResourceRef Program;
     TVertexBufferRef VertexBuffer;
+    TTexture2DRef Texture;
     bool VertexBufferChanged = true;
     std::uint32_t Topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     TBlendStateRef BlendState;

@@ -162,15 +162,32 @@ void TDXRenderer::Build(std::uint64_t window, std::uint32_t aaLevel)
     FReady = true;
 }
 
+TDXTextureShader* TDXRenderer::TextureShader()
+{
+    if (FTextureShader || FTextureShaderFailed || !FReady)
+        return FTextureShader.get();
+    TDXContextScope scope(*FSwapchain);
+    try {
+        auto shader = std::make_unique<TDXTextureShader>();
+        shader->Create(FDevice, QString(), QString());
+        FTextureShader = std::move(shader);
+    } catch (const std::exception&) {
+        FTextureShaderFailed = true; // not tried again for every frame
+    }
+    return FTextureShader.get();
+}
+
 void TDXRenderer::Release()
 {
     FReady = false;
     if (!FSwapchain) {
         FShader.reset();
+        FTextureShader.reset();
         return;
     }
     TDXContextScope scope(*FSwapchain);
     FShader.reset();
+    FTextureShader.reset();
     FRasterizerState.reset();
     if (FDeviceContext)
         FDeviceContext->ClearState();

@@ -51,6 +51,8 @@ public:
     const std::shared_ptr<TDXDevice>& Device() const { return FDevice; }
     TDXDeviceContext* DeviceContext() const { return FDeviceContext.get(); }
     TDXColorShader* Shader() const { return FShader.get(); }
+    //! The texture shader, created on first use; null when it cannot be built.
+    TDXTextureShader* TextureShader();
     bool Ready() const { return FReady; }
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -86,6 +88,8 @@ private:
     bool FEnableVSync = false;
     bool FPresented = false;
     std::unique_ptr<TDXColorShader> FShader;
+    std::unique_ptr<TDXTextureShader> FTextureShader;
+    bool FTextureShaderFailed = false;
     int FWidth = 0;
     int FHeight = 0;
     std::uint32_t FSampleCount = 0;

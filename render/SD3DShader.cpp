@@ -45,8 +45,8 @@ void TDXAbstractShader::Create(std::shared_ptr<TDXDevice> device, const QString&
     if (!device)
         fail();
     InitializeShaderResources();
-    const QByteArray vertexSource = LoadShaderResource("VERTEXSHADERSD3D");
-    const QByteArray pixelSource = LoadShaderResource("PIXELSHADERSD3D");
+    const QByteArray vertexSource = LoadShaderResource(VertexResourceName());
+    const QByteArray pixelSource = LoadShaderResource(PixelResourceName());
     if (vertexSource.isEmpty() || pixelSource.isEmpty())
         fail();
     if (Failed(device->CreateShader(false, vertexSource.constData(), static_cast<std::size_t>(vertexSource.size()), FVS)))
@@ -123,5 +123,29 @@ HRESULT TDXColorShader::SetMatrices(TDXDeviceContext& context, const TMatrix4x4&
     std::memcpy(data, matrices, sizeof(matrices));
     context.Unmap(FConstantBuffer);
     context.VSSetConstantBuffer(0, FConstantBuffer);
+    return S_OK;
+}
+
+HRESULT TDXTextureShader::DefineInputLayout()
+{
+    FLayoutArray[0] = { "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0 };
+    FLayoutArray[1] = { "COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+                        D3D11_INPUT_PER_VERTEX_DATA, 0 };
+    FLayoutCount = 2;
+    return S_OK;
+}
+
+HRESULT TDXTextureShader::CreateConstantBuffers()
+{
+    // No buffer of its own: MatrixBuffer in slot 0 and the texture in unit 0.
+    TDXContextScope scope(*FDevice->SharedCore());
+    if (!scope.Current())
+        return E_FAIL;
+    const GLuint block = glGetUniformBlockIndex(FProgram->Name(), "MatrixBuffer");
+    const GLint sampler = glGetUniformLocation(FProgram->Name(), "Cells");
+    if (block == GL_INVALID_INDEX || sampler < 0)
+        return E_FAIL;
+    glUniformBlockBinding(FProgram->Name(), block, 0);
+    glProgramUniform1i(FProgram->Name(), sampler, 0);
     return S_OK;
 }

@@ -33,6 +33,9 @@ public:
     const TResourceRef& Program() const { return FProgram; }
 
 protected:
+    //! Resource names of the two programs under ":/SHADERS/".
+    virtual const char* VertexResourceName() const { return "VERTEXSHADERSD3D"; }
+    virtual const char* PixelResourceName() const { return "PIXELSHADERSD3D"; }
     //! Fills FLayoutArray and FLayoutCount.
     virtual HRESULT DefineInputLayout();
     //! Creates the shader's constant buffers.
@@ -68,4 +71,15 @@ protected:
 
 private:
     TResourceRef FConstantBuffer;
+};
+
+//! Draws a texture on geometry placed like the colour shader's: the vertex
+//! colour's red and green are the texture coordinates. It reads the matrices
+//! from the same MatrixBuffer slot, so the colour shader's SetMatrices places it.
+class TDXTextureShader : public TDXAbstractShader {
+protected:
+    const char* VertexResourceName() const override { return "VERTEXSHADERTEXTURE"; }
+    const char* PixelResourceName() const override { return "PIXELSHADERTEXTURE"; }
+    HRESULT DefineInputLayout() override;
+    HRESULT CreateConstantBuffers() override;
 };

@@ -5,6 +5,7 @@
 
 #include "component/ByteSizeText.h"
 #include "component/Sondrel3D.h"
+#include "render/PeakGeometry.h"
 #include "render/SD3DRenderer.h"
 #include "render/SampleVertices.h"
 
@@ -65,6 +66,41 @@ void TSondrel3D::AttachRenderer(std::shared_ptr<TDXRenderer> renderer)
     // The old renderer (if this was its last reference) is freed outside the lock.
 }
 
+// The peaks mode: the same statistics and vertex count as the decimated
+// geometry (the transforms and overlays read them), a min/max summary of every
+// sample instead of a vertex buffer; the frame draws the visible window from it.
+static std::int64_t BuildPeakSamples(TSondrel3D& component, TSampleGeometryKind kind, TSondrelItem& item,
+                                     TSondrelGraphItem& graphItem, const TSampleGeometryInput& input)
+{
+    std::shared_ptr<TPeakState> state;
+    TSampleGeometry statistics;
+    std::uint64_t vertexCount = 0;
+    try {
+        statistics = SampleGeometryStatistics(kind, input);
+        vertexCount = CountSampleGeometryVertices(kind, input);
+        state = BuildPeakState(kind, input, PlanSampleGeometry(kind, input).Step,
+                               static_cast<float>(statistics.MinimumAmplitudeValue), graphItem.SamplesGeneration);
+    } catch (const std::bad_alloc&) {
+        if (component.SuppressErrors)
+            return -1;
+        throw ESondrelOutOfMemory(MemoryMessage(kind, PlanSampleGeometry(kind, input).AllocatedBytes));
+    }
+    graphItem.SampleAmplitude = statistics.SampleAmplitude;
+    graphItem.MinimumAmplitudeValue = statistics.MinimumAmplitudeValue;
+    {
+        std::lock_guard lock(item.RenderCriticalSection);
+        graphItem.VertexBufferSamples.reset();
+        graphItem.PeakState = vertexCount > 0 ? std::move(state) : nullptr;
+        graphItem.VertexCountSamples = static_cast<std::uint32_t>(vertexCount);
+        if (kind == TSampleGeometryKind::Lines && component.SamplesManagement == TSondrelSamplesManagement::sdsmFlush)
+            graphItem.SetSamplesLength(0);
+    }
+    // Nothing to draw is refused as the decimated builders' empty buffer is.
+    if (vertexCount == 0)
+        component.ReportError(QStringLiteral("Error: CreateBuffer() ") + BuilderName(kind) + QStringLiteral("."));
+    return static_cast<std::int64_t>(vertexCount);
+}
+
 // Shared body of the three builders: -1 when nothing was done, else the vertex count.
 static std::int64_t BuildSamples(TSondrel3D& component, const std::shared_ptr<TDXRenderer>& renderer,
                                  TSampleGeometryKind kind, std::int32_t index, std::int32_t graphIndex)
@@ -77,6 +113,8 @@ static std::int64_t BuildSamples(TSondrel3D& component, const std::shared_ptr<TD
         return -1;
 
     const TSampleGeometryInput input = InputOf(component, *item, *graphItem);
+    if (component.DetailMode == TSondrelDetailMode::sddmPeaks)
+        return BuildPeakSamples(component, kind, *item, *graphItem, input);
     TSampleGeometry geometry;
     try {
         geometry = BuildSampleGeometry(kind, input);
@@ -96,6 +134,7 @@ static std::int64_t BuildSamples(TSondrel3D& component, const std::shared_ptr<TD
         TVertexBufferRef buffer;
         created = renderer->Device()->CreateVertexBuffer(geometry.Vertices.data(), geometry.Vertices.size(), buffer);
         graphItem->VertexBufferSamples = std::move(buffer);
+        graphItem->PeakState.reset();
         geometry.Vertices = {};
         graphItem->VertexCountSamples = vertexCount;
         if (kind == TSampleGeometryKind::Lines && component.SamplesManagement == TSondrelSamplesManagement::sdsmFlush)

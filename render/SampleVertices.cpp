@@ -203,6 +203,62 @@ TSamplePlan PlanSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryIn
     return plan;
 }
 
+namespace {
+
+void StoreStatistics(const TSampleGeometryInput& input, const TAmplitudeRange& range, TSampleGeometry& geometry)
+{
+    geometry.MinimumAmplitudeValue = range.Minimum;
+    switch (input.RangeType) {
+    case TSondrelItemAxisRangeType::sdiartCustom:
+        geometry.SampleAmplitude = static_cast<float>(input.CustomRangeMaximum - input.CustomRangeMinimum);
+        break;
+    case TSondrelItemAxisRangeType::sdiartAutomaticMaximumMinimum:
+        geometry.SampleAmplitude = range.Maximum - range.Minimum;
+        break;
+    default: geometry.SampleAmplitude = range.Maximum; break;
+    }
+}
+
+} // namespace
+
+TSampleGeometry SampleGeometryStatistics(TSampleGeometryKind kind, const TSampleGeometryInput& input)
+{
+    TSampleGeometry geometry;
+    StoreStatistics(input, FindAmplitudeRange(kind, input), geometry);
+    return geometry;
+}
+
+std::uint64_t CountSampleGeometryVertices(TSampleGeometryKind kind, const TSampleGeometryInput& input)
+{
+    const TSamplePlan plan = PlanSampleGeometry(kind, input);
+    if (!input.Samples || input.SampleCount == 0)
+        return 0;
+    double last = static_cast<double>(input.SampleCount) - 1;
+    std::uint64_t perStep = 1;
+    switch (kind) {
+    case TSampleGeometryKind::Lines:
+        if (!IsValueData(input.GraphDataType))
+            return 0;
+        break;
+    case TSampleGeometryKind::Bars:
+        if (!IsValueData(input.GraphDataType))
+            return 0;
+        perStep = 6;
+        break;
+    case TSampleGeometryKind::Sonogram:
+        if (input.GraphDataType != TGraphDataType::sdgdtSampleSonogram || input.SonogramRowCount == 0)
+            return 0;
+        last = static_cast<double>(input.SampleCount) / static_cast<double>(input.SonogramRowCount) - 1;
+        perStep = 6ull * input.SonogramRowCount;
+        break;
+    }
+    // The generation loops' own condition, step by step, capped by the array.
+    std::uint64_t steps = 0;
+    while (static_cast<double>(steps) * plan.Step <= last && (steps + 1) * perStep <= plan.AllocatedVertices)
+        ++steps;
+    return steps * perStep;
+}
+
 TSampleGeometry BuildSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryInput& input)
 {
     const TSamplePlan plan = PlanSampleGeometry(kind, input);
@@ -229,15 +285,6 @@ TSampleGeometry BuildSampleGeometry(TSampleGeometryKind kind, const TSampleGeome
         }
     }
 
-    geometry.MinimumAmplitudeValue = range.Minimum;
-    switch (input.RangeType) {
-    case TSondrelItemAxisRangeType::sdiartCustom:
-        geometry.SampleAmplitude = static_cast<float>(input.CustomRangeMaximum - input.CustomRangeMinimum);
-        break;
-    case TSondrelItemAxisRangeType::sdiartAutomaticMaximumMinimum:
-        geometry.SampleAmplitude = range.Maximum - range.Minimum;
-        break;
-    default: geometry.SampleAmplitude = range.Maximum; break;
-    }
+    StoreStatistics(input, range, geometry);
     return geometry;
 }

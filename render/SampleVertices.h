@@ -56,3 +56,10 @@ TSamplePlan PlanSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryIn
 //! ESondrelArithmeticError as PlanSampleGeometry. Data of another layout than the
 //! builder draws yields no vertices.
 TSampleGeometry BuildSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryInput& input);
+
+//! The amplitude statistics of BuildSampleGeometry alone (no vertices).
+TSampleGeometry SampleGeometryStatistics(TSampleGeometryKind kind, const TSampleGeometryInput& input);
+
+//! The number of vertices BuildSampleGeometry would generate, counted without
+//! generating them. Raises ESondrelArithmeticError as PlanSampleGeometry.
+std::uint64_t CountSampleGeometryVertices(TSampleGeometryKind kind, const TSampleGeometryInput& input);

@@ -1,9 +1,13 @@
 // Frames per second of the drawing alone (RenderItemFrame) for the data sets of
-// the Detailed demo: 500,000 samples per graph, sin(i x 1e-5 + graph index).
+// the Detailed demo: 500,000 samples per graph, sin(i x 1e-5 + graph index);
+// and, in both detail modes at zoom 1, 10 and 1000, those data sets and the
+// sonogram of 60 minutes of 44.1 kHz audio (512 frames a column, 256 rows).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <QApplication>
 
@@ -17,7 +21,7 @@ constexpr int kWidth = 1109;
 constexpr int kHeight = 556;
 constexpr std::uint32_t kSamples = 500'000;
 
-enum class TDataSet { Mono, Stereo, Gradient };
+enum class TDataSet { Mono, Stereo, Gradient, Sonogram60Minutes };
 
 struct TGraphSpec {
     TColor Color;
@@ -26,10 +30,34 @@ struct TGraphSpec {
 };
 
 // Builds item 0 as the demo's generator does and returns the component ready to draw.
-std::unique_ptr<TSondrel3D> Build(TDataSet set)
+// 60 minutes at 44.1 kHz in columns of 512 frames, 256 rows a column.
+constexpr std::uint32_t kSonogramColumns = 44'100u * 3'600u / 512u;
+constexpr std::uint32_t kSonogramRows = 256;
+
+void FillSonogram(TSondrelItem* item)
+{
+    item->DisplayType = TSondrelType::sdtSonogramMono;
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartAutomaticMaximum;
+    item->SetLength(kSonogramColumns);
+    TSondrelGraphItem* graph = item->GraphItems->Add();
+    graph->D3DVertexType = 4;
+    graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph->SonogramRowCount = kSonogramRows;
+    graph->SetSamplesLength(kSonogramColumns);
+    auto* cells = static_cast<std::uint32_t*>(graph->Samples);
+    // A sweep of levels that changes from column to column and row to row.
+    for (std::uint64_t column = 0; column < kSonogramColumns; ++column)
+        for (std::uint32_t row = 0; row < kSonogramRows; ++row) {
+            const std::uint32_t level = static_cast<std::uint32_t>((column * 7 + row * 13) % 256);
+            cells[column * kSonogramRows + row] = 0xFF000000u | (level << 16) | ((255 - level) << 8) | (level / 2);
+        }
+}
+
+std::unique_ptr<TSondrel3D> Build(TDataSet set, TSondrelDetailMode mode = TSondrelDetailMode::sddmSeed)
 {
     auto component = std::make_unique<TSondrel3D>();
     component->Animate = false;
+    component->DetailMode = mode;
     TSondrelItem* item = component->Items()->Add();
     item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
     item->Axis->AxisY.CustomRangeMaximum = 1.0;
@@ -49,7 +77,12 @@ std::unique_ptr<TSondrel3D> Build(TDataSet set)
         item->Axis->AxisY.CustomRangeMinimum = 0.0;
         graphs = { { 0x0000FF, 0x000080, left }, { 0x00FF00, 0x008000, left }, { 0x00FFFF, 0x008080, left } };
         break;
+    case TDataSet::Sonogram60Minutes:
+        FillSonogram(item);
+        break;
     }
+    if (set != TDataSet::Sonogram60Minutes)
+        item->SetLength(kSamples);
     const bool positive = item->DisplayType == TSondrelType::sdtPositive;
     for (const TGraphSpec& spec : graphs) {
         TSondrelGraphItem* graph = item->GraphItems->Add();
@@ -94,6 +127,31 @@ void DrawFrames(benchmark::State& state, TDataSet set)
     component->D3DFree(true);
 }
 
+// Both modes at a zoom, the view moving a little every frame (as while
+// scrolling or following playback), so that nothing of the last frame is reused.
+void DrawZoomedFrames(benchmark::State& state, TDataSet set, TSondrelDetailMode mode, double zoom)
+{
+    const std::unique_ptr<TSondrel3D> component = Build(set, mode);
+    TDXRenderer& renderer = *component->RendererObject();
+    TSondrelItem* item = component->Items()->Items(0);
+    item->Zoom = zoom;
+    const double length = item->Length();
+    const double visible = length / zoom;
+    double start = (length - visible) / 2;
+    for (auto _ : state) {
+        item->FPosition = start;
+        start += visible / 997;
+        if (start > length - visible)
+            start = 0;
+        if (!component->RenderItemFrame(0))
+            state.SkipWithError("frame not presented");
+        TDXContextScope scope(*renderer.Device()->SharedCore());
+        renderer.DeviceContext()->Finish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    component->D3DFree(true);
+}
+
 void BM_DetailedMono(benchmark::State& state) { DrawFrames(state, TDataSet::Mono); }
 void BM_DetailedStereo(benchmark::State& state) { DrawFrames(state, TDataSet::Stereo); }
 void BM_DetailedGradient(benchmark::State& state) { DrawFrames(state, TDataSet::Gradient); }
@@ -108,6 +166,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    const std::pair<const char*, TDataSet> sets[] = { { "Mono", TDataSet::Mono },
+                                                      { "Stereo", TDataSet::Stereo },
+                                                      { "Gradient", TDataSet::Gradient },
+                                                      { "Sonogram60Minutes", TDataSet::Sonogram60Minutes } };
+    for (const auto& [setName, set] : sets)
+        for (const auto& [modeName, mode] : { std::pair { "Seed", TSondrelDetailMode::sddmSeed },
+                                              std::pair { "Peaks", TSondrelDetailMode::sddmPeaks } })
+            for (const double zoom : { 1.0, 10.0, 1000.0 }) {
+                const std::string name = std::string("BM_Detail/") + setName + "/" + modeName + "/zoom:" + std::to_string(int(zoom));
+                benchmark::RegisterBenchmark(name.c_str(), [set, mode, zoom](benchmark::State& state) {
+                    DrawZoomedFrames(state, set, mode, zoom);
+                })->Unit(benchmark::kMillisecond)->UseRealTime();
+            }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,11 +1,20 @@
-// sondrel3d-snapshot: draws a data set of the Detailed demo with the component's
-// own frame code, offscreen, and writes the settled frame (after the start-up
-// rotation) as a PNG. With --show it opens a window with the live view instead.
+// sondrel3d-snapshot: draws a data set of the Detailed demo, or an audio file's
+// waveform or sonogram read through the display library's loading code, with
+// the component's own frame code, offscreen, and writes the settled frame
+// (after the start-up rotation) as a PNG. With --show it opens a window with
+// the live view instead.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -13,6 +22,8 @@
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "demos/detailed/DetailedDataSets.h"
+#include "library/AudioLoading.h"
+#include "library/LinkedAudioLibrary.h"
 
 namespace {
 
@@ -21,7 +32,9 @@ int Usage(const QString& error)
     std::fprintf(stderr,
                  "sondrel3d-snapshot: %s\n"
                  "usage: sondrel3d-snapshot --data mono|positive|stereo|gradient --out FILE [--size WxH] [--aa N]\n"
-                 "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N]\n",
+                 "                          [--detail seed|peaks]\n"
+                 "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail seed|peaks]\n"
+                 "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N] [--detail seed|peaks]\n",
                  qPrintable(error));
     return 2;
 }
@@ -46,6 +59,96 @@ QImage DrawSettledFrame(TSondrel3D& component)
     return picture;
 }
 
+// Decoding as the display library opens files: 32-bit floats, decode only, prescan.
+constexpr DWORD kDecodingStream = 0x00220100u;
+constexpr DWORD kDecodingModule = 0x002A0100u;
+constexpr std::uint32_t kSonogramRows = 256;
+
+// A bar on the terminal, only when standard error is one.
+sondrel::library::TLoadProgress TerminalProgress()
+{
+    sondrel::library::TLoadProgress progress;
+    if (!isatty(STDERR_FILENO))
+        return progress;
+    auto last = std::make_shared<int>(-1);
+    progress.Report = [last](std::int32_t percent) {
+        percent = std::clamp(percent, 0, 100);
+        if (percent == *last)
+            return;
+        *last = percent;
+        const int filled = percent * 40 / 100;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", 40 - filled, "",
+                     percent);
+        std::fflush(stderr);
+    };
+    return progress;
+}
+
+// Item 0 of the component filled from an audio file the way the display
+// library shows it: every channel a lane of the multi layout, or the sonogram.
+// Returns an error text, empty on success.
+QString LoadAudio(TSondrel3D& component, const QString& fileName, bool sonogram)
+{
+    using namespace sondrel::library;
+    const QByteArray path = QFile::encodeName(fileName);
+    DWORD channel = 0;
+    if (sonogram)
+        channel = BASS_MusicLoad(FALSE, path.constData(), 0, 0, kDecodingModule, 0);
+    if (channel == 0)
+        channel = BASS_StreamCreateFile(FALSE, path.constData(), 0, 0, kDecodingStream);
+    if (channel == 0)
+        return "cannot open " + fileName + " as audio (error " + QString::number(BASS_ErrorGetCode()) + ")";
+    struct TChannelFree {
+        DWORD Channel;
+        ~TChannelFree()
+        {
+            if (!BASS_StreamFree(Channel))
+                BASS_MusicFree(Channel);
+        }
+    } channelFree { channel };
+    BASS_CHANNELINFO info {};
+    if (!BASS_ChannelGetInfo(channel, &info) || info.chans == 0)
+        return fileName + " holds no audio channels";
+
+    component.Items()->Clear();
+    TSondrelItem* item = component.Items()->Add();
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    item->Axis->AxisY.GridCount = 4;
+    item->Caption->Text = QFileInfo(fileName).fileName();
+    if (sonogram) {
+        item->DisplayType = TSondrelType::sdtSonogramMono;
+        item->Axis->AxisY.CustomRangeMaximum = kSonogramRows;
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Name = QStringLiteral("Channel 1");
+        graph->Color = 0x227722;
+        graph->D3DVertexType = 4;
+        graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+        graph->SonogramRowCount = kSonogramRows;
+    } else {
+        component.MaximumVertexCount = component.MaximumVertexCount / info.chans;
+        item->DisplayType = TSondrelType::sdtMulti;
+        item->MultiCount = static_cast<std::int32_t>(std::min<DWORD>(info.chans, INT32_MAX));
+        item->Axis->AxisY.CustomRangeMaximum = 1.0;
+        for (DWORD i = 0; i < info.chans; ++i) {
+            TSondrelGraphItem* graph = item->GraphItems->Add();
+            graph->Name = QStringLiteral("Channel ") + QString::number(i + 1);
+            graph->Group = static_cast<std::int32_t>(i);
+        }
+    }
+    const AudioLibraryFunctions audio = LinkedAudioLibraryFunctions();
+    const TLoadProgress progress = TerminalProgress();
+    if (sonogram)
+        ReadSonogramCells(component, audio, channel, {}, progress);
+    else
+        ReadWaveformSamples(component, audio, channel, {}, progress);
+    if (progress.Report)
+        std::fprintf(stderr, "\n");
+    const QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+    item->SetLength(length == ~QWORD { 0 } ? 0.0 : static_cast<double>(length));
+    component.Initialize(0);
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +170,13 @@ int main(int argc, char** argv)
     const QCommandLineOption sizeOption("size", "Picture size.", "WxH", "1109x556");
     const QCommandLineOption aaOption("aa", "Multisample count.", "N", "4");
     const QCommandLineOption showOption("show", "Show the live view in a window instead.");
-    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption });
+    const QCommandLineOption audioOption("audio", "Audio file to draw instead of a data set.", "FILE");
+    const QCommandLineOption sonogramOption("sonogram", "With --audio: draw the sonogram instead of the waveform.");
+    const QCommandLineOption detailOption("detail",
+                                          "Geometry: seed (one kept sample per step of the vertex budget) or peaks "
+                                          "(each pixel column's minimum and maximum of all samples).",
+                                          "MODE", "seed");
+    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption, audioOption, sonogramOption });
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -89,11 +198,21 @@ int main(int argc, char** argv)
         return Usage("bad multisample count '" + parser.value(aaOption) + "'");
     if (!show && !parser.isSet(outOption))
         return Usage("--out FILE is required");
+    const bool fromAudio = parser.isSet(audioOption);
+    if (fromAudio && (show || parser.isSet(dataOption)))
+        return Usage("--audio goes without --show and --data");
+    if (parser.isSet(sonogramOption) && !fromAudio)
+        return Usage("--sonogram needs --audio FILE");
+    const QString detail = parser.value(detailOption);
+    if (detail != "seed" && detail != "peaks")
+        return Usage("unknown detail mode '" + detail + "' (expected seed or peaks)");
 
     TSondrel3D component;
     component.Antialiasing = static_cast<std::uint32_t>(aa);
     component.OffscreenRendering = !show;
-    component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
+    component.DetailMode = detail == "peaks" ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed;
+    if (!fromAudio) // an audio file's samples are read once, before the geometry is built
+        component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
     component.resize(size.captured(1).toInt(), size.captured(2).toInt());
     if (show) {
         component.setWindowTitle("Sondrel3D - " + parser.value(dataOption));
@@ -107,7 +226,15 @@ int main(int argc, char** argv)
     component.show();
     QApplication::processEvents();
     try {
-        GenerateDetailedDataSet(component, *dataSet, false);
+        if (fromAudio) {
+            const QString error = LoadAudio(component, parser.value(audioOption), parser.isSet(sonogramOption));
+            if (!error.isEmpty()) {
+                std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
+                return 1;
+            }
+        } else {
+            GenerateDetailedDataSet(component, *dataSet, false);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sondrel3d-snapshot: %s\n", e.what());
         return 1;

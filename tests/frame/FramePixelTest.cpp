@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include "component/ControlLabel.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"

@@ -284,6 +284,40 @@ TEST_F(LibraryWindow, WaveformItemOfAFile)
     }
 }
 
+TEST_F(LibraryWindow, DetailModeRebuildsTheLoadedDisplay)
+{
+    const std::string path = WriteWave(2, 44100, "detail.wav");
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
+    const std::uint32_t seedCount = Item()->GraphItems->Items(0)->VertexCountSamples;
+    ASSERT_GT(seedCount, 0u);
+    const struct {
+        std::int32_t mode;
+        std::int32_t result;
+        bool peaks; //!< the graph items hold a peak summary, no vertex buffer
+    } cases[] = {
+        {SONDREL3D_DETAIL_PEAKS, SONDREL3D_OK, true},
+        {7, SONDREL3D_REFUSED, true}, // unchanged
+        {-1, SONDREL3D_REFUSED, true},
+        {SONDREL3D_DETAIL_SEED, SONDREL3D_OK, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(window.SetDetailMode(c.mode), c.result);
+        EXPECT_EQ(Component().DetailMode.Load(), c.peaks ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed);
+        for (int g = 0; g < 2; ++g) {
+            TSondrelGraphItem* graph = Item()->GraphItems->Items(g);
+            EXPECT_EQ(graph->PeakState != nullptr, c.peaks) << "graph " << g;
+            EXPECT_EQ(graph->VertexBufferSamples != nullptr, !c.peaks) << "graph " << g;
+            // The transforms read the same vertex count in both modes.
+            EXPECT_EQ(graph->VertexCountSamples.Load(), seedCount) << "graph " << g;
+        }
+    }
+    // A later load keeps the mode.
+    window.SetDetailMode(SONDREL3D_DETAIL_PEAKS);
+    ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
+    EXPECT_NE(Item()->GraphItems->Items(0)->PeakState, nullptr);
+}
+
 TEST_F(LibraryWindow, SonogramItemAndItsTexts)
 {
     const std::string path = WriteWave(1, 44100);

@@ -1,0 +1,160 @@
+// The peaks drawing mode inside the component; the pure parts are PeakSummary
+// and PeakVertices.
+#include "render/PeakGeometry.h"
+
+#include <mutex>
+
+#include "component/Sondrel3D.h"
+#include "render/FrameBands.h"
+#include "render/SD3DRenderer.h"
+#include "render/SceneTransforms.h"
+#include "render/VertexColor.h"
+
+namespace {
+
+TSampleValues ValuesOf(const void* samples, TGraphDataType type, std::uint64_t count)
+{
+    TSampleValues values;
+    values.First = samples;
+    values.Count = samples ? count : 0;
+    values.Stride = SampleElementSize(type); // the value is the first field of every layout
+    return values;
+}
+
+// Pixel x of model point (X, 0, 0) through World, the camera and the viewport.
+double PixelX(const TMatrix4x4& worldViewProjection, double x, double viewWidth)
+{
+    const auto clip = TransformPoint(worldViewProjection, static_cast<float>(x), 0, 0);
+    return (clip[0] / clip[3] + 1.0) / 2.0 * viewWidth;
+}
+
+} // namespace
+
+std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSampleGeometryInput& input, double step,
+                                           float minimum, std::uint64_t samplesGeneration)
+{
+    auto state = std::make_shared<TPeakState>();
+    state->Kind = kind;
+    state->GraphDataType = input.GraphDataType;
+    state->SamplesGeneration = samplesGeneration;
+    state->Step = step;
+    state->Minimum = minimum;
+    state->Color = ColorToVertexColor(input.Color);
+    state->BottomColor = ColorToVertexColor(input.BottomColor);
+    if (kind == TSampleGeometryKind::Sonogram) {
+        if (input.SonogramRowCount > 0)
+            state->Sonogram = TSonogramSummary(static_cast<const std::uint32_t*>(input.Samples),
+                                               input.SampleCount / input.SonogramRowCount, input.SonogramRowCount);
+    } else {
+        state->Summary = TPeakSummary(ValuesOf(input.Samples, input.GraphDataType, input.SampleCount));
+    }
+    return state;
+}
+
+TColumnMapping PeakColumnMapping(const TSondrel3D& component, double viewWidth, std::int32_t index,
+                                 std::int32_t graphIndex, double modelPerSample)
+{
+    const TSondrelItem* item = component.Items()->Items(index);
+    const TSondrelGraphItem* graphItem = item->GraphItems->Items(graphIndex);
+    const TMatrix4x4 world =
+        BandWorldMatrix(BandTransformTerms(BandInput(*item, *graphItem, viewWidth), TBandTransformKind::Samples));
+    const TMatrix4x4 camera = MatrixMultiply(CameraView(viewWidth, component.CameraDistanceOffset), CameraProjection());
+    const TMatrix4x4 all = MatrixMultiply(world, camera);
+    TColumnMapping mapping;
+    mapping.ModelPerSample = modelPerSample;
+    mapping.PixelOffset = PixelX(all, 0, viewWidth);
+    mapping.PixelPerModel = PixelX(all, 1, viewWidth) - mapping.PixelOffset;
+    mapping.ViewWidth = static_cast<std::int32_t>(viewWidth);
+    // A larger span measures the slope more exactly than one model unit does.
+    const double span = 1 << 20;
+    const double far = PixelX(all, span, viewWidth);
+    if (far - mapping.PixelOffset > 0)
+        mapping.PixelPerModel = (far - mapping.PixelOffset) / span;
+    return mapping;
+}
+
+namespace {
+
+bool DrawSonogram(TSondrel3D& component, TDXRenderer& renderer, TSondrelGraphItem& graphItem, TPeakState& state,
+                  const TColumnMapping& mapping)
+{
+    TDXTextureShader* shader = renderer.TextureShader();
+    if (!shader)
+        return false;
+    TDXDeviceContext& context = *renderer.DeviceContext();
+    const bool sameView = state.TextureCount >= 0 && mapping.PixelOffset == state.TextureMapping.PixelOffset
+        && mapping.PixelPerModel == state.TextureMapping.PixelPerModel && mapping.ViewWidth == state.TextureMapping.ViewWidth
+        && mapping.ModelPerSample == state.TextureMapping.ModelPerSample;
+    if (!sameView) {
+        TSonogramTextureCells cells;
+        {
+            std::lock_guard samplesLock(graphItem.SamplesLock);
+            const bool current = graphItem.SamplesGeneration == state.SamplesGeneration && graphItem.Samples;
+            cells = ReduceSonogram(mapping, state.Sonogram,
+                                   current ? static_cast<const std::uint32_t*>(graphItem.Samples) : nullptr);
+        }
+        state.Texture.reset();
+        state.TextureQuad = SonogramQuad(cells);
+        if (!state.TextureQuad.empty())
+            renderer.Device()->CreateTexture2D(cells.Rows, cells.Columns, cells.Cells.data(), state.Texture);
+        state.TextureMapping = mapping;
+        state.TextureCount = static_cast<std::int32_t>(state.TextureQuad.size());
+    }
+    (void)component;
+    if (!state.Texture || state.TextureQuad.empty())
+        return true; // nothing of it is in view
+    TVertexBufferRef quad;
+    if (Failed(renderer.Device()->CreateVertexBuffer(state.TextureQuad.data(), state.TextureQuad.size(), quad)))
+        return true;
+    shader->Activate(context);
+    context.PSSetTexture(state.Texture);
+    context.IASetVertexBuffer(quad);
+    context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context.Draw(static_cast<std::uint32_t>(state.TextureQuad.size()), 0);
+    context.PSSetTexture(nullptr);
+    renderer.Shader()->Activate(context);
+    return true;
+}
+
+} // namespace
+
+bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex)
+{
+    TSondrelItem* item = component.Items()->Items(index);
+    TSondrelGraphItem* graphItem = item->GraphItems->Items(graphIndex);
+    const std::shared_ptr<TPeakState> state = graphItem->PeakState;
+    if (!state)
+        return false;
+    const double viewWidth = RendererViewWidth(&renderer);
+    const double unit = state->Kind == TSampleGeometryKind::Lines ? 0.5 : 1.0;
+    const TColumnMapping mapping = PeakColumnMapping(component, viewWidth, index, graphIndex, unit / state->Step);
+    if (state->Kind == TSampleGeometryKind::Sonogram)
+        return DrawSonogram(component, renderer, *graphItem, *state, mapping);
+
+    TPeakVertices peaks;
+    {
+        std::lock_guard samplesLock(graphItem->SamplesLock);
+        const bool current = graphItem->SamplesGeneration == state->SamplesGeneration && graphItem->Samples;
+        const TSampleValues samples =
+            ValuesOf(current ? graphItem->Samples : nullptr, state->GraphDataType, state->Summary.SampleCount());
+        TPeakVertexInput input;
+        input.Mapping = mapping;
+        input.Summary = &state->Summary;
+        input.Samples = current ? &samples : nullptr;
+        input.Bars = state->Kind == TSampleGeometryKind::Bars;
+        input.Minimum = state->Minimum;
+        input.Color = state->Color;
+        input.BottomColor = state->BottomColor;
+        peaks = BuildPeakVertices(input);
+    }
+    if (peaks.Vertices.empty())
+        return true;
+    TVertexBufferRef buffer;
+    if (Failed(renderer.Device()->CreateVertexBuffer(peaks.Vertices.data(), peaks.Vertices.size(), buffer)))
+        return true;
+    TDXDeviceContext& context = *renderer.DeviceContext();
+    context.IASetVertexBuffer(buffer);
+    context.IASetPrimitiveTopology(peaks.Topology);
+    context.Draw(static_cast<std::uint32_t>(peaks.Vertices.size()), 0);
+    return true;
+}

@@ -1,0 +1,48 @@
+// The peaks drawing mode inside the component: the summary kept per graph item
+// when its geometry is built, and the per-frame draw of its visible window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/PeakSummary.h"
+#include "render/PeakVertices.h"
+#include "render/SD3DDevice.h"
+#include "render/SampleVertices.h"
+
+class TDXRenderer;
+class TSondrel3D;
+
+//! What a graph item keeps in the peaks mode (TSondrelGraphItem::PeakState).
+struct TPeakState {
+    TSampleGeometryKind Kind { TSampleGeometryKind::Lines };
+    TGraphDataType GraphDataType { TGraphDataType::sdgdtSample };
+    std::uint64_t SamplesGeneration { 0 }; //!< the samples the summary was built from
+    double Step { 1 }; //!< the decimated geometry's step, which fixes the model x of a sample
+    float Minimum { 0 }; //!< subtracted from values, as the decimated geometry does
+    TFourSingleArray Color {};
+    TFourSingleArray BottomColor {};
+    TPeakSummary Summary; //!< lines and bars
+    TSonogramSummary Sonogram; //!< sonograms
+    //! The last sonogram texture and the view it was reduced for.
+    TTexture2DRef Texture;
+    std::vector<TDXVertex> TextureQuad;
+    TColumnMapping TextureMapping;
+    std::int32_t TextureCount = -1; //!< -1: no texture yet
+};
+
+//! Builds the summary of a graph item's samples in one pass (Input as the
+//! decimated builders read it; Minimum from their amplitude statistics).
+std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSampleGeometryInput& input, double step,
+                                           float minimum, std::uint64_t samplesGeneration);
+
+//! Draws graph item GraphIndex of item Index in the peaks mode, with the
+//! samples transform already loaded. False when the graph item has no peak
+//! state (the frame then draws its vertex buffer as usual). Render thread,
+//! with the item's render lock and the device scope held.
+bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex);
+
+//! Where the samples transform of graph item GraphIndex puts model x on the
+//! back buffer's pixel columns (without the start-up rotation).
+TColumnMapping PeakColumnMapping(const TSondrel3D& component, double viewWidth, std::int32_t index,
+                                 std::int32_t graphIndex, double modelPerSample);

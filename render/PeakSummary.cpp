@@ -1,0 +1,188 @@
+#include "render/PeakSummary.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TPeakRange::Take(float value)
+{
+    if (std::isnan(value))
+        return;
+    if (Empty) {
+        Minimum = Maximum = value;
+        Empty = false;
+        return;
+    }
+    Minimum = value < Minimum ? value : Minimum;
+    Maximum = value > Maximum ? value : Maximum;
+}
+
+void TPeakRange::Take(const TPeakRange& other)
+{
+    if (other.Empty)
+        return;
+    Take(other.Minimum);
+    Take(other.Maximum);
+}
+
+TPeakSummary::TPeakSummary(const TSampleValues& samples) : FSampleCount(samples.Count)
+{
+    if (samples.Count == 0 || !samples.First)
+        return;
+    const std::uint64_t blocks = (samples.Count + BlockSize - 1) / BlockSize;
+    std::vector<TPeakRange> level(blocks);
+    for (std::uint64_t b = 0; b < blocks; ++b) {
+        const std::uint64_t end = std::min(samples.Count, (b + 1) * BlockSize);
+        TPeakRange range;
+        for (std::uint64_t i = b * BlockSize; i < end; ++i)
+            range.Take(samples.At(i));
+        level[b] = range;
+    }
+    FLevels.push_back(std::move(level));
+    while (FLevels.back().size() > 1) {
+        const std::vector<TPeakRange>& below = FLevels.back();
+        std::vector<TPeakRange> above((below.size() + 1) / 2);
+        for (std::size_t i = 0; i < below.size(); ++i)
+            above[i / 2].Take(below[i]);
+        FLevels.push_back(std::move(above));
+    }
+}
+
+std::size_t TPeakSummary::MemoryBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto& level : FLevels)
+        bytes += level.size() * sizeof(TPeakRange);
+    return bytes;
+}
+
+TPeakRange TPeakSummary::BlockRange(std::uint64_t lo, std::uint64_t hi) const
+{
+    // Bottom-up decomposition: an odd end takes its own entry, the rest halves.
+    TPeakRange range;
+    for (std::size_t level = 0; lo < hi && level < FLevels.size(); ++level) {
+        const auto& entries = FLevels[level];
+        if (lo & 1)
+            range.Take(entries[lo++]);
+        if (hi & 1)
+            range.Take(entries[--hi]);
+        lo /= 2;
+        hi /= 2;
+    }
+    return range;
+}
+
+TPeakRange TPeakSummary::Range(std::uint64_t first, std::uint64_t last, const TSampleValues* samples) const
+{
+    last = std::min(last, FSampleCount);
+    TPeakRange range;
+    if (first >= last || FLevels.empty())
+        return range;
+    const bool exact = samples && samples->First && samples->Count >= FSampleCount;
+    std::uint64_t firstBlock = first / BlockSize;
+    std::uint64_t lastBlock = (last + BlockSize - 1) / BlockSize; // exclusive
+    if (exact) {
+        // Read the partial blocks at both ends sample by sample.
+        if (first % BlockSize != 0 || lastBlock == firstBlock + 1) {
+            const std::uint64_t end = std::min(last, (firstBlock + 1) * BlockSize);
+            for (std::uint64_t i = first; i < end; ++i)
+                range.Take(samples->At(i));
+            ++firstBlock;
+        }
+        if (firstBlock < lastBlock && last % BlockSize != 0 && last < FSampleCount) {
+            --lastBlock;
+            for (std::uint64_t i = lastBlock * BlockSize; i < last; ++i)
+                range.Take(samples->At(i));
+        }
+    }
+    if (firstBlock < lastBlock)
+        range.Take(BlockRange(firstBlock, lastBlock));
+    return range;
+}
+
+std::uint64_t CellKey(std::uint32_t cell)
+{
+    const std::uint32_t r = (cell >> 16) & 0xFF, g = (cell >> 8) & 0xFF, b = cell & 0xFF;
+    const std::uint32_t lightness = std::max({ r, g, b }) + std::min({ r, g, b });
+    return (static_cast<std::uint64_t>(lightness) << 32) | cell;
+}
+
+std::uint32_t LouderCell(std::uint32_t a, std::uint32_t b)
+{
+    return CellKey(a) >= CellKey(b) ? a : b;
+}
+
+TSonogramSummary::TSonogramSummary(const std::uint32_t* cells, std::uint64_t columns, std::uint32_t rows)
+    : FColumns(columns), FRows(rows)
+{
+    if (!cells || columns == 0 || rows == 0)
+        return;
+    const std::uint64_t blocks = (columns + BlockColumns - 1) / BlockColumns;
+    std::vector<std::uint64_t> level(blocks * rows, 0);
+    for (std::uint64_t column = 0; column < columns; ++column) {
+        std::uint64_t* entry = &level[(column / BlockColumns) * rows];
+        const std::uint32_t* cell = cells + column * rows;
+        for (std::uint32_t r = 0; r < rows; ++r)
+            entry[r] = std::max(entry[r], CellKey(cell[r]));
+    }
+    FLevels.push_back(std::move(level));
+    while (FLevels.back().size() > rows) {
+        const std::vector<std::uint64_t>& below = FLevels.back();
+        const std::uint64_t belowEntries = below.size() / rows;
+        std::vector<std::uint64_t> above(((belowEntries + 1) / 2) * rows, 0);
+        for (std::uint64_t i = 0; i < belowEntries; ++i)
+            for (std::uint32_t r = 0; r < rows; ++r)
+                above[(i / 2) * rows + r] = std::max(above[(i / 2) * rows + r], below[i * rows + r]);
+        FLevels.push_back(std::move(above));
+    }
+}
+
+std::size_t TSonogramSummary::MemoryBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto& level : FLevels)
+        bytes += level.size() * sizeof(std::uint64_t);
+    return bytes;
+}
+
+void TSonogramSummary::Reduce(std::uint64_t first, std::uint64_t last, const std::uint32_t* cells, std::uint32_t* out) const
+{
+    std::vector<std::uint64_t> keys(FRows, 0);
+    last = std::min(last, FColumns);
+    auto takeColumn = [&](std::uint64_t column) {
+        const std::uint32_t* cell = cells + column * FRows;
+        for (std::uint32_t r = 0; r < FRows; ++r)
+            keys[r] = std::max(keys[r], CellKey(cell[r]));
+    };
+    auto takeEntry = [&](const std::vector<std::uint64_t>& level, std::uint64_t entry) {
+        const std::uint64_t* key = &level[entry * FRows];
+        for (std::uint32_t r = 0; r < FRows; ++r)
+            keys[r] = std::max(keys[r], key[r]);
+    };
+    if (first < last && !FLevels.empty()) {
+        std::uint64_t lo = first / BlockColumns;
+        std::uint64_t hi = (last + BlockColumns - 1) / BlockColumns;
+        if (cells) {
+            if (first % BlockColumns != 0 || hi == lo + 1) {
+                const std::uint64_t end = std::min(last, (lo + 1) * BlockColumns);
+                for (std::uint64_t c = first; c < end; ++c)
+                    takeColumn(c);
+                ++lo;
+            }
+            if (lo < hi && last % BlockColumns != 0 && last < FColumns) {
+                --hi;
+                for (std::uint64_t c = hi * BlockColumns; c < last; ++c)
+                    takeColumn(c);
+            }
+        }
+        for (std::size_t level = 0; lo < hi && level < FLevels.size(); ++level) {
+            if (lo & 1)
+                takeEntry(FLevels[level], lo++);
+            if (hi & 1)
+                takeEntry(FLevels[level], --hi);
+            lo /= 2;
+            hi /= 2;
+        }
+    }
+    for (std::uint32_t r = 0; r < FRows; ++r)
+        out[r] = static_cast<std::uint32_t>(keys[r]); // an empty stretch gives black (0)
+}

@@ -1,0 +1,92 @@
+// Min/max summaries of all samples, built in one pass when the geometry is
+// built, so that a frame finds the extremes of any stretch of samples in time
+// that grows with the logarithm of its length, not with the length itself.
+// Plain values in, plain values out: no device, no widgets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+//! Smallest and largest value of a stretch; Empty when it held no number.
+struct TPeakRange {
+    float Minimum { 0 };
+    float Maximum { 0 };
+    bool Empty { true };
+    //! Widens the range by Value (NaN is skipped).
+    void Take(float value);
+    //! Widens the range by Other.
+    void Take(const TPeakRange& other);
+};
+
+//! Samples read as values: Count values, Stride bytes apart, from First.
+struct TSampleValues {
+    const void* First { nullptr };
+    std::size_t Stride { sizeof(float) };
+    std::uint64_t Count { 0 };
+    float At(std::uint64_t index) const
+    {
+        float value;
+        __builtin_memcpy(&value, static_cast<const char*>(First) + index * Stride, sizeof value);
+        return value;
+    }
+};
+
+//! A pyramid of min/max pairs: level 0 holds one pair per block of BlockSize
+//! samples, each higher level one pair per two pairs below it.
+class TPeakSummary {
+public:
+    //! Samples per pair of level 0. With 4-byte samples the whole pyramid takes
+    //! at most 2 x 12 / (4 x 32), under a fifth of their memory.
+    static constexpr std::uint64_t BlockSize = 32;
+
+    TPeakSummary() = default;
+    //! Builds the pyramid from every sample in one pass.
+    explicit TPeakSummary(const TSampleValues& samples);
+
+    //! Extremes of samples First to Last - 1. Partial blocks at the ends are read
+    //! from Samples when given (exact); without them the whole blocks are taken.
+    TPeakRange Range(std::uint64_t first, std::uint64_t last, const TSampleValues* samples) const;
+
+    std::uint64_t SampleCount() const { return FSampleCount; }
+    //! Bytes held by the pyramid.
+    std::size_t MemoryBytes() const;
+    std::size_t LevelCount() const { return FLevels.size(); }
+
+private:
+    TPeakRange BlockRange(std::uint64_t firstBlock, std::uint64_t lastBlock) const;
+    std::uint64_t FSampleCount = 0;
+    std::vector<std::vector<TPeakRange>> FLevels;
+};
+
+//! The largest of sonogram cells in the sense of their lightness: cells are
+//! colours 0xAARRGGBB made from magnitudes, brighter for louder. Ties keep the
+//! larger word, so the result does not depend on the order of comparison.
+std::uint32_t LouderCell(std::uint32_t a, std::uint32_t b);
+//! Sort key of a cell: lightness (max + min channel) first, then the word.
+std::uint64_t CellKey(std::uint32_t cell);
+
+//! A pyramid of per-row loudest cells over blocks of sonogram columns.
+class TSonogramSummary {
+public:
+    //! Columns per entry of level 0. Entries are 8-byte keys, so the pyramid takes
+    //! at most 2 x 8 / (4 x 16) = 1/4 of the cells' memory.
+    static constexpr std::uint64_t BlockColumns = 16;
+
+    TSonogramSummary() = default;
+    //! Builds from Columns x Rows cells, column after column, in one pass.
+    TSonogramSummary(const std::uint32_t* cells, std::uint64_t columns, std::uint32_t rows);
+
+    //! Writes the loudest cell of each row over columns First to Last - 1 into
+    //! Out (Rows words). Partial blocks are read from Cells when given.
+    void Reduce(std::uint64_t first, std::uint64_t last, const std::uint32_t* cells, std::uint32_t* out) const;
+
+    std::uint64_t ColumnCount() const { return FColumns; }
+    std::uint32_t RowCount() const { return FRows; }
+    std::size_t MemoryBytes() const;
+
+private:
+    std::uint64_t FColumns = 0;
+    std::uint32_t FRows = 0;
+    std::vector<std::vector<std::uint64_t>> FLevels; //!< entries x rows keys
+};

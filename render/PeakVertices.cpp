@@ -1,0 +1,189 @@
+#include "render/PeakVertices.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::int64_t ColumnOfSample(const TColumnMapping& mapping, std::uint64_t index)
+{
+    const double modelX = static_cast<double>(index) * mapping.ModelPerSample;
+    return static_cast<std::int64_t>(std::floor(mapping.PixelOffset + mapping.PixelPerModel * modelX));
+}
+
+std::uint64_t FirstSampleOfColumn(const TColumnMapping& mapping, std::int64_t column, std::uint64_t count)
+{
+    const double perSample = mapping.PixelPerModel * mapping.ModelPerSample;
+    if (count == 0 || !(perSample > 0))
+        return count;
+    // Estimate by inverting the mapping, then settle on the exact boundary of
+    // ColumnOfSample so that both agree on every sample.
+    const double estimate = std::ceil((static_cast<double>(column) - mapping.PixelOffset) / perSample);
+    std::uint64_t s = estimate <= 0 ? 0 : estimate >= static_cast<double>(count) ? count : static_cast<std::uint64_t>(estimate);
+    while (s > 0 && ColumnOfSample(mapping, s - 1) >= column)
+        --s;
+    while (s < count && ColumnOfSample(mapping, s) < column)
+        ++s;
+    return s;
+}
+
+double ModelXOfPixel(const TColumnMapping& mapping, double pixel)
+{
+    return (pixel - mapping.PixelOffset) / mapping.PixelPerModel;
+}
+
+namespace {
+
+// The visible stretch of samples: first visible, one past the last visible.
+struct TVisibleSamples {
+    std::uint64_t First;
+    std::uint64_t Last;
+};
+
+TVisibleSamples VisibleSamples(const TColumnMapping& mapping, std::uint64_t count)
+{
+    return { FirstSampleOfColumn(mapping, 0, count), FirstSampleOfColumn(mapping, mapping.ViewWidth, count) };
+}
+
+void PlainSamples(const TPeakVertexInput& input, const TVisibleSamples& visible, std::uint64_t count, TPeakVertices& out)
+{
+    out.PlainSamples = true;
+    const TSampleValues& samples = *input.Samples;
+    // One sample beyond each edge, so that the line leaves the view at its sides.
+    const std::uint64_t first = visible.First > 0 ? visible.First - 1 : 0;
+    const std::uint64_t last = std::min(count, visible.Last + 1);
+    const double unit = input.Mapping.ModelPerSample;
+    if (input.Bars) {
+        out.Topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+        for (std::uint64_t s = first; s < last; ++s) {
+            const float v = samples.At(s);
+            if (std::isnan(v))
+                continue;
+            const float y = static_cast<float>(static_cast<double>(v) - input.Minimum);
+            const float left = static_cast<float>(s * unit), right = static_cast<float>((s + 1) * unit);
+            const auto& top = input.Color;
+            const auto& bottom = input.BottomColor;
+            out.Vertices.insert(out.Vertices.end(), { { left, y, 0, top }, { left, 0, 0, bottom }, { right, 0, 0, bottom },
+                                                      { left, y, 0, top }, { right, y, 0, top }, { right, 0, 0, bottom } });
+        }
+        return;
+    }
+    out.Topology = D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP;
+    for (std::uint64_t s = first; s < last; ++s) {
+        const float v = samples.At(s);
+        if (std::isnan(v))
+            continue;
+        out.Vertices.push_back({ static_cast<float>(s * unit), static_cast<float>(static_cast<double>(v) - input.Minimum), 0,
+                                 input.Color });
+    }
+}
+
+} // namespace
+
+TPeakVertices BuildPeakVertices(const TPeakVertexInput& input)
+{
+    TPeakVertices out;
+    const TColumnMapping& mapping = input.Mapping;
+    if (!input.Summary || mapping.ViewWidth <= 0 || !(mapping.PixelPerModel > 0) || !(mapping.ModelPerSample > 0))
+        return out;
+    const std::uint64_t count = input.Summary->SampleCount();
+    const TVisibleSamples visible = VisibleSamples(mapping, count);
+    if (visible.First >= visible.Last)
+        return out;
+    const bool haveSamples = input.Samples && input.Samples->First && input.Samples->Count >= count;
+    if (haveSamples && visible.Last - visible.First < static_cast<std::uint64_t>(mapping.ViewWidth)) {
+        PlainSamples(input, visible, count, out);
+        return out;
+    }
+
+    out.Topology = input.Bars ? D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST : D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP;
+    out.Vertices.reserve(static_cast<std::size_t>(mapping.ViewWidth) * (input.Bars ? 12 : 2));
+    const std::int64_t firstColumn = std::max<std::int64_t>(0, ColumnOfSample(mapping, visible.First));
+    std::uint64_t start = FirstSampleOfColumn(mapping, firstColumn, count);
+    float previousEnd = 0;
+    bool havePrevious = false;
+    for (std::int64_t column = firstColumn; column < mapping.ViewWidth && start < count; ++column) {
+        const std::uint64_t end = FirstSampleOfColumn(mapping, column + 1, count);
+        const TPeakRange range = input.Summary->Range(start, end, haveSamples ? input.Samples : nullptr);
+        start = end;
+        if (range.Empty)
+            continue;
+        const float low = static_cast<float>(static_cast<double>(range.Minimum) - input.Minimum);
+        const float high = static_cast<float>(static_cast<double>(range.Maximum) - input.Minimum);
+        if (input.Bars) {
+            const float left = static_cast<float>(ModelXOfPixel(mapping, static_cast<double>(column)));
+            const float right = static_cast<float>(ModelXOfPixel(mapping, static_cast<double>(column + 1)));
+            const auto& top = input.Color;
+            const auto& bottom = input.BottomColor;
+            // The union of the column's bars: from the base to the largest value
+            // above it and to the smallest below it.
+            for (const float y : { std::max(high, 0.0f), std::min(low, 0.0f) }) {
+                if (y == 0)
+                    continue;
+                out.Vertices.insert(out.Vertices.end(), { { left, y, 0, top }, { left, 0, 0, bottom }, { right, 0, 0, bottom },
+                                                          { left, y, 0, top }, { right, y, 0, top }, { right, 0, 0, bottom } });
+            }
+            continue;
+        }
+        const float x = static_cast<float>(ModelXOfPixel(mapping, static_cast<double>(column) + 0.5));
+        // Start the span at the end nearer the previous column, so that the join is short.
+        const bool lowFirst = !havePrevious || std::fabs(previousEnd - low) <= std::fabs(previousEnd - high);
+        const float first = lowFirst ? low : high, second = lowFirst ? high : low;
+        out.Vertices.push_back({ x, first, 0, input.Color });
+        out.Vertices.push_back({ x, second, 0, input.Color });
+        previousEnd = second;
+        havePrevious = true;
+    }
+    return out;
+}
+
+TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonogramSummary& summary,
+                                     const std::uint32_t* cells)
+{
+    TSonogramTextureCells out;
+    const std::uint64_t columns = summary.ColumnCount();
+    const std::uint32_t rows = summary.RowCount();
+    if (rows == 0 || columns == 0 || mapping.ViewWidth <= 0 || !(mapping.PixelPerModel > 0) || !(mapping.ModelPerSample > 0))
+        return out;
+    const std::uint64_t first = FirstSampleOfColumn(mapping, 0, columns);
+    const std::uint64_t last = FirstSampleOfColumn(mapping, mapping.ViewWidth, columns);
+    if (first >= last)
+        return out;
+    out.Rows = rows;
+    const double unit = mapping.ModelPerSample;
+    if (cells && last - first < static_cast<std::uint64_t>(mapping.ViewWidth)) {
+        // Zoomed in past one column per pixel: the columns themselves, one texel
+        // each, with one more at each side so that partly visible ones show.
+        out.PlainColumns = true;
+        const std::uint64_t from = first > 0 ? first - 1 : 0;
+        const std::uint64_t to = std::min(columns, last + 1);
+        out.Columns = static_cast<std::uint32_t>(to - from);
+        out.Cells.assign(cells + from * rows, cells + to * rows);
+        out.ModelLeft = static_cast<double>(from) * unit;
+        out.ModelRight = static_cast<double>(to) * unit;
+        return out;
+    }
+    const std::int64_t firstPixel = std::max<std::int64_t>(0, ColumnOfSample(mapping, first));
+    const std::int64_t lastPixel = std::min<std::int64_t>(mapping.ViewWidth - 1, ColumnOfSample(mapping, last - 1));
+    out.Columns = static_cast<std::uint32_t>(lastPixel - firstPixel + 1);
+    out.Cells.assign(static_cast<std::size_t>(out.Columns) * rows, 0);
+    std::uint64_t start = FirstSampleOfColumn(mapping, firstPixel, columns);
+    for (std::int64_t pixel = firstPixel; pixel <= lastPixel; ++pixel) {
+        const std::uint64_t end = FirstSampleOfColumn(mapping, pixel + 1, columns);
+        summary.Reduce(start, end, cells, &out.Cells[static_cast<std::size_t>(pixel - firstPixel) * rows]);
+        start = end;
+    }
+    out.ModelLeft = ModelXOfPixel(mapping, static_cast<double>(firstPixel));
+    out.ModelRight = ModelXOfPixel(mapping, static_cast<double>(lastPixel + 1));
+    return out;
+}
+
+std::vector<TDXVertex> SonogramQuad(const TSonogramTextureCells& texture)
+{
+    if (texture.Columns == 0 || texture.Rows == 0)
+        return {};
+    const float left = static_cast<float>(texture.ModelLeft), right = static_cast<float>(texture.ModelRight);
+    const float top = static_cast<float>(texture.Rows);
+    // Texture x runs across rows (each column's cells are one texture row), texture y along columns.
+    auto corner = [](float x, float y, float u, float v) { return TDXVertex { x, y, 0, { u, v, 0, 1 } }; };
+    return { corner(left, 0, 0, 0), corner(left, top, 1, 0), corner(right, 0, 0, 1),
+             corner(left, top, 1, 0), corner(right, top, 1, 1), corner(right, 0, 0, 1) };
+}

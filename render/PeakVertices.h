@@ -1,0 +1,76 @@
+// Per-frame vertices of the peaks drawing mode: which samples fall into which
+// pixel column of the view, and the envelope (or the plain samples, when they
+// are fewer than the columns) as vertices in the same model space as the
+// decimated geometry, so that the samples transform places both alike.
+// Plain values in, plain values out: no device, no widgets.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "component/SondrelTypes.h"
+#include "render/PeakSummary.h"
+#include "render/SD3DTypes.h"
+
+//! Where samples land on the view: model x of sample s is s x ModelPerSample,
+//! its pixel x is PixelOffset + PixelPerModel x model x (the samples transform
+//! and the camera are affine in x at the samples' depth).
+struct TColumnMapping {
+    double ModelPerSample { 1 }; //!< 0.5 / step for lines, 1 / step for bars and sonogram columns
+    double PixelOffset { 0 };
+    double PixelPerModel { 1 };
+    std::int32_t ViewWidth { 0 }; //!< pixel columns of the view
+};
+
+//! Pixel column (possibly outside the view) of sample Index.
+std::int64_t ColumnOfSample(const TColumnMapping& mapping, std::uint64_t index);
+//! First sample, of Count, whose column is Column or later (Count when none).
+std::uint64_t FirstSampleOfColumn(const TColumnMapping& mapping, std::int64_t column, std::uint64_t count);
+//! Model x of the left edge of pixel column Column.
+double ModelXOfPixel(const TColumnMapping& mapping, double pixel);
+
+//! What the peaks of one graph item are drawn from.
+struct TPeakVertexInput {
+    TColumnMapping Mapping;
+    const TPeakSummary* Summary { nullptr };
+    const TSampleValues* Samples { nullptr }; //!< null when the samples are gone
+    bool Bars { false }; //!< filled envelope instead of a line
+    float Minimum { 0 }; //!< subtracted from every value, as the builders do
+    TFourSingleArray Color { 0, 1, 0, 1 }; //!< line colour; top colour of bars
+    TFourSingleArray BottomColor { 0, 0, 0, 1 }; //!< base colour of bars
+};
+
+//! Vertices of one frame and how to draw them.
+struct TPeakVertices {
+    std::vector<TDXVertex> Vertices;
+    std::uint32_t Topology { D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP };
+    bool PlainSamples { false }; //!< fewer samples than columns: the samples themselves
+};
+
+//! The visible columns' envelope: lines as one vertical span per column (from
+//! the end nearer the previous column) joined column to column; bars as the
+//! filled envelope from 0 to each column's extremes. Work grows with the view
+//! width, not with the sample count.
+TPeakVertices BuildPeakVertices(const TPeakVertexInput& input);
+
+//! A sonogram reduced to the view for one frame: Columns x Rows cells, column
+//! after column, each the loudest cell of the columns it covers, and the model
+//! x span of its quad.
+struct TSonogramTextureCells {
+    std::vector<std::uint32_t> Cells;
+    std::uint32_t Columns { 0 };
+    std::uint32_t Rows { 0 };
+    double ModelLeft { 0 };
+    double ModelRight { 0 };
+    bool PlainColumns { false }; //!< fewer columns than pixels: one texel per column
+};
+
+//! Reduces the visible sonogram columns to the view's pixel columns (or keeps
+//! them as they are when they are fewer than the pixels).
+TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonogramSummary& summary,
+                                     const std::uint32_t* cells);
+
+//! The six vertices of the textured quad: model x Left..Right, y 0..Rows; the
+//! colour's red and green carry the texture coordinates (red across rows,
+//! green along columns).
+std::vector<TDXVertex> SonogramQuad(const TSonogramTextureCells& texture);

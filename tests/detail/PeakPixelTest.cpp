@@ -1,0 +1,249 @@
+// The peaks drawing mode through the component: real frames (surfaceless EGL)
+// read back and compared with a brute-force scan of the samples behind every
+// pixel column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include "component/Sondrel3D.h"
+#include "render/SD3DRenderer.h"
+#include "render/SceneTransforms.h"
+
+namespace {
+
+constexpr std::uint32_t kSamples = 200'000;
+constexpr float kSpike = 0.95f;
+
+bool IsGraphColour(QRgb p) { return qGreen(p) > 100 && qRed(p) < 60 && qBlue(p) < 60; }
+bool IsBright(QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; }
+
+class PeakPixels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        component = std::make_unique<TSondrel3D>();
+        component->OffscreenRendering = true;
+        component->Animate = false;
+        component->Antialiasing = 1; // crisp edges: every pixel is in or out
+        component->ShowSelection = false;
+        component->ShowMarkers = false;
+        component->DetailMode = TSondrelDetailMode::sddmPeaks;
+        component->resize(700, 460);
+        component->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        component->D3DFree(true);
+        component.reset();
+    }
+
+    TSondrelItem* AddItem(TSondrelType type)
+    {
+        TSondrelItem* item = component->Items()->Add();
+        item->DisplayType = type;
+        item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+        item->Axis->AxisY.CustomRangeMaximum = 1.0;
+        item->Axis->AxisY.CustomRangeMinimum = 0.0;
+        item->Axis->AxisY.GridVisible = false;
+        item->Axis->AxisX.GridVisible = false;
+        item->Axis->CenterLine = false;
+        return item;
+    }
+
+    QImage Frame()
+    {
+        component->Render();
+        return component->LastFrame();
+    }
+
+    // Where the samples transform and the camera put model point (X, Y) of graph 0.
+    QPointF ModelToPixel(const TSondrelItem* item, double x, double y) const
+    {
+        const TSondrelGraphItem* g = item->GraphItems->Items(0);
+        const double width = component->RendererObject()->Width();
+        const double height = component->RendererObject()->Height();
+        TBandTransformInput in;
+        in.ViewWidth = width;
+        in.Zoom = item->Zoom;
+        in.MaximumVertexCount = item->MaximumVertexCount();
+        in.GraphAmplitude = g->SampleAmplitude;
+        in.ItemAmplitude = item->SampleAmplitude;
+        in.DisplayType = ResolveDisplayType(g->DisplayType, item->DisplayType);
+        in.SonogramRowCount = g->SonogramRowCount;
+        in.ItemPosition = item->Position();
+        const TMatrix4x4 all = MatrixMultiply(BandWorldMatrix(BandTransformTerms(in, TBandTransformKind::Samples)),
+                                              MatrixMultiply(CameraView(width, 0), CameraProjection()));
+        const auto clip = TransformPoint(all, static_cast<float>(x), static_cast<float>(y), 0);
+        return { (clip[0] / clip[3] + 1) / 2 * width, (1 - clip[1] / clip[3]) / 2 * height };
+    }
+
+    std::unique_ptr<TSondrel3D> component;
+};
+
+struct WaveCase {
+    double zoom;
+    double start; //!< fraction of the scrollable length
+    bool bars;
+};
+
+std::ostream& operator<<(std::ostream& out, const WaveCase& c)
+{
+    return out << (c.bars ? "bars" : "lines") << " zoom " << c.zoom << " start " << c.start;
+}
+
+class PeakWaveform : public PeakPixels, public ::testing::WithParamInterface<WaveCase> { };
+
+TEST_P(PeakWaveform, EveryColumnSpansItsSamplesAndTheSpikeShows)
+{
+    const WaveCase& c = GetParam();
+    // A budget below the sample count: the decimated geometry keeps one sample
+    // in four, while the peaks must still show every one.
+    component->MaximumVertexCount = c.bars ? 150'000 : 50'000;
+    TSondrelItem* item = AddItem(TSondrelType::sdtMono);
+    item->SetLength(kSamples);
+    TSondrelGraphItem* graph = item->GraphItems->Add();
+    graph->Color = 0x00FF00;
+    graph->BottomColor = 0x00FF00;
+    if (c.bars)
+        graph->D3DVertexType = 4;
+    graph->SetSamplesLength(kSamples);
+    auto* samples = static_cast<float*>(graph->Samples);
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> value(-0.4f, 0.4f);
+    for (std::uint32_t i = 0; i < kSamples; ++i)
+        samples[i] = value(random);
+    item->Zoom = c.zoom;
+    item->FPosition = c.start * (kSamples - kSamples / c.zoom);
+
+    ASSERT_TRUE(component->InitD3D(0));
+    const int width = component->RendererObject()->Width();
+    const int height = component->RendererObject()->Height();
+    // A first build fixes the transform; then plant a spike at the view's middle
+    // (between two kept samples of the decimated geometry) and build again.
+    component->CreateVertexesFromSamples(0, 0);
+    const double step = std::max(1.0f, static_cast<float>(double(kSamples) / component->MaximumVertexCount));
+    const double unit = (c.bars ? 1.0 : 0.5) / step;
+    auto pixelOfSample = [&](double s) { return ModelToPixel(item, s * unit, 0).x(); };
+    const double left = pixelOfSample(0), perSample = pixelOfSample(1'000) / 1'000 - left / 1'000;
+    const auto spikeAt = static_cast<std::uint32_t>((width / 2.0 + 0.5 - left) / perSample) | 1u;
+    ASSERT_LT(spikeAt, kSamples);
+    samples[spikeAt] = kSpike;
+    component->CreateVertexesFromSamples(0, 0);
+    const QImage image = Frame();
+    ASSERT_EQ(image.width(), width);
+
+    auto columnOf = [&](std::uint32_t s) { return static_cast<int>(std::floor(pixelOfSample(s))); };
+    auto rowOf = [&](double v) { return ModelToPixel(item, 0, v).y(); };
+    // Brute force: the extremes of every column's samples.
+    std::vector<float> low(width, 1e9f), high(width, -1e9f);
+    for (std::uint32_t s = 0; s < kSamples; ++s) {
+        const int column = columnOf(s);
+        if (column >= 0 && column < width) {
+            low[column] = std::min(low[column], samples[s]);
+            high[column] = std::max(high[column], samples[s]);
+        }
+    }
+    const bool plain = perSample > 1.0;
+    if (plain && c.bars) {
+        // Zoomed in, each sample is a bar of its own from its x to the next
+        // sample's: a column shows the bar over its centre.
+        std::fill(low.begin(), low.end(), 1e9f);
+        std::fill(high.begin(), high.end(), -1e9f);
+        for (int x = 0; x < width; ++x) {
+            const double s = std::floor((x + 0.5 - left) / perSample);
+            if (s >= 0 && s < kSamples)
+                low[x] = high[x] = samples[static_cast<std::uint32_t>(s)];
+        }
+    }
+    int checked = 0;
+    for (int x = 2; x < width - 2; ++x) {
+        if (low[x] > high[x] || (!plain && (low[x - 1] > high[x - 1] || low[x + 1] > high[x + 1])))
+            continue; // a column without a sample (zoomed in), or next to the data's edge
+        int top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            if (IsGraphColour(image.pixel(x, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        const float lowest = c.bars ? std::min(low[x], 0.0f) : low[x];
+        const float highest = c.bars ? std::max(high[x], 0.0f) : high[x];
+        if (c.bars && rowOf(lowest) - rowOf(highest) < 1.5)
+            continue; // a bar too low to cover a pixel's centre
+        ASSERT_GE(bottom, 0) << "nothing drawn in column " << x;
+        // Covers the extremes (rows grow downwards; one pixel for rasterisation).
+        EXPECT_LE(top, rowOf(highest) + 1.5) << "column " << x;
+        EXPECT_GE(bottom, rowOf(lowest) - 1.5) << "column " << x;
+        if (!plain) {
+            // And no more: bars exactly, lines at most half-way to the neighbours (the joins).
+            const float allowedHigh = c.bars ? highest : std::max({ high[x], (high[x] + high[x - 1]) / 2, (high[x] + high[x + 1]) / 2 });
+            const float allowedLow = c.bars ? lowest : std::min({ low[x], (low[x] + low[x - 1]) / 2, (low[x] + low[x + 1]) / 2 });
+            EXPECT_GE(top, rowOf(allowedHigh) - 1.5) << "column " << x;
+            EXPECT_LE(bottom, rowOf(allowedLow) + 1.5) << "column " << x;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, plain ? 100 : width / 2);
+    // The spike: its column reaches its height.
+    const int spikeColumn = columnOf(spikeAt);
+    ASSERT_GE(spikeColumn, 0);
+    ASSERT_LT(spikeColumn, width);
+    bool spikeShown = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int y = static_cast<int>(rowOf(kSpike)) + dy;
+            spikeShown = spikeShown || IsGraphColour(image.pixel(spikeColumn + dx, y));
+        }
+    EXPECT_TRUE(spikeShown) << "spike at sample " << spikeAt << ", column " << spikeColumn;
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, PeakWaveform,
+                         ::testing::Values(WaveCase { 1, 0, false }, WaveCase { 7.3, 0, false }, WaveCase { 7.3, 0.61, false },
+                                           WaveCase { 7.3, 1, false }, WaveCase { 1000, 0.25, false },
+                                           WaveCase { 1000, 0.93, false }, WaveCase { 1, 0, true },
+                                           WaveCase { 7.3, 0.42, true }, WaveCase { 1000, 0.5, true }));
+
+TEST_F(PeakPixels, OneLoudSonogramColumnAmongAHundredThousandShowsAtZoomOne)
+{
+    constexpr std::uint32_t rows = 8, columns = 100'000, loud = 61'234;
+    for (const TSondrelDetailMode mode : { TSondrelDetailMode::sddmPeaks, TSondrelDetailMode::sddmSeed }) {
+        SCOPED_TRACE(mode == TSondrelDetailMode::sddmPeaks ? "peaks" : "decimated");
+        component->DetailMode = mode;
+        component->Items()->Clear();
+        TSondrelItem* item = AddItem(TSondrelType::sdtSonogramMono);
+        item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartAutomaticMaximum; // rows fill the band
+        item->SetLength(columns);
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->D3DVertexType = 4;
+        graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+        graph->SonogramRowCount = rows;
+        graph->SetSamplesLength(columns);
+        auto* cells = static_cast<std::uint32_t*>(graph->Samples);
+        std::fill(cells, cells + std::size_t(columns) * rows, 0xFF202020u);
+        std::fill(cells + std::size_t(loud) * rows, cells + std::size_t(loud + 1) * rows, 0xFFFFFFFFu);
+        ASSERT_TRUE(component->InitD3D(0));
+        component->CreateVertexesFromSamples(0, 0);
+        const QImage image = Frame();
+        // The decimated geometry keeps columns 0, 3.2, 6.4, ... and so skips this one.
+        const double step = 2.0 * columns * rows / component->MaximumVertexCount;
+        const double x = ModelToPixel(item, (loud + 0.5) / step, rows / 2.0).x();
+        const int y = static_cast<int>(ModelToPixel(item, (loud + 0.5) / step, rows / 2.0).y());
+        bool bright = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            bright = bright || IsBright(image.pixel(static_cast<int>(x) + dx, y));
+        EXPECT_EQ(bright, mode == TSondrelDetailMode::sddmPeaks) << "column " << x << " row " << y;
+        // Away from it, the quiet cells.
+        const QRgb quiet = image.pixel(static_cast<int>(x) - 40, y);
+        EXPECT_NEAR(qRed(quiet), 0x20, 2);
+        component->D3DFree(true);
+    }
+}
+
+} // namespace
