@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
@@ -45,9 +46,19 @@ TEST(FrameWindow, DrawsIntoTheViewPanelsWindow)
     EXPECT_EQ(qGreen(centre), 0);
     EXPECT_EQ(qBlue(centre), 0);
     // What the window shows is the presented frame.
-    const QImage shown = component.PanelSample->screen()->grabWindow(component.PanelSample->winId()).toImage();
+    // The image travels on the renderer's X connection, the grab on Qt's: wait
+    // until the server shows it (bounded, as a guard only).
+    QImage shown;
+    QRgb shownCentre = 0;
+    const bool arrived = QTest::qWaitFor([&] {
+        shown = component.PanelSample->screen()->grabWindow(component.PanelSample->winId()).toImage();
+        if (shown.isNull())
+            return false;
+        shownCentre = shown.pixel(shown.width() / 2, shown.height() / 2);
+        return qRed(shownCentre) == 0x40;
+    }, 10000);
+    EXPECT_TRUE(arrived);
     ASSERT_FALSE(shown.isNull());
-    const QRgb shownCentre = shown.pixel(shown.width() / 2, shown.height() / 2);
     EXPECT_EQ(qRed(shownCentre), 0x40);
     EXPECT_EQ(qGreen(shownCentre), 0);
     component.D3DFree(false);
