@@ -11,6 +11,7 @@
 class TSondrelItem;
 class TSondrelGraphItems;
 struct TPeakState;
+class TPeakSource;
 
 //! Sample element layouts (the samples buffer is a contiguous block of these).
 using TSDGISample = float;
@@ -86,6 +87,9 @@ public:
     //! Min/max summary of the peaks drawing mode (null in the decimated mode);
     //! guarded by the item's render lock.
     std::shared_ptr<TPeakState> PeakState;
+    //! Peaks of a recording longer than the samples hold (the peaks drawing
+    //! mode draws from it when set); guarded by the item's render lock.
+    std::shared_ptr<TPeakSource> PeakSource;
     //! Held while the samples buffer is resized or freed and while a frame reads
     //! it; nothing else is locked under it.
     std::mutex SamplesLock;

@@ -7,6 +7,7 @@
 
 #include "LoadingArithmetic.h"
 #include "component/Sondrel3D.h"
+#include "render/PeakSource.h"
 
 namespace sondrel::library {
 namespace {
@@ -72,6 +73,15 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     const bool roomless = plan.Capacity > 0 && std::any_of(destinations.begin(), destinations.end(), [](float* d) { return d == nullptr; });
     TWaveformDecimator decimator(plan.Step, roomless ? 0 : plan.Capacity);
 
+    // The peaks mode summarises every frame of each channel as it streams past.
+    const bool peaks = component.DetailMode == TSondrelDetailMode::sddmPeaks;
+    const std::uint64_t expectedFrames = reading.TotalBytes / 4 / reading.Channels;
+    const std::uint64_t blockLength = TPeakSummary::BlockLengthFor(expectedFrames, MaximumSummaryBlocks);
+    std::vector<TPeakBlockBuilder> summaries;
+    if (peaks)
+        for (std::uint32_t c = 0; c < destinationCount; ++c)
+            summaries.emplace_back(blockLength, expectedFrames);
+
     // Requests stay below the two request flags of the length word.
     const std::uint64_t frameBytes = std::uint64_t {4} * reading.Channels;
     const std::uint64_t largestRequest = std::min<std::uint64_t>(frameBytes << 20, (BASS_DATA_FLOAT - 1) / frameBytes * frameBytes);
@@ -85,7 +95,13 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
         if (got == readFailed || got == 0)
             break;
         const std::uint64_t gotBytes = std::min<std::uint64_t>(got, request);
-        decimator.Consume(block.data(), gotBytes / 4 / reading.Channels, reading.Channels, destinations.data(), destinationCount);
+        const std::uint64_t frames = gotBytes / 4 / reading.Channels;
+        decimator.Consume(block.data(), frames, reading.Channels, destinations.data(), destinationCount);
+        for (std::uint32_t c = 0; c < summaries.size(); ++c) {
+            const float* value = block.data() + c;
+            for (std::uint64_t f = 0; f < frames; ++f, value += reading.Channels)
+                summaries[c].Add(*value);
+        }
         OfferProgress(progress, audio, channel, stretch, bytesRead);
         if (stretch.Limited) {
             bytesRead += gotBytes;
@@ -97,6 +113,20 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     reading.Dropped = decimator.Dropped();
     for (std::uint32_t c = 0; c < destinationCount; ++c)
         item->GraphItems->Items(static_cast<std::int32_t>(c))->SetSamplesLength(reading.Taken);
+    if (peaks)
+        reading.Requests = std::make_shared<TPeakRequests>();
+    for (std::uint32_t c = 0; c < destinationCount; ++c) {
+        std::shared_ptr<TPeakSource> source;
+        if (peaks)
+            source = std::make_shared<TPeakSource>(summaries[c].Finish(), plan.Step, reading.Requests);
+        TSondrelGraphItem* graph = item->GraphItems->Items(static_cast<std::int32_t>(c));
+        {
+            std::lock_guard lock(item->RenderCriticalSection);
+            graph->PeakSource = source;
+        }
+        if (source)
+            reading.Sources.push_back(std::move(source));
+    }
     return reading;
 }
 

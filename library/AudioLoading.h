@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "BindAudioLibrary.h"
 
+class TPeakRequests;
+class TPeakSource;
 class TSondrel3D;
 
 namespace sondrel::library {
@@ -38,7 +42,16 @@ struct TWaveformReading {
     std::uint64_t Capacity { 0 }; //!< C, samples sized per graph item while reading
     std::uint64_t Taken { 0 }; //!< samples kept per graph item (their final sample count)
     std::uint64_t Dropped { 0 }; //!< kept frames beyond C (the channel delivered more than it reported)
+    //! The peaks drawing mode: a summary of every frame per graph item filled
+    //! (Sources[c] for audio channel c, also set as the graph item's PeakSource),
+    //! and the requests for exact frames they share. Empty otherwise.
+    std::vector<std::shared_ptr<TPeakSource>> Sources;
+    std::shared_ptr<TPeakRequests> Requests;
 };
+
+//! Pairs of level 0 a channel's summary of all frames holds at most: 2^21 pairs
+//! of 12 bytes, with the levels above under 50 MB per channel whatever the length.
+inline constexpr std::uint64_t MaximumSummaryBlocks = std::uint64_t {1} << 21;
 
 //! What a sonogram reading did.
 struct TSonogramReading {
@@ -53,6 +66,8 @@ struct TSonogramReading {
 //! receiving audio channel c as 32-bit floats, within the component's MaximumVertexCount per channel.
 //! The graph items' samples are sized to C while reading and set to the samples kept at the end. Reads
 //! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
+//! In the component's peaks drawing mode the same pass also summarises every frame (not only the
+//! kept ones) into each graph item's PeakSource; in the seed mode the graph items lose any PeakSource.
 TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
                                      const TAudioStretch& stretch, const TLoadProgress& progress);
 

@@ -344,6 +344,7 @@ void TSondrel3DWindow::CloseFile()
         return;
     FSondrel3D->Items()->Clear();
     FSondrel3D->StopRendering();
+    FWindowReader.reset();
     ReleaseChannel();
     DetachForwarding();
     FDontFreeBASSChannel = false;
@@ -469,9 +470,13 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
             }
         };
     }
-    if (kind == TLoadKind::Waveform)
-        ReadWaveformSamples(*FSondrel3D, audio, channel, stretch, progress);
-    else
+    if (kind == TLoadKind::Waveform) {
+        const TWaveformReading reading = ReadWaveformSamples(*FSondrel3D, audio, channel, stretch, progress);
+        // A file's own channel stays open for the peaks view's exact frames; a host's channel is the
+        // host's to play and seek, so its views keep the summary.
+        if (fromFile && !reading.Sources.empty())
+            FWindowReader = std::make_unique<TWaveformWindowReader>(audio, channel, 0, reading);
+    } else
         ReadSonogramCells(*FSondrel3D, audio, channel, stretch, progress);
 
     TSondrelItem* item = FSondrel3D->Items()->Find(0);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "BindAudioLibrary.h"
+#include "WaveformWindowReader.h"
 #include "Sondrel3DLibraryDefs.h"
 
 class TSondrel3D;
@@ -72,6 +73,9 @@ public:
     TCallbackField<TCustomControlClickCallback> CustomControlClickCallback { nullptr };
     BASS_CHANNELINFO FChannelInfo {}; //!< the channel shown
     bool FDontFreeBASSChannel = false; //!< the channel shown is the host's
+    //! Re-reads the frames a peaks view shows at sample level from a loaded file's channel (peaks
+    //! mode only); gone before the channel is freed.
+    std::unique_ptr<sondrel::library::TWaveformWindowReader> FWindowReader;
     QString FCustomControlsString; //!< the copy of CustomControls
 
     //! True while a load reads (its progress callback may call back into the library).

@@ -6,6 +6,8 @@
 
 #include "component/Sondrel3D.h"
 #include "render/FrameBands.h"
+#include "render/PeakSource.h"
+#include "render/PeakSourceGeometry.h"
 #include "render/SD3DRenderer.h"
 #include "render/SceneTransforms.h"
 #include "render/VertexColor.h"
@@ -125,6 +127,8 @@ bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t
     const std::shared_ptr<TPeakState> state = graphItem->PeakState;
     if (!state)
         return false;
+    if (const std::shared_ptr<TPeakSource> source = graphItem->PeakSource; source && state->Kind != TSampleGeometryKind::Sonogram)
+        return DrawPeakSource(component, renderer, index, graphIndex, *state, *source);
     const double viewWidth = RendererViewWidth(&renderer);
     const double unit = state->Kind == TSampleGeometryKind::Lines ? 0.5 : 1.0;
     const TColumnMapping mapping = PeakColumnMapping(component, viewWidth, index, graphIndex, unit / state->Step);

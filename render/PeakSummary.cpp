@@ -34,10 +34,34 @@ TPeakSummary::TPeakSummary(const TSampleValues& samples) : FSampleCount(samples.
         const std::uint64_t end = std::min(samples.Count, (b + 1) * BlockSize);
         TPeakRange range;
         for (std::uint64_t i = b * BlockSize; i < end; ++i)
-            range.Take(samples.At(i));
+            range.Take(samples.At(samples.Offset + i));
         level[b] = range;
     }
     FLevels.push_back(std::move(level));
+    BuildLevelsAbove();
+}
+
+TPeakSummary::TPeakSummary(std::vector<TPeakRange> blocks, std::uint64_t sampleCount, std::uint64_t blockLength)
+    : FSampleCount(sampleCount), FBlockLength(std::max<std::uint64_t>(1, blockLength))
+{
+    // Blocks beyond the samples would answer for samples that do not exist.
+    blocks.resize(std::min<std::uint64_t>(blocks.size(), (sampleCount + FBlockLength - 1) / FBlockLength));
+    if (blocks.empty())
+        return;
+    FLevels.push_back(std::move(blocks));
+    BuildLevelsAbove();
+}
+
+std::uint64_t TPeakSummary::BlockLengthFor(std::uint64_t sampleCount, std::uint64_t maximumBlocks)
+{
+    std::uint64_t length = BlockSize;
+    while (length < (std::uint64_t {1} << 40) && (sampleCount + length - 1) / length > std::max<std::uint64_t>(1, maximumBlocks))
+        length *= 2;
+    return length;
+}
+
+void TPeakSummary::BuildLevelsAbove()
+{
     while (FLevels.back().size() > 1) {
         const std::vector<TPeakRange>& below = FLevels.back();
         std::vector<TPeakRange> above((below.size() + 1) / 2);
@@ -77,26 +101,48 @@ TPeakRange TPeakSummary::Range(std::uint64_t first, std::uint64_t last, const TS
     TPeakRange range;
     if (first >= last || FLevels.empty())
         return range;
-    const bool exact = samples && samples->First && samples->Count >= FSampleCount;
-    std::uint64_t firstBlock = first / BlockSize;
-    std::uint64_t lastBlock = (last + BlockSize - 1) / BlockSize; // exclusive
+    const bool exact = samples && samples->Covers(first, last);
+    const std::uint64_t block = FBlockLength;
+    std::uint64_t firstBlock = first / block;
+    std::uint64_t lastBlock = (last + block - 1) / block; // exclusive
     if (exact) {
         // Read the partial blocks at both ends sample by sample.
-        if (first % BlockSize != 0 || lastBlock == firstBlock + 1) {
-            const std::uint64_t end = std::min(last, (firstBlock + 1) * BlockSize);
+        if (first % block != 0 || lastBlock == firstBlock + 1) {
+            const std::uint64_t end = std::min(last, (firstBlock + 1) * block);
             for (std::uint64_t i = first; i < end; ++i)
                 range.Take(samples->At(i));
             ++firstBlock;
         }
-        if (firstBlock < lastBlock && last % BlockSize != 0 && last < FSampleCount) {
+        if (firstBlock < lastBlock && last % block != 0 && last < FSampleCount) {
             --lastBlock;
-            for (std::uint64_t i = lastBlock * BlockSize; i < last; ++i)
+            for (std::uint64_t i = lastBlock * block; i < last; ++i)
                 range.Take(samples->At(i));
         }
     }
     if (firstBlock < lastBlock)
         range.Take(BlockRange(firstBlock, lastBlock));
     return range;
+}
+
+TPeakBlockBuilder::TPeakBlockBuilder(std::uint64_t blockLength, std::uint64_t expectedSamples)
+    : FBlockLength(std::max<std::uint64_t>(1, blockLength))
+{
+    FBlocks.reserve(static_cast<std::size_t>(expectedSamples / FBlockLength + 1));
+}
+
+void TPeakBlockBuilder::CloseBlock()
+{
+    FBlocks.push_back(FCurrent);
+    FCount += FInBlock;
+    FCurrent = {};
+    FInBlock = 0;
+}
+
+TPeakSummary TPeakBlockBuilder::Finish()
+{
+    if (FInBlock > 0)
+        CloseBlock();
+    return TPeakSummary(std::move(FBlocks), FCount, FBlockLength);
 }
 
 std::uint64_t CellKey(std::uint32_t cell)

@@ -19,44 +19,86 @@ struct TPeakRange {
     void Take(const TPeakRange& other);
 };
 
-//! Samples read as values: Count values, Stride bytes apart, from First.
+//! Samples read as values: Count values, Stride bytes apart, from First, which
+//! holds sample Offset (a stretch of a longer series; 0: from its start).
 struct TSampleValues {
     const void* First { nullptr };
     std::size_t Stride { sizeof(float) };
     std::uint64_t Count { 0 };
+    std::uint64_t Offset { 0 };
     float At(std::uint64_t index) const
     {
         float value;
-        __builtin_memcpy(&value, static_cast<const char*>(First) + index * Stride, sizeof value);
+        __builtin_memcpy(&value, static_cast<const char*>(First) + (index - Offset) * Stride, sizeof value);
         return value;
+    }
+    //! Whether samples First to Last - 1 are all held.
+    bool Covers(std::uint64_t first, std::uint64_t last) const
+    {
+        return First && first >= Offset && last <= Offset + Count;
     }
 };
 
-//! A pyramid of min/max pairs: level 0 holds one pair per block of BlockSize
+//! A pyramid of min/max pairs: level 0 holds one pair per block of BlockLength
 //! samples, each higher level one pair per two pairs below it.
 class TPeakSummary {
 public:
-    //! Samples per pair of level 0. With 4-byte samples the whole pyramid takes
-    //! at most 2 x 12 / (4 x 32), under a fifth of their memory.
+    //! Samples per pair of level 0 of a summary built from samples in memory.
+    //! With 4-byte samples the whole pyramid takes at most 2 x 12 / (4 x 32),
+    //! under a fifth of their memory.
     static constexpr std::uint64_t BlockSize = 32;
 
     TPeakSummary() = default;
     //! Builds the pyramid from every sample in one pass.
     explicit TPeakSummary(const TSampleValues& samples);
+    //! Builds the pyramid over level 0 made elsewhere: Blocks[b] holds the
+    //! extremes of samples b x BlockLength to (b + 1) x BlockLength - 1 of
+    //! SampleCount (a recording summarised while it is read).
+    TPeakSummary(std::vector<TPeakRange> blocks, std::uint64_t sampleCount, std::uint64_t blockLength);
+
+    //! The smallest power of two, at least BlockSize, whose blocks summarise
+    //! SampleCount samples in at most MaximumBlocks pairs.
+    static std::uint64_t BlockLengthFor(std::uint64_t sampleCount, std::uint64_t maximumBlocks);
 
     //! Extremes of samples First to Last - 1. Partial blocks at the ends are read
     //! from Samples when given (exact); without them the whole blocks are taken.
     TPeakRange Range(std::uint64_t first, std::uint64_t last, const TSampleValues* samples) const;
 
     std::uint64_t SampleCount() const { return FSampleCount; }
+    std::uint64_t BlockLength() const { return FBlockLength; }
     //! Bytes held by the pyramid.
     std::size_t MemoryBytes() const;
     std::size_t LevelCount() const { return FLevels.size(); }
 
 private:
     TPeakRange BlockRange(std::uint64_t firstBlock, std::uint64_t lastBlock) const;
+    void BuildLevelsAbove();
     std::uint64_t FSampleCount = 0;
+    std::uint64_t FBlockLength = BlockSize;
     std::vector<std::vector<TPeakRange>> FLevels;
+};
+
+//! Level 0 of a summary built while samples stream in, one value at a time.
+class TPeakBlockBuilder {
+public:
+    //! ExpectedSamples only reserves room; more or fewer may come.
+    TPeakBlockBuilder(std::uint64_t blockLength, std::uint64_t expectedSamples);
+    void Add(float value)
+    {
+        FCurrent.Take(value);
+        if (++FInBlock == FBlockLength)
+            CloseBlock();
+    }
+    //! The summary of every value added.
+    TPeakSummary Finish();
+
+private:
+    void CloseBlock();
+    std::uint64_t FBlockLength;
+    std::uint64_t FInBlock = 0;
+    std::uint64_t FCount = 0;
+    TPeakRange FCurrent;
+    std::vector<TPeakRange> FBlocks;
 };
 
 //! The largest of sonogram cells in the sense of their lightness: cells are

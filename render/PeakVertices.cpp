@@ -27,7 +27,7 @@ std::uint64_t FirstSampleOfColumn(const TColumnMapping& mapping, std::int64_t co
 
 double ModelXOfPixel(const TColumnMapping& mapping, double pixel)
 {
-    return (pixel - mapping.PixelOffset) / mapping.PixelPerModel;
+    return (pixel - mapping.PixelOffset) / mapping.PixelPerModel - mapping.ModelOrigin;
 }
 
 namespace {
@@ -48,9 +48,10 @@ void PlainSamples(const TPeakVertexInput& input, const TVisibleSamples& visible,
     out.PlainSamples = true;
     const TSampleValues& samples = *input.Samples;
     // One sample beyond each edge, so that the line leaves the view at its sides.
-    const std::uint64_t first = visible.First > 0 ? visible.First - 1 : 0;
-    const std::uint64_t last = std::min(count, visible.Last + 1);
+    const std::uint64_t first = std::max(samples.Offset, visible.First > 0 ? visible.First - 1 : 0);
+    const std::uint64_t last = std::min({ count, visible.Last + 1, samples.Offset + samples.Count });
     const double unit = input.Mapping.ModelPerSample;
+    const double origin = input.Mapping.ModelOrigin;
     if (input.Bars) {
         out.Topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
         for (std::uint64_t s = first; s < last; ++s) {
@@ -58,7 +59,7 @@ void PlainSamples(const TPeakVertexInput& input, const TVisibleSamples& visible,
             if (std::isnan(v))
                 continue;
             const float y = static_cast<float>(static_cast<double>(v) - input.Minimum);
-            const float left = static_cast<float>(s * unit), right = static_cast<float>((s + 1) * unit);
+            const float left = static_cast<float>(s * unit - origin), right = static_cast<float>((s + 1) * unit - origin);
             const auto& top = input.Color;
             const auto& bottom = input.BottomColor;
             out.Vertices.insert(out.Vertices.end(), { { left, y, 0, top }, { left, 0, 0, bottom }, { right, 0, 0, bottom },
@@ -71,7 +72,7 @@ void PlainSamples(const TPeakVertexInput& input, const TVisibleSamples& visible,
         const float v = samples.At(s);
         if (std::isnan(v))
             continue;
-        out.Vertices.push_back({ static_cast<float>(s * unit), static_cast<float>(static_cast<double>(v) - input.Minimum), 0,
+        out.Vertices.push_back({ static_cast<float>(s * unit - origin), static_cast<float>(static_cast<double>(v) - input.Minimum), 0,
                                  input.Color });
     }
 }
@@ -88,7 +89,7 @@ TPeakVertices BuildPeakVertices(const TPeakVertexInput& input)
     const TVisibleSamples visible = VisibleSamples(mapping, count);
     if (visible.First >= visible.Last)
         return out;
-    const bool haveSamples = input.Samples && input.Samples->First && input.Samples->Count >= count;
+    const bool haveSamples = input.Samples && input.Samples->Covers(visible.First, visible.Last);
     if (haveSamples && visible.Last - visible.First < static_cast<std::uint64_t>(mapping.ViewWidth)) {
         PlainSamples(input, visible, count, out);
         return out;
@@ -157,8 +158,8 @@ TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonog
         const std::uint64_t to = std::min(columns, last + 1);
         out.Columns = static_cast<std::uint32_t>(to - from);
         out.Cells.assign(cells + from * rows, cells + to * rows);
-        out.ModelLeft = static_cast<double>(from) * unit;
-        out.ModelRight = static_cast<double>(to) * unit;
+        out.ModelLeft = static_cast<double>(from) * unit - mapping.ModelOrigin;
+        out.ModelRight = static_cast<double>(to) * unit - mapping.ModelOrigin;
         return out;
     }
     const std::int64_t firstPixel = std::max<std::int64_t>(0, ColumnOfSample(mapping, first));

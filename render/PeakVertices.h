@@ -20,20 +20,24 @@ struct TColumnMapping {
     double PixelOffset { 0 };
     double PixelPerModel { 1 };
     std::int32_t ViewWidth { 0 }; //!< pixel columns of the view
+    //! Subtracted from the model x of every vertex: a long recording's
+    //! vertices stay near 0, where single precision still tells samples apart.
+    double ModelOrigin { 0 };
 };
 
 //! Pixel column (possibly outside the view) of sample Index.
 std::int64_t ColumnOfSample(const TColumnMapping& mapping, std::uint64_t index);
 //! First sample, of Count, whose column is Column or later (Count when none).
 std::uint64_t FirstSampleOfColumn(const TColumnMapping& mapping, std::int64_t column, std::uint64_t count);
-//! Model x of the left edge of pixel column Column.
+//! Model x (less ModelOrigin) of the left edge of pixel column Column.
 double ModelXOfPixel(const TColumnMapping& mapping, double pixel);
 
 //! What the peaks of one graph item are drawn from.
 struct TPeakVertexInput {
     TColumnMapping Mapping;
     const TPeakSummary* Summary { nullptr };
-    const TSampleValues* Samples { nullptr }; //!< null when the samples are gone
+    //! Null when the samples are gone; may hold only a stretch of them.
+    const TSampleValues* Samples { nullptr };
     bool Bars { false }; //!< filled envelope instead of a line
     float Minimum { 0 }; //!< subtracted from every value, as the builders do
     TFourSingleArray Color { 0, 1, 0, 1 }; //!< line colour; top colour of bars
