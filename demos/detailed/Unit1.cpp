@@ -16,6 +16,7 @@
 #include "demos/common/DemoFonts.h"
 #include "demos/common/DemoMessages.h"
 #include "demos/common/DemoTrace.h"
+#include "demos/common/ExactPeaksOption.h"
 #include "demos/detailed/DetailedDataSets.h"
 
 namespace {
@@ -154,15 +155,19 @@ void TForm1::CreateControls()
     LabelMarker = new QLabel(marker);
     LabelMarker->setGeometry(8, 14, 170, 15);
 
-    QGroupBox* help = group(QStringLiteral(" Help: "), QRect(671, 600, 317, 110), akLeft | akRight | akBottom);
+    QGroupBox* options = group(QStringLiteral(" Options: "), QRect(671, 600, 100, 110), bottomLeft);
+    CheckExactPeaks = CreateExactPeaksCheck(options);
+    CheckExactPeaks->setGeometry(8, 18, 88, 20);
+
+    QGroupBox* help = group(QStringLiteral(" Help: "), QRect(777, 600, 211, 110), akLeft | akRight | akBottom);
     auto* helpText = new QPlainTextEdit(help);
     helpText->setReadOnly(true);
     helpText->setFrameShape(QFrame::NoFrame);
     helpText->setPlainText(kHelpLines.join(QLatin1Char('\n')));
-    helpText->setGeometry(8, 18, 301, 86);
+    helpText->setGeometry(8, 18, 195, 86);
     // The text follows the group's width.
-    auto* helpPlacer = new TAnchorPlacer(help, QSize(317, 110));
-    helpPlacer->Place(helpText, QRect(8, 18, 301, 86), akLeft | akTop | akRight | akBottom);
+    auto* helpPlacer = new TAnchorPlacer(help, QSize(211, 110));
+    helpPlacer->Place(helpText, QRect(8, 18, 195, 86), akLeft | akTop | akRight | akBottom);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(20);
@@ -221,6 +226,9 @@ void TForm1::ConnectHandlers()
     onSelected(RadioXBoth, [this] { Handle("x axis both", [this] { SetAxisXPosition(3); }); });
     onSelected(RadioXBottom, [this] { Handle("x axis bottom", [this] { SetAxisXPosition(1); }); });
     onSelected(RadioXTop, [this] { Handle("x axis top", [this] { SetAxisXPosition(2); }); });
+    connect(CheckExactPeaks, &QCheckBox::toggled, this, [this](bool ticked) {
+        Handle("exact peaks", [this, ticked] { ApplyExactPeaks(*Sondrel3D1, ticked); });
+    });
     connect(CheckShowAxisY, &QCheckBox::toggled, this, [this](bool ticked) {
         Handle("show y axis", [this, ticked] {
             if (TSondrelItem* item = Item0()) {

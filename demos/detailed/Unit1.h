@@ -44,6 +44,7 @@ public:
     QRadioButton* RadioXBottom = nullptr;
     QRadioButton* RadioXTop = nullptr;
     QCheckBox* CheckShowAxisX = nullptr;
+    QCheckBox* CheckExactPeaks = nullptr;
     QPushButton* ButtonZoom = nullptr;
     QPushButton* ButtonShowAll = nullptr;
     QPushButton* ButtonSelectAll = nullptr;

@@ -1,6 +1,7 @@
 #include "demos/sonogram/Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "demos/common/DemoFonts.h"
 #include "demos/common/DemoMessages.h"
 #include "demos/common/DemoTrace.h"
+#include "demos/common/ExactPeaksOption.h"
 #include "demos/tovrin/FormProgress.h"
 
 namespace {
@@ -70,6 +72,8 @@ void TForm1::CreateControls()
     ButtonShowAll = button(QStringLiteral("Show All"), QRect(201, 685, 75, 25));
     ButtonSelectAll = button(QStringLiteral("Select All"), QRect(288, 685, 75, 25));
     ButtonAddMarker = button(QStringLiteral("Add Marker"), QRect(369, 685, 75, 25));
+    CheckExactPeaks = CreateExactPeaksCheck(this);
+    FPlacer->Place(CheckExactPeaks, QRect(456, 687, 110, 21), akLeft | akBottom);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(20);
@@ -98,6 +102,7 @@ void TForm1::ConnectHandlers()
     connect(ButtonShowAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->ShowAll(); }); });
     connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->SelectAll(); }); });
     connect(ButtonAddMarker, &QPushButton::clicked, this, [this] { Handle([this] { AddMarker(); }); });
+    connect(CheckExactPeaks, &QCheckBox::toggled, this, [this](bool checked) { Handle([&] { ApplyExactPeaks(*Sondrel3D1, checked); }); });
     connect(Timer1, &QTimer::timeout, this,
             [this] { RunSilently([this] { setWindowTitle(kTimerTitle + QString::number(Sondrel3D1->FPS())); }); });
 }

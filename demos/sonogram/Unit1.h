@@ -10,6 +10,7 @@
 
 #include "BindAudioLibrary.h"
 
+class QCheckBox;
 class QPushButton;
 class QTimer;
 class TAnchorPlacer;
@@ -33,6 +34,7 @@ public:
     QPushButton* ButtonShowAll = nullptr;
     QPushButton* ButtonSelectAll = nullptr;
     QPushButton* ButtonAddMarker = nullptr;
+    QCheckBox* CheckExactPeaks = nullptr;
     QTimer* Timer1 = nullptr;
     TForm2* Form2 = nullptr; //!< the progress window
     QString FileName; //!< the file shown

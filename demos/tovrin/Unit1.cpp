@@ -1,6 +1,7 @@
 #include "demos/tovrin/Unit1.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include "LinkedAudioLibrary.h"
 #include "Sondrel3DAudio.h"
 #include "TimeTexts.h"
+#include "WaveformWindowReader.h"
 #include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
 #include "demos/common/Anchors.h"
@@ -28,6 +30,7 @@
 #include "demos/common/DemoLogo.h"
 #include "demos/common/DemoMessages.h"
 #include "demos/common/DemoTrace.h"
+#include "demos/common/ExactPeaksOption.h"
 #include "demos/tovrin/FormProgress.h"
 
 namespace {
@@ -76,6 +79,7 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1()
 {
     Sondrel3D1->StopRendering(); // the render thread asks the back end for positions
+    CloseDecoding();
     BASS_Stop();
     BASS_Free();
 }
@@ -125,6 +129,8 @@ void TForm1::CreateControls()
     ComboSelection->addItems({ QStringLiteral("Global Selection"), QStringLiteral("Item Selection") });
     ComboSelection->setCurrentIndex(1);
     ComboSelection->setGeometry(8, 86, 150, 22);
+    CheckExactPeaks = CreateExactPeaksCheck(options);
+    CheckExactPeaks->setGeometry(8, 112, 160, 20);
     auto note = [&](const QString& text, const QRect& place) {
         auto* label = new QLabel(text, options);
         label->setWordWrap(true);
@@ -238,6 +244,7 @@ void TForm1::ConnectHandlers()
     connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->SelectAll(); }); });
     connect(ButtonAddMarker, &QPushButton::clicked, this, [this] { Handle([this] { AddMarker(); }); });
     connect(CheckScroll, &QCheckBox::toggled, this, [this](bool checked) { Sondrel3D1->SampleScroll = checked; });
+    connect(CheckExactPeaks, &QCheckBox::toggled, this, [this](bool checked) { Handle([&] { ApplyExactPeaks(*Sondrel3D1, checked); }); });
     connect(ComboSelection, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { SelectionListChanged(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] {
         RunSilently([this] {
@@ -283,6 +290,7 @@ bool TForm1::OpenFile(const QString& fileName)
     Sondrel3D1->StopRendering();
     const std::uint32_t old = FChannel.exchange(0);
     FreeAudioChannel(old); // its syncs go with it
+    CloseDecoding();
     FSync = 0;
     FSelectionGraph = -1;
 
@@ -354,9 +362,11 @@ void TForm1::ReadSamples(const QString& fileName)
     struct TReadingEnd {
         TForm1* Form;
         std::uint32_t Channel;
+        bool Keep = false; //!< the channel stays open for the exact frames
         ~TReadingEnd()
         {
-            FreeAudioChannel(Channel);
+            if (!Keep)
+                FreeAudioChannel(Channel);
             Form->Form2->hide();
             Form->setEnabled(true);
             Form->FLoading = false;
@@ -371,9 +381,20 @@ void TForm1::ReadSamples(const QString& fileName)
             QApplication::processEvents();
         }
     };
-    sondrel::library::ReadWaveformSamples(*Sondrel3D1, FAudio, decoding, {}, progress);
+    const sondrel::library::TWaveformReading reading = sondrel::library::ReadWaveformSamples(*Sondrel3D1, FAudio, decoding, {}, progress);
+    if (!reading.Sources.empty()) {
+        FWindowReader = std::make_unique<sondrel::library::TWaveformWindowReader>(FAudio, decoding, 0, reading);
+        FDecoding = decoding;
+        end.Keep = true;
+    }
     if (TSondrelItem* item = Item0())
         item->SetLength(static_cast<double>(BASS_ChannelGetLength(decoding, BASS_POS_BYTE)));
+}
+
+void TForm1::CloseDecoding()
+{
+    FWindowReader.reset(); // before its channel goes
+    FreeAudioChannel(std::exchange(FDecoding, 0));
 }
 
 void TForm1::SelectionListChanged()

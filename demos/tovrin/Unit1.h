@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include <QWidget>
 
 #include "BindAudioLibrary.h"
+
+namespace sondrel::library {
+class TWaveformWindowReader;
+}
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +43,7 @@ public:
     QRadioButton* RadioLines = nullptr;
     QRadioButton* RadioTriangles = nullptr;
     QCheckBox* CheckScroll = nullptr;
+    QCheckBox* CheckExactPeaks = nullptr;
     QComboBox* ComboSelection = nullptr;
     QLabel* LabelLength = nullptr;
     QLabel* LabelSelectionStart = nullptr;
@@ -63,6 +69,8 @@ private:
     void Handle(Body&& body);
     void OpenClicked();
     void ReadSamples(const QString& fileName);
+    //! Stops re-reading exact frames and closes the channel they came from.
+    void CloseDecoding();
     void SelectionListChanged();
     void AddMarker();
     void SetSelectionEndSync(double selectionEnd);
@@ -75,6 +83,9 @@ private:
     sondrel::library::AudioLibraryFunctions FAudio;
     std::atomic<std::uint32_t> FChannel { 0 }; //!< the playback channel; read by the render thread
     std::uint32_t FSync = 0; //!< the selection-end sync on it
+    //! In the peaks mode, the decoding channel stays open for the exact frames of a zoomed-in view.
+    std::uint32_t FDecoding = 0;
+    std::unique_ptr<sondrel::library::TWaveformWindowReader> FWindowReader; //!< reads from FDecoding
     int FSelectionGraph = -1; //!< graph item whose selection was made last; -1 for the item's own
     bool FLoading = false; //!< a file is being read
     QString FShownInformation; //!< last information traced

@@ -23,6 +23,7 @@ const QPoint kZoom(654 + 49, 570 + 36), kShowAll(654 + 137, 570 + 36), kSelectAl
 const QPoint kHelp(846 + 130, 570 + 80);
 const QPoint kScrollBar(8 + 554, 8 + 556 - 7);
 const QPoint kSelectionList(112 + 83, 570 + 97);
+const QPoint kExactPeaks(112 + 8 + 8, 570 + 112 + 10); // the check box's box
 
 class TovrinDemo : public ::testing::Test {
 protected:
@@ -146,6 +147,21 @@ TEST_F(TovrinDemo, AMouseSelectionPlayedFromItsStartPausesAtItsEnd)
     const QString reached = session.WaitForLine(QRegularExpression("^selection end reached"), 30000);
     ASSERT_FALSE(reached.isEmpty());
     EXPECT_NEAR(TraceValue(reached, "position").toLongLong(), end, 8); // one stereo float frame
+}
+
+TEST_F(TovrinDemo, TheExactPeaksBoxSwitchesTheDrawingModeBackAndForth)
+{
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("two.wav", 2, 5.0) })) << session.Lines().join('\n').toStdString();
+    ASSERT_FALSE(session.WaitForLine(QRegularExpression("^opened")).isEmpty());
+    for (const char* mode : { "peaks", "seed", "peaks" }) {
+        const QString line = ClickFor(kExactPeaks, QRegularExpression("^detail mode="));
+        EXPECT_EQ(TraceValue(line, "mode"), mode) << line.toStdString();
+    }
+    // The waveform is still drawn in the peaks mode, and a file opened in it too.
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsGreen, 5000), kView, IsGreen), 5000);
+    const QString opened = OpenThroughDialog(WriteSound("again.wav", 1, 3.0));
+    ASSERT_TRUE(opened.startsWith("opened")) << opened.toStdString();
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsGreen, 5000), kView, IsGreen), 5000);
 }
 
 TEST_F(TovrinDemo, TheSelectionListDecidesBetweenChannelAndWholeItemSelections)
