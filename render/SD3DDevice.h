@@ -6,8 +6,9 @@
 // context current on the calling thread for its duration (TDXContextScope);
 // the outermost scope releases the context again. So buffers may be created on
 // the main thread while the render thread draws: whichever comes second waits.
-// A frame holds one TDXContextScope for its whole length so that its draws do
-// not switch the context each time. The device lock is always the innermost
+// A frame records its operations (TDXContextRecording) under one scope and
+// draws them (TDXCommandList::Replay) under another, so that its draws do not
+// switch the context each time. The device lock is always the innermost
 // lock: never take an item's lock while holding a scope.
 #pragma once
 
@@ -200,8 +201,6 @@ class TDXCommandList {
 public:
     //! Runs the operations on Context in the order they were recorded.
     void Replay(TDXDeviceContext& context) const;
-    //! Number of operations recorded.
-    std::size_t Count() const { return Commands.size(); }
 
 private:
     friend class TDXDeviceContext;
