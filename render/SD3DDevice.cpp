@@ -232,6 +232,18 @@ HRESULT TDXDevice::CreateRasterizerState(const TDXRasterizerDesc& description, T
 HRESULT TDXDevice::CreateTexture2D(std::uint32_t width, std::uint32_t height, const std::uint32_t* texels,
                                    TTexture2DRef& texture)
 {
+    // A word 0xAARRGGBB lies in memory as B, G, R, A.
+    return CreateTexture(width, height, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, texels, texture);
+}
+
+HRESULT TDXDevice::CreatePairTexture2D(std::uint32_t width, std::uint32_t height, const float* pairs, TTexture2DRef& texture)
+{
+    return CreateTexture(width, height, GL_RG32F, GL_RG, GL_FLOAT, pairs, texture);
+}
+
+HRESULT TDXDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t internalFormat,
+                                 std::uint32_t format, std::uint32_t type, const void* texels, TTexture2DRef& texture)
+{
     texture.reset();
     if (width == 0 || height == 0 || !texels)
         return E_INVALIDARG;
@@ -253,9 +265,8 @@ HRESULT TDXDevice::CreateTexture2D(std::uint32_t width, std::uint32_t height, co
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // A word 0xAARRGGBB lies in memory as B, G, R, A.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, type, texels);
     const GLenum error = glGetError();
     glBindTexture(GL_TEXTURE_2D, 0);
     if (error != GL_NO_ERROR) {
