@@ -137,7 +137,7 @@ bool DrawPeakBars(TDXRenderer& renderer, const TPeakBars& bars, const TFourSingl
     context.PSSetTexture(ends);
     context.IASetVertexBuffer(quads);
     context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    shader->SetBars(top, bottom, entries);
+    shader->SetBars(context, top, bottom, entries);
     context.Draw(static_cast<std::uint32_t>(bars.Quads.size()), 0);
     context.PSSetTexture(nullptr);
     renderer.Shader()->Activate(context);

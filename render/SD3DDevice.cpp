@@ -317,6 +317,24 @@ void TDXDeviceContext::PSSetTexture(const TTexture2DRef& texture)
     }
 }
 
+void TDXDeviceContext::SetProgramUniform(const TResourceRef& program, std::int32_t location, const TFourSingleArray& value)
+{
+    TDXContextScope scope(*Core);
+    if (Record([program, location, value](TDXDeviceContext& c) { c.SetProgramUniform(program, location, value); }))
+        return;
+    if (scope.Current() && program && location >= 0)
+        glProgramUniform4fv(program->Name(), location, 1, value.data());
+}
+
+void TDXDeviceContext::SetProgramUniform(const TResourceRef& program, std::int32_t location, std::int32_t value)
+{
+    TDXContextScope scope(*Core);
+    if (Record([program, location, value](TDXDeviceContext& c) { c.SetProgramUniform(program, location, value); }))
+        return;
+    if (scope.Current() && program && location >= 0)
+        glProgramUniform1i(program->Name(), location, value);
+}
+
 void TDXDeviceContext::IASetInputLayout(const TInputLayoutRef& layout)
 {
     TDXContextScope scope(*Core);

@@ -233,6 +233,9 @@ public:
     void IASetVertexBuffer(const TVertexBufferRef& buffer);
     //! Binds Texture to the pixel stage's texture slot 0 (null unbinds).
     void PSSetTexture(const TTexture2DRef& texture);
+    //! Sets uniform Location of Program (a vec4, or an int) for the draws that follow.
+    void SetProgramUniform(const TResourceRef& program, std::int32_t location, const TFourSingleArray& value);
+    void SetProgramUniform(const TResourceRef& program, std::int32_t location, std::int32_t value);
     //! 2 line list, 3 line strip, 4 triangle list (also 1 point list, 5 triangle strip).
     void IASetPrimitiveTopology(std::uint32_t topology);
     //! Draws Count vertices from First with the current state. Draws nothing

@@ -202,16 +202,14 @@ HRESULT TDXBarShader::CreateConstantBuffers()
     return S_OK;
 }
 
-HRESULT TDXBarShader::SetBars(const TFourSingleArray& top, const TFourSingleArray& bottom, std::uint32_t entryCount)
+HRESULT TDXBarShader::SetBars(TDXDeviceContext& context, const TFourSingleArray& top, const TFourSingleArray& bottom,
+                              std::uint32_t entryCount)
 {
     if (!FDevice)
         return E_FAIL;
-    TDXContextScope scope(*FDevice->SharedCore());
-    if (!scope.Current())
-        return E_FAIL;
-    const GLuint program = FProgram->Name();
-    glProgramUniform4fv(program, FTopColor, 1, top.data());
-    glProgramUniform4fv(program, FBottomColor, 1, bottom.data());
-    glProgramUniform1i(program, FEntryCount, static_cast<GLint>(entryCount));
+    // Through the context, so that a recorded frame sets them in order with its draws.
+    context.SetProgramUniform(FProgram, FTopColor, top);
+    context.SetProgramUniform(FProgram, FBottomColor, bottom);
+    context.SetProgramUniform(FProgram, FEntryCount, static_cast<std::int32_t>(entryCount));
     return S_OK;
 }

@@ -98,8 +98,10 @@ public:
     //! Offsets: where the samples of a pixel lie, less its centre (x right, y
     //! up, in pixels; one to MaximumSampleCount of them).
     explicit TDXBarShader(std::vector<std::array<float, 2>> offsets);
-    //! Colours of the bars' ends and bases, and the number of entries of the bound texture.
-    HRESULT SetBars(const TFourSingleArray& top, const TFourSingleArray& bottom, std::uint32_t entryCount);
+    //! Colours of the bars' ends and bases, and the number of entries of the
+    //! bound texture, for the draws that follow on Context.
+    HRESULT SetBars(TDXDeviceContext& context, const TFourSingleArray& top, const TFourSingleArray& bottom,
+                    std::uint32_t entryCount);
 
 protected:
     const char* VertexResourceName() const override { return "VERTEXSHADERBARS"; }

@@ -8,7 +8,10 @@
 #include <random>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QImage>
+
+#include "component/Sondrel3D.h"
 
 #include "render/FrameBands.h"
 #include "render/PeakGeometry.h"
@@ -144,3 +147,55 @@ INSTANTIATE_TEST_SUITE_P(Views, PeakBarPixels,
                                            PixelCase { "columns, zoomed and shifted", 0.137, -1'234.56, 1 },
                                            PixelCase { "columns, zoomed and shifted", 0.137, -1'234.56, 4 },
                                            PixelCase { "columns, data ending inside the view", 0.0131, -151.7, 4 }));
+
+// Through the component, whose frame records its draws and replays them later:
+// each graph's bars keep their own colours and ends.
+TEST(PeakBarFrames, EachGraphKeepsItsOwnColoursInARecordedFrame)
+{
+    TSondrel3D component;
+    component.OffscreenRendering = true;
+    component.Animate = false;
+    component.Antialiasing = 1;
+    component.ShowSelection = false;
+    component.ShowMarkers = false;
+    component.DetailMode = TSondrelDetailMode::sddmPeaks;
+    component.resize(500, 300);
+    component.show();
+    QCoreApplication::processEvents();
+    TSondrelItem* item = component.Items()->Add();
+    item->DisplayType = TSondrelType::sdtPositive;
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    item->Axis->AxisY.CustomRangeMinimum = 0.0;
+    item->Axis->AxisY.CustomRangeMaximum = 1.0;
+    item->Axis->AxisY.GridVisible = false;
+    item->Axis->AxisX.GridVisible = false;
+    item->Axis->CenterLine = false;
+    constexpr std::uint32_t samples = 100'000;
+    item->SetLength(samples);
+    // A tall red graph, then a low green one over it.
+    for (const auto& [colour, level] : { std::pair { TColor(0x0000FF), 0.8f }, std::pair { TColor(0x00FF00), 0.4f } }) {
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Color = colour;
+        graph->BottomColor = colour;
+        graph->D3DVertexType = 4;
+        graph->SetSamplesLength(samples);
+        std::fill_n(static_cast<float*>(graph->Samples), samples, level);
+    }
+    ASSERT_TRUE(component.InitD3D(0));
+    component.CreateVertexesFromSamples(0, 0);
+    component.CreateVertexesFromSamples(0, 1);
+    component.Render();
+    const QImage frame = component.LastFrame();
+    ASSERT_FALSE(frame.isNull());
+    int red = 0, green = 0;
+    const int x = frame.width() / 2;
+    for (int y = 0; y < frame.height(); ++y) {
+        const QRgb p = frame.pixel(x, y);
+        red += qRed(p) > 200 && qGreen(p) < 60;
+        green += qGreen(p) > 200 && qRed(p) < 60;
+    }
+    // Both show, the red one above the green, about as tall as each other.
+    EXPECT_GT(red, frame.height() / 5);
+    EXPECT_GT(green, frame.height() / 5);
+    component.D3DFree(true);
+}
