@@ -102,6 +102,7 @@ __attribute__((target_clones("avx2", "default"))) void OrdinaryCellColors(const 
 
 //! An entry (or a cell on its way) whose colour the formula gives; colours leave the top byte clear.
 constexpr std::uint32_t byFormula = 0x80000000u;
+static_assert(byFormula == 1u << 31, "the gathering counts the top bit");
 constexpr std::uint32_t bucketCount = (TSonogramColorTable::EndBits - TSonogramColorTable::LowestBits) >> TSonogramColorTable::BucketShift;
 constexpr std::uint32_t tableSpan = TSonogramColorTable::EndBits - TSonogramColorTable::LowestBits;
 static_assert(tableSpan % (1u << TSonogramColorTable::BucketShift) == 0);
@@ -161,14 +162,26 @@ TSonogramColorTable::TSonogramColorTable() : entries_(bucketCount)
 
 void TSonogramColorTable::Colors(const float* magnitudes, std::uint32_t* cells, std::size_t count) const
 {
-    // In slices that stay in the first-level cache between the two passes.
+    // In slices that stay in the first-level cache between the passes; the magnitudes the formula
+    // colours are gathered so that it works on many at a time.
     constexpr std::size_t slice = 1024;
+    std::uint32_t positions[slice];
+    float gathered[slice];
+    std::uint32_t colors[slice];
     for (std::size_t start = 0; start < count; start += slice) {
         const std::size_t n = std::min(slice, count - start);
-        LookUpCellColors(entries_.data(), magnitudes + start, cells + start, n);
-        for (std::size_t i = start; i < start + n; ++i)
-            if (cells[i] & byFormula)
-                cells[i] = SonogramCellColor(magnitudes[i]);
+        std::uint32_t* sliceCells = cells + start;
+        LookUpCellColors(entries_.data(), magnitudes + start, sliceCells, n);
+        std::size_t formula = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            positions[formula] = static_cast<std::uint32_t>(i);
+            formula += sliceCells[i] >> 31; // byFormula
+        }
+        for (std::size_t k = 0; k < formula; ++k)
+            gathered[k] = magnitudes[start + positions[k]];
+        SonogramCellColors(gathered, colors, formula);
+        for (std::size_t k = 0; k < formula; ++k)
+            sliceCells[positions[k]] = colors[k];
     }
 }
 

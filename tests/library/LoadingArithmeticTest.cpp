@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LoadingArithmetic.h"
+#include "SonogramBatchColourer.h"
 #include "RGBHSLUtils.h"
 
 namespace sondrel::library {
@@ -250,6 +251,40 @@ TEST(SonogramColorTable, FloatsAroundTheTableHaveTheFormulasColour)
     for (const auto& range : ranges) {
         const std::optional<float> difference = FirstDifference(range.first, range.end, range.stride);
         EXPECT_FALSE(difference.has_value()) << range.name << ": magnitude " << difference.value_or(0);
+    }
+}
+
+TEST(SonogramBatchColourer, BatchesFromReusedBuffersArriveInOrder)
+{
+    // As the reader hands them over: two buffers taking turns, each refilled as soon as Colour returns.
+    const struct {
+        const char* name;
+        std::uint64_t capacity;
+    } cases[] = {{"room for all", 40 * 300}, {"room for part", 40 * 300 / 3 + 7}, {"no room", 0}};
+    for (const auto& c : cases) {
+        std::vector<float> expectedMagnitudes;
+        std::vector<std::uint32_t> cells(c.capacity + 1, 0xDEADBEEF);
+        TSonogramCellWriter writer(cells.data(), c.capacity);
+        {
+            TSonogramBatchColourer colourer(writer);
+            std::vector<float> buffers[2] = {std::vector<float>(300), std::vector<float>(300)};
+            for (int batch = 0; batch < 40; ++batch) {
+                std::vector<float>& buffer = buffers[batch % 2];
+                const std::size_t count = 300 - static_cast<std::size_t>(batch % 3) * 100 + 1;
+                buffer.resize(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    buffer[i] = static_cast<float>(((batch * 7919 + static_cast<int>(i) * 104729) % 10007) / 10007.0);
+                expectedMagnitudes.insert(expectedMagnitudes.end(), buffer.begin(), buffer.end());
+                colourer.Colour(buffer.data(), buffer.size());
+            }
+            colourer.Finish();
+        }
+        const std::uint64_t written = std::min<std::uint64_t>(c.capacity, expectedMagnitudes.size());
+        EXPECT_EQ(writer.Written(), written) << c.name;
+        EXPECT_EQ(writer.Dropped(), expectedMagnitudes.size() - written) << c.name;
+        for (std::uint64_t i = 0; i < written; ++i)
+            ASSERT_EQ(cells[i], SonogramCellColor(expectedMagnitudes[i])) << c.name << ", cell " << i;
+        EXPECT_EQ(cells[c.capacity], 0xDEADBEEFu) << c.name;
     }
 }
 
