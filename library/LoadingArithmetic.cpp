@@ -81,10 +81,18 @@ std::uint32_t SonogramCellColor(float v)
 
 namespace {
 
+// Versions for wider vectors are chosen by an ifunc resolver while the program is relocated, before
+// ThreadSanitizer's runtime is ready for the resolver's instrumentation: one plain version under it.
+#if defined(__SANITIZE_THREAD__)
+#define SONDREL_VECTOR_CLONES
+#else
+#define SONDREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 //! The formula for count magnitudes, all of them at most 1e20 (or not above 0): the arithmetic of
 //! SonogramCellColor written without branches so that it vectorises (with wider vectors where the
 //! processor has them). Up to 1e20 every component stays below 2^31.
-__attribute__((target_clones("avx2", "default"))) void OrdinaryCellColors(const float* __restrict magnitudes,
+SONDREL_VECTOR_CLONES void OrdinaryCellColors(const float* __restrict magnitudes,
                                                                           std::uint32_t* __restrict cells, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
@@ -110,7 +118,7 @@ static_assert(tableSpan % (1u << TSonogramColorTable::BucketShift) == 0);
 //! The first pass of a look-up, without branches so that it vectorises (gathers where the processor has
 //! them): a bucket's colour, the colour of 0 below the table and for negative numbers (sign bit set),
 //! byFormula for the rest.
-__attribute__((target_clones("avx2", "default"))) void LookUpCellColors(const std::uint32_t* __restrict entries,
+SONDREL_VECTOR_CLONES void LookUpCellColors(const std::uint32_t* __restrict entries,
                                                                         const float* __restrict magnitudes,
                                                                         std::uint32_t* __restrict cells, std::size_t count)
 {
