@@ -23,6 +23,7 @@
 
 class QLabel;
 class QTimer;
+class TDXCommandList;
 class TDXRenderer;
 class TPanelSample;
 class TSamplePicture;
@@ -285,10 +286,11 @@ protected:
 
 private:
     void HandleMessage(TSondrelMessageEvent* message);
-    //! The passes of one frame, under the item's locks (RenderItemFrame without Present).
-    bool DrawItemFrame(std::int32_t index);
-    //! Presents what DrawItemFrame drew; needs only the device's own lock.
-    bool PresentItemFrame(TDXRenderer& renderer);
+    //! Records the passes of one frame into Passes under the item's locks:
+    //! everything they read of the item is read here, nothing is drawn yet.
+    bool RecordItemFrame(std::int32_t index, TDXCommandList& passes);
+    //! Draws recorded passes and presents them; needs only the device's own lock.
+    bool DrawRecordedFrame(TDXRenderer& renderer, const TDXCommandList& passes);
     //! True on the main thread while the render thread runs (it rebuilds the selections itself).
     bool RenderThreadRebuildsSelections() const;
     //! Finds the marker under the mouse (hit window value +- tolerance), fires

@@ -8,6 +8,12 @@
 // The frame takes the selection lock before its context scope: the selection
 // builders of the main thread hold the selection lock while they create a
 // buffer, which takes the device lock.
+//
+// A frame records its passes under the item's locks (every transform, buffer
+// reference, count and state is taken then, so zoom, scroll range and position
+// come from one moment) and draws the recording after releasing them: on a
+// software rasterizer the draws of a large data set take seconds, and the main
+// thread's zoom steps must not wait for them.
 #include <algorithm>
 
 #include <QLabel>
@@ -164,12 +170,13 @@ void TSondrel3D::Render()
         }
         if (ShowCursor)
             UpdateCursorGeometry(active);
-        // The item's locks guard what the passes read; presenting reads no
-        // item state and needs only the device, so the main thread's zoom
-        // steps do not wait for it.
-        if (DrawItemFrame(active)) {
+        // The item's locks guard what the passes read; drawing the recording
+        // and presenting read no item state and need only the device, so the
+        // main thread's zoom steps do not wait for them.
+        TDXCommandList passes;
+        if (RecordItemFrame(active, passes)) {
             renderLock.unlock();
-            PresentItemFrame(*renderer);
+            DrawRecordedFrame(*renderer, passes);
         }
     } catch (...) {
         // The frame is skipped; the next one tries again.
@@ -180,18 +187,25 @@ void TSondrel3D::Render()
 bool TSondrel3D::RenderItemFrame(std::int32_t index)
 {
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
-    return DrawItemFrame(index) && PresentItemFrame(*renderer);
+    TDXCommandList passes;
+    return renderer && RecordItemFrame(index, passes) && DrawRecordedFrame(*renderer, passes);
 }
 
-bool TSondrel3D::PresentItemFrame(TDXRenderer& renderer)
+bool TSondrel3D::DrawRecordedFrame(TDXRenderer& renderer, const TDXCommandList& passes)
 {
+    if (!renderer.Device() || !renderer.DeviceContext())
+        return false;
+    // One scope for the draws and the presentation: nothing of another thread
+    // falls between them.
+    TDXContextScope scope(*renderer.Device()->SharedCore());
+    passes.Replay(*renderer.DeviceContext());
     if (Failed(renderer.Present()))
         return false;
     ++dwFrames;
     return true;
 }
 
-bool TSondrel3D::DrawItemFrame(std::int32_t index)
+bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
 {
     if (index < 0 || index >= FItems->Count())
         return false;
@@ -201,8 +215,10 @@ bool TSondrel3D::DrawItemFrame(std::int32_t index)
     TSondrelItem* item = FItems->Items(index);
     std::lock_guard renderLock(item->RenderCriticalSection);
     std::lock_guard selectionLock(item->SelectionCriticalSection);
-    TDXContextScope scope(*renderer->Device()->SharedCore());
     TDXDeviceContext& context = *renderer->DeviceContext();
+    // Holds the device's scope; buffers created meanwhile (overlays, peaks) are
+    // created at once, draws and states wait in Passes.
+    TDXContextRecording recording(context, passes);
 
     std::uint32_t fps = FFPS;
     if (UpdateFrameRate(TickCountMs(), dwLastTime, dwFrames, fps))

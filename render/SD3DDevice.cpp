@@ -2,6 +2,7 @@
 #include "render/SD3DDevice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "render/SD3DEglTarget.h"
@@ -269,11 +270,35 @@ HRESULT TDXDevice::CreateTexture2D(std::uint32_t width, std::uint32_t height, co
     return S_OK;
 }
 
+// ---- recording ----------------------------------------------------------------
+
+void TDXCommandList::Replay(TDXDeviceContext& context) const
+{
+    for (const auto& command : Commands)
+        command(context);
+}
+
+TDXContextRecording::TDXContextRecording(TDXDeviceContext& context, TDXCommandList& list)
+    : Context(context)
+    , Scope(*context.Core)
+{
+    Context.Recorder = &list;
+    Context.RecordingThread = std::this_thread::get_id();
+}
+
+TDXContextRecording::~TDXContextRecording()
+{
+    Context.Recorder = nullptr;
+    Context.RecordingThread = {};
+}
+
 // ---- context ------------------------------------------------------------------
 
 void TDXDeviceContext::PSSetTexture(const TTexture2DRef& texture)
 {
     TDXContextScope scope(*Core);
+    if (Record([texture](TDXDeviceContext& c) { c.PSSetTexture(texture); }))
+        return;
     Texture = texture;
     if (scope.Current()) {
         glActiveTexture(GL_TEXTURE0);
@@ -284,6 +309,8 @@ void TDXDeviceContext::PSSetTexture(const TTexture2DRef& texture)
 void TDXDeviceContext::IASetInputLayout(const TInputLayoutRef& layout)
 {
     TDXContextScope scope(*Core);
+    if (Record([layout](TDXDeviceContext& c) { c.IASetInputLayout(layout); }))
+        return;
     InputLayout = layout;
     VertexBufferChanged = true;
     if (scope.Current())
@@ -293,6 +320,8 @@ void TDXDeviceContext::IASetInputLayout(const TInputLayoutRef& layout)
 void TDXDeviceContext::SetProgram(const TResourceRef& program)
 {
     TDXContextScope scope(*Core);
+    if (Record([program](TDXDeviceContext& c) { c.SetProgram(program); }))
+        return;
     Program = program;
     if (scope.Current())
         glUseProgram(program ? program->Name() : 0);
@@ -301,6 +330,14 @@ void TDXDeviceContext::SetProgram(const TResourceRef& program)
 void* TDXDeviceContext::MapDiscard(const TResourceRef& buffer, std::size_t byteWidth)
 {
     TDXContextScope scope(*Core);
+    if (RecordingHere()) {
+        // The bytes go to the buffer when the list is replayed.
+        if (!buffer)
+            return nullptr;
+        auto bytes = std::make_shared<std::vector<unsigned char>>(byteWidth);
+        Recorder->OpenMaps.emplace_back(buffer.get(), bytes);
+        return bytes->data();
+    }
     if (!buffer || !scope.Current())
         return nullptr;
     glBindBuffer(GL_UNIFORM_BUFFER, buffer->Name());
@@ -311,6 +348,21 @@ void* TDXDeviceContext::MapDiscard(const TResourceRef& buffer, std::size_t byteW
 void TDXDeviceContext::Unmap(const TResourceRef& buffer)
 {
     TDXContextScope scope(*Core);
+    if (RecordingHere()) {
+        auto& maps = Recorder->OpenMaps;
+        const auto open = std::find_if(maps.rbegin(), maps.rend(), [&](const auto& m) { return m.first == buffer.get(); });
+        if (open == maps.rend())
+            return;
+        std::shared_ptr<std::vector<unsigned char>> bytes = open->second;
+        maps.erase(std::next(open).base());
+        Record([buffer, bytes](TDXDeviceContext& c) {
+            if (void* data = c.MapDiscard(buffer, bytes->size())) {
+                std::memcpy(data, bytes->data(), bytes->size());
+                c.Unmap(buffer);
+            }
+        });
+        return;
+    }
     if (!buffer || !scope.Current())
         return;
     glBindBuffer(GL_UNIFORM_BUFFER, buffer->Name());
@@ -321,6 +373,8 @@ void TDXDeviceContext::Unmap(const TResourceRef& buffer)
 void TDXDeviceContext::VSSetConstantBuffer(std::uint32_t slot, const TResourceRef& buffer)
 {
     TDXContextScope scope(*Core);
+    if (Record([slot, buffer](TDXDeviceContext& c) { c.VSSetConstantBuffer(slot, buffer); }))
+        return;
     if (scope.Current())
         glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer ? buffer->Name() : 0);
 }
@@ -328,6 +382,8 @@ void TDXDeviceContext::VSSetConstantBuffer(std::uint32_t slot, const TResourceRe
 void TDXDeviceContext::IASetVertexBuffer(const TVertexBufferRef& buffer)
 {
     TDXContextScope scope(*Core);
+    if (Record([buffer](TDXDeviceContext& c) { c.IASetVertexBuffer(buffer); }))
+        return;
     // Keep the reference, as the context does: the buffer lives while bound.
     VertexBuffer = buffer;
     VertexBufferChanged = true;
@@ -336,12 +392,16 @@ void TDXDeviceContext::IASetVertexBuffer(const TVertexBufferRef& buffer)
 void TDXDeviceContext::IASetPrimitiveTopology(std::uint32_t topology)
 {
     TDXContextScope scope(*Core);
+    if (Record([topology](TDXDeviceContext& c) { c.IASetPrimitiveTopology(topology); }))
+        return;
     Topology = topology;
 }
 
 void TDXDeviceContext::Draw(std::uint32_t vertexCount, std::uint32_t startVertex)
 {
     TDXContextScope scope(*Core);
+    if (Record([vertexCount, startVertex](TDXDeviceContext& c) { c.Draw(vertexCount, startVertex); }))
+        return;
     if (!scope.Current() || !VertexBuffer || VertexBuffer->Owner != Core.get() || !InputLayout || !Program)
         return;
     GLenum mode;
@@ -468,6 +528,8 @@ void TDXDeviceContext::OMSetBlendState(const TBlendStateRef& state, const TFourS
                                        std::uint32_t sampleMask)
 {
     TDXContextScope scope(*Core);
+    if (Record([state, blendFactor, sampleMask](TDXDeviceContext& c) { c.OMSetBlendState(state, blendFactor, sampleMask); }))
+        return;
     BlendState = state;
     BlendFactor = blendFactor;
     SampleMask = sampleMask;
@@ -478,6 +540,8 @@ void TDXDeviceContext::OMSetBlendState(const TBlendStateRef& state, const TFourS
 void TDXDeviceContext::RSSetState(const TRasterizerStateRef& state)
 {
     TDXContextScope scope(*Core);
+    if (Record([state](TDXDeviceContext& c) { c.RSSetState(state); }))
+        return;
     RasterizerState = state;
     if (scope.Current())
         ApplyRasterizer();
@@ -486,6 +550,8 @@ void TDXDeviceContext::RSSetState(const TRasterizerStateRef& state)
 void TDXDeviceContext::RSSetViewport(const TDXViewport& viewport)
 {
     TDXContextScope scope(*Core);
+    if (Record([viewport](TDXDeviceContext& c) { c.RSSetViewport(viewport); }))
+        return;
     if (!scope.Current())
         return;
     // Viewports count from the target's top; OpenGL counts from its bottom.
@@ -498,6 +564,8 @@ void TDXDeviceContext::RSSetViewport(const TDXViewport& viewport)
 void TDXDeviceContext::ClearRenderTarget(const TFourSingleArray& color)
 {
     TDXContextScope scope(*Core);
+    if (Record([color](TDXDeviceContext& c) { c.ClearRenderTarget(color); }))
+        return;
     if (!scope.Current())
         return;
     // A clear covers the whole target whatever the write mask and scissor.
@@ -512,6 +580,8 @@ void TDXDeviceContext::ClearRenderTarget(const TFourSingleArray& color)
 void TDXDeviceContext::ClearDepth(float depth)
 {
     TDXContextScope scope(*Core);
+    if (Record([depth](TDXDeviceContext& c) { c.ClearDepth(depth); }))
+        return;
     if (!scope.Current())
         return;
     glDisable(GL_SCISSOR_TEST);
@@ -525,6 +595,8 @@ void TDXDeviceContext::ClearDepth(float depth)
 void TDXDeviceContext::Finish()
 {
     TDXContextScope scope(*Core);
+    if (Record([](TDXDeviceContext& c) { c.Finish(); }))
+        return;
     if (scope.Current())
         glFinish();
 }
@@ -532,6 +604,8 @@ void TDXDeviceContext::Finish()
 void TDXDeviceContext::ClearState()
 {
     TDXContextScope scope(*Core);
+    if (Record([](TDXDeviceContext& c) { c.ClearState(); }))
+        return;
     VertexBuffer.reset();
     Texture.reset();
     InputLayout.reset();

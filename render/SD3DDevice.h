@@ -6,15 +6,18 @@
 // context current on the calling thread for its duration (TDXContextScope);
 // the outermost scope releases the context again. So buffers may be created on
 // the main thread while the render thread draws: whichever comes second waits.
-// A frame holds one TDXContextScope for its whole length so that its draws do
-// not switch the context each time. The device lock is always the innermost
+// A frame records its operations (TDXContextRecording) under one scope and
+// draws them (TDXCommandList::Replay) under another, so that its draws do not
+// switch the context each time. The device lock is always the innermost
 // lock: never take an item's lock while holding a scope.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "render/SD3DTypes.h"
@@ -191,6 +194,23 @@ private:
     std::shared_ptr<TDXDeviceCore> Core;
 };
 
+//! Context operations kept for later, in order, with references to every
+//! object they use (buffers, states, programs), so that those stay alive until
+//! the list is replayed even when their owners replace them meanwhile.
+class TDXCommandList {
+public:
+    //! Runs the operations on Context in the order they were recorded.
+    void Replay(TDXDeviceContext& context) const;
+
+private:
+    friend class TDXDeviceContext;
+    std::vector<std::function<void(TDXDeviceContext&)>> Commands;
+    //! Bytes written between MapDiscard and Unmap, per buffer still mapped.
+    std::vector<std::pair<const TDXResource*, std::shared_ptr<std::vector<unsigned char>>>> OpenMaps;
+};
+
+class TDXContextRecording;
+
 //! The immediate context: pipeline state and draws.
 class TDXDeviceContext {
 public:
@@ -233,6 +253,21 @@ public:
     void SetTargetHeight(int height) { TargetHeight = height; }
 
 private:
+    friend class TDXContextRecording;
+    //! True when this thread records (call inside a scope).
+    bool RecordingHere() const { return Recorder && RecordingThread == std::this_thread::get_id(); }
+    //! Appends Command to the list being recorded on this thread; false (and
+    //! nothing kept) when this thread is not recording. Call inside a scope.
+    template <class Command>
+    bool Record(Command&& command)
+    {
+        if (!RecordingHere())
+            return false;
+        Recorder->Commands.emplace_back(std::forward<Command>(command));
+        return true;
+    }
+    TDXCommandList* Recorder = nullptr; //!< guarded by the device lock
+    std::thread::id RecordingThread;
     void ApplyBlend();
     void ApplyRasterizer();
     std::shared_ptr<TDXDeviceCore> Core;
@@ -247,4 +282,21 @@ private:
     std::uint32_t SampleMask = 0xFFFFFFFF;
     TRasterizerStateRef RasterizerState;
     int TargetHeight = 0;
+};
+
+//! While it lives, the operations the calling thread gives Context (draws,
+//! states, constant-buffer writes) are appended to List instead of running;
+//! creating buffers and textures still happens at once. The recording thread
+//! keeps the device's scope for the recording's whole life, so no other
+//! thread's operation can fall between them.
+class TDXContextRecording {
+public:
+    TDXContextRecording(TDXDeviceContext& context, TDXCommandList& list);
+    ~TDXContextRecording();
+    TDXContextRecording(const TDXContextRecording&) = delete;
+    TDXContextRecording& operator=(const TDXContextRecording&) = delete;
+
+private:
+    TDXDeviceContext& Context;
+    TDXContextScope Scope;
 };

@@ -3,15 +3,25 @@
 // a left press, a drag step, an unanimated wheel notch, one animated zoom step's
 // lock, and the item's render lock taken alone. Each is timed at many moments
 // spread over the frames; the longest and the median are printed, with the
-// frame times and the part of each frame that holds the item's locks.
+// frame times and the part of each frame that holds the item's locks (the
+// recording of its passes, from BeforeD3DRender to AfterD3DRender). The load
+// average is printed before and after: the machine may be shared.
 //
-//   build/bin/LockWaitBench [rounds]      (default 60 rounds)
+// Random moments seldom fall into the short part of a frame that holds the
+// locks, so a second phase acts exactly when a frame begins its passes (on
+// BeforeD3DRender): a press, a drag step, a wheel notch and the render lock
+// alone, one per frame, in turn. That is the longest a step can wait.
+//
+//   build/bin/LockWaitBench [rounds] [frames]   (default 60 rounds, 4 frames)
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +52,14 @@ struct Series {
     }
 };
 
+void PrintLoad(const char* when)
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    std::printf("load average %s: %s %s %s\n", when, one.c_str(), five.c_str(), fifteen.c_str());
+}
+
 template <class Action>
 double Time(Action&& action)
 {
@@ -58,6 +76,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int startFrames = argc > 2 ? std::max(0, std::atoi(argv[2])) : 4;
+    PrintLoad("before");
 
     TSondrel3D component;
     component.OffscreenRendering = true;
@@ -71,9 +91,13 @@ int main(int argc, char** argv)
     std::vector<double> frameStarts;
     std::mutex frameLock;
     std::vector<double> drawPhases; // the part of each frame under the item's locks
+    std::condition_variable frameBegun;
     component.BeforeD3DRender = [&](QObject*, TSondrelItem*) {
-        std::lock_guard lock(frameLock);
-        frameStarts.push_back(Ms(Clock::now().time_since_epoch()));
+        {
+            std::lock_guard lock(frameLock);
+            frameStarts.push_back(Ms(Clock::now().time_since_epoch()));
+        }
+        frameBegun.notify_all();
     };
     component.AfterD3DRender = [&](QObject*, TSondrelItem*) {
         std::lock_guard lock(frameLock);
@@ -90,33 +114,55 @@ int main(int argc, char** argv)
     Series drag { "drag step (selection start)", {} };
     Series wheel { "wheel notch, unanimated", {} };
     Series zoomStep { "zoom step lock (render lock)", {} };
+    Series atStart { "any of them as a frame begins", {} };
     std::mt19937 random(11);
     const int width = component.PanelSample->width();
-    for (int round = 0; round < rounds; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 120)(random)));
-        const int x = std::uniform_int_distribution<int>(10, width - 10)(random);
+    // Action kind Round % 4 at column X, timed into its series (and into Also).
+    auto act = [&](int round, int x, Series* also) {
+        double ms = 0;
+        Series* series = nullptr;
         switch (round % 4) {
         case 0:
-            press.Ms.push_back(Time([&] { component.PanelMouseDown(0, x, 100); }));
+            ms = Time([&] { component.PanelMouseDown(0, x, 100); });
+            series = &press;
             break;
         case 1:
             component.PanelSample->FMouseButtonLeft = true;
-            drag.Ms.push_back(Time([&] { component.PanelMouseMove(x, 100); }));
+            ms = Time([&] { component.PanelMouseMove(x, 100); });
             component.PanelSample->FMouseButtonLeft = false;
             component.PanelSample->FMovingSelection = false;
+            series = &drag;
             break;
         case 2: {
             std::int16_t delta = round % 8 == 2 ? 120 : -120;
-            wheel.Ms.push_back(Time([&] { component.MouseWheelZoom(delta); }));
+            ms = Time([&] { component.MouseWheelZoom(delta); });
+            series = &wheel;
             break;
         }
-        case 3:
-            zoomStep.Ms.push_back(Time([&] { std::lock_guard lock(item->RenderCriticalSection); }));
+        default:
+            ms = Time([&] { std::lock_guard lock(item->RenderCriticalSection); });
+            series = &zoomStep;
             break;
         }
+        series->Ms.push_back(ms);
+        if (also)
+            also->Ms.push_back(ms);
         QApplication::processEvents();
+    };
+    for (int round = 0; round < rounds; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 120)(random)));
+        act(round, std::uniform_int_distribution<int>(10, width - 10)(random), nullptr);
+    }
+    for (int frame = 0; frame < startFrames; ++frame) {
+        {
+            std::unique_lock lock(frameLock);
+            const std::size_t begun = frameStarts.size();
+            frameBegun.wait(lock, [&] { return frameStarts.size() > begun; });
+        }
+        act(frame, std::uniform_int_distribution<int>(10, width - 10)(random), &atStart);
     }
     component.StopRendering();
+    PrintLoad("after");
 
     std::vector<double> frames;
     {
@@ -128,7 +174,7 @@ int main(int argc, char** argv)
         Series { "frame to frame", frames }.Print();
     if (!drawPhases.empty())
         Series { "frame passes under the item locks", drawPhases }.Print();
-    for (const Series* s : { &press, &drag, &wheel, &zoomStep })
+    for (const Series* s : { &press, &drag, &wheel, &zoomStep, &atStart })
         if (!s->Ms.empty())
             s->Print();
     return 0;

@@ -455,3 +455,36 @@ TEST(VertexBuffers, CreatedOnOneThreadDrawnOnAnother)
     EXPECT_EQ(PixelAt(image, 30, 31), QColor(0, 0, 0));
     buffer.reset(); // released on the main thread
 }
+
+TEST(RecordedPasses, DrawOnlyWhenReplayedWithTheirOwnMatricesAndBuffers)
+{
+    TDXRenderer renderer(0, Size, Size, 1);
+    UseComponentRasterizer(renderer);
+    ASSERT_EQ(renderer.Clear(green), S_OK);
+    ASSERT_EQ(renderer.Present(), S_OK);
+    auto& context = *renderer.DeviceContext();
+    TDXCommandList passes;
+    {
+        TDXContextRecording recording(context, passes);
+        ASSERT_EQ(renderer.Clear(black), S_OK);
+        // The lower left quarter, then the same quad moved right by half the
+        // target: two matrix uploads in one recording. Draw's buffers have no
+        // owner left once it returns, as when a builder replaces them.
+        const std::vector<TDXVertex> quad { { 0, 0, 0, red }, { 32, 0, 0, red }, { 0, 32, 0, red },
+                                            { 32, 0, 0, red }, { 32, 32, 0, red }, { 0, 32, 0, red } };
+        Draw(renderer, quad, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        Draw(renderer, quad, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, MatrixTranslation(32, 0, 0));
+    }
+    ASSERT_EQ(renderer.Present(), S_OK);
+    const QImage before = renderer.ReadFrame();
+    EXPECT_EQ(PixelAt(before, 10, 10), QColor(0, 255, 0)) << "nothing is drawn while recording";
+    EXPECT_EQ(PixelAt(before, 50, 10), QColor(0, 255, 0));
+
+    passes.Replay(context);
+    ASSERT_EQ(renderer.Present(), S_OK);
+    const QImage after = renderer.ReadFrame();
+    EXPECT_EQ(PixelAt(after, 10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(PixelAt(after, 50, 10), QColor(255, 0, 0)) << "each draw keeps the matrices recorded before it";
+    EXPECT_EQ(PixelAt(after, 10, 50), QColor(0, 0, 0));
+    EXPECT_EQ(PixelAt(after, 50, 50), QColor(0, 0, 0));
+}
