@@ -1,11 +1,12 @@
 #include "AudioLoading.h"
 
 #include <algorithm>
-#include <future>
-#include <system_error>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "LoadingArithmetic.h"
+#include "SonogramBatchColourer.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakSource.h"
 
@@ -149,22 +150,25 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     const std::uint64_t cells = graph->Samples != nullptr ? reading.Columns * graph->SonogramRowCount.Load() : 0;
     TSonogramCellWriter writer(static_cast<std::uint32_t*>(graph->Samples), cells);
 
+    // Hint (no more) that the cells take huge pages: faulting in hundreds of megabytes page by page
+    // costs a noticeable share of the reading.
+    if (cells > 0) {
+        constexpr std::uintptr_t hugePage = std::uintptr_t {2} << 20;
+        const auto start = reinterpret_cast<std::uintptr_t>(graph->Samples);
+        const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+        const std::uintptr_t end = (start + cells * sizeof(std::uint32_t)) & ~(hugePage - 1);
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+
     // The colours of one batch of spectra are worked out on a second thread while the next batch is
-    // read: the colour of each magnitude costs about half as much as its spectrum.
+    // read, so that they cost no time where a second core is free.
     constexpr std::size_t batchCells = std::size_t {SonogramRows} * 256;
     std::vector<float> batches[2] = {std::vector<float>(batchCells), std::vector<float>(batchCells)};
     std::size_t current = 0, filled = 0;
-    std::future<void> colouring;
+    TSonogramBatchColourer colourer(writer);
     const auto handOver = [&] {
-        if (colouring.valid())
-            colouring.get();
-        const float* batch = batches[current].data();
-        const std::size_t count = filled;
-        try {
-            colouring = std::async(std::launch::async, [&writer, batch, count] { writer.Write(batch, count); });
-        } catch (const std::system_error&) {
-            writer.Write(batch, count); // no thread to be had: colour here
-        }
+        colourer.Colour(batches[current].data(), filled);
         current ^= 1;
         filled = 0;
     };
@@ -186,8 +190,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     }
     if (filled > 0)
         handOver();
-    if (colouring.valid())
-        colouring.get();
+    colourer.Finish();
     reading.CellsWritten = writer.Written();
     reading.CellsDropped = writer.Dropped();
     return reading;

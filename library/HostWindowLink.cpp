@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,6 +19,20 @@ xcb_connection_t* QtConnection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+// The XEmbed message by which an embedder announces itself to the window it holds.
+constexpr std::uint32_t xembedEmbeddedNotify = 0;
+
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (reply == nullptr)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
 }
 
 } // namespace
@@ -53,6 +68,7 @@ THostWindowLink::THostWindowLink(std::uint64_t window, QWidget* display, std::fu
         }
         xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection);
+        FXEmbedAtom = InternAtom(connection, "_XEMBED");
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
     QCoreApplication::instance()->installEventFilter(this);
@@ -92,6 +108,14 @@ bool THostWindowLink::nativeEventFilter(const QByteArray& eventType, void* messa
                 FResized(configure->width, configure->height);
             break;
         }
+        case XCB_CLIENT_MESSAGE: {
+            // An embedder sends XEMBED_EMBEDDED_NOTIFY to the window it holds, naming itself.
+            auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (FXEmbedAtom != XCB_ATOM_NONE && client->type == FXEmbedAtom && client->format == 32
+                && client->data.data32[1] == xembedEmbeddedNotify && client->window == static_cast<xcb_window_t>(FDisplay->winId()))
+                FEmbedder = client->data.data32[3];
+            break;
+        }
         case XCB_DESTROY_NOTIFY: {
             auto* destroy = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
             if (destroy->window == FWindow && !FDestroyed) {
@@ -112,7 +136,10 @@ bool THostWindowLink::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::MouseButtonPress || FDestroyed || !watched->isWidgetType())
         return false;
-    if (static_cast<QWidget*>(watched)->window() == FDisplay) {
+    // Inside an XEmbed embedder the focus is the embedder's to give: Qt, whose parent is foreign, sends
+    // it XEMBED_REQUEST_FOCUS on the press and handles the XEMBED_FOCUS_IN that answers it. Taking the X
+    // focus as well would take it from the embedder's own window.
+    if (static_cast<QWidget*>(watched)->window() == FDisplay && FEmbedder == 0) {
         RunSilently([&] {
             if (xcb_connection_t* connection = QtConnection()) {
                 xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(FDisplay->winId()), XCB_CURRENT_TIME);

@@ -21,7 +21,8 @@ struct THostWindowSize {
 //! Asks the X server (on Qt's connection) for the window's size; Exists is false for an unknown id.
 THostWindowSize QueryHostWindow(std::uint64_t window);
 
-//! Follows the host window and gives the display the keyboard focus when it is clicked.
+//! Follows the host window and gives the display the keyboard focus when it is clicked: directly, unless
+//! an XEmbed embedder (a GTK socket) has announced itself, which Qt then asks for the focus.
 class THostWindowLink : public QObject, public QAbstractNativeEventFilter {
 public:
     //! Selects structure events on window (adding to Qt's own selection) and watches display's clicks.
@@ -35,6 +36,8 @@ public:
 
     //! True once the host window was destroyed.
     bool WindowDestroyed() const { return FDestroyed; }
+    //! The XEmbed embedder that announced itself to the display, 0 while none has.
+    std::uint32_t Embedder() const { return FEmbedder; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -47,4 +50,6 @@ private:
     std::function<void(int, int)> FResized;
     std::function<void()> FDestroyed_;
     bool FDestroyed = false;
+    std::uint32_t FXEmbedAtom = 0; //!< the atom _XEMBED, 0 when it could not be had
+    std::uint32_t FEmbedder = 0;
 };

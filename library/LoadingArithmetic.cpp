@@ -1,6 +1,7 @@
 #include "LoadingArithmetic.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "RGBHSLUtils.h"
@@ -80,14 +81,19 @@ std::uint32_t SonogramCellColor(float v)
 
 namespace {
 
-//! Magnitudes up to this keep every component below 2^31 in the loop below.
-constexpr float largestVectorMagnitude = 1e20f;
+// Versions for wider vectors are chosen by an ifunc resolver while the program is relocated, before
+// ThreadSanitizer's runtime is ready for the resolver's instrumentation: one plain version under it.
+#if defined(__SANITIZE_THREAD__)
+#define SONDREL_VECTOR_CLONES
+#else
+#define SONDREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
-//! SonogramCellColor of count magnitudes, all of them at most largestVectorMagnitude (or not above 0):
-//! the same arithmetic as one colour at a time, written without branches so that it vectorises (with
-//! wider vectors where the processor has them).
-__attribute__((target_clones("avx2", "default"))) void CellColors(const float* __restrict magnitudes,
-                                                                  std::uint32_t* __restrict cells, std::size_t count)
+//! The formula for count magnitudes, all of them at most 1e20 (or not above 0): the arithmetic of
+//! SonogramCellColor written without branches so that it vectorises (with wider vectors where the
+//! processor has them). Up to 1e20 every component stays below 2^31.
+SONDREL_VECTOR_CLONES void OrdinaryCellColors(const float* __restrict magnitudes,
+                                                                          std::uint32_t* __restrict cells, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const double v = magnitudes[i] > 0 ? magnitudes[i] : 0.0f;
@@ -102,21 +108,101 @@ __attribute__((target_clones("avx2", "default"))) void CellColors(const float* _
     }
 }
 
+//! An entry (or a cell on its way) whose colour the formula gives; colours leave the top byte clear.
+constexpr std::uint32_t byFormula = 0x80000000u;
+static_assert(byFormula == 1u << 31, "the gathering counts the top bit");
+constexpr std::uint32_t bucketCount = (TSonogramColorTable::EndBits - TSonogramColorTable::LowestBits) >> TSonogramColorTable::BucketShift;
+constexpr std::uint32_t tableSpan = TSonogramColorTable::EndBits - TSonogramColorTable::LowestBits;
+static_assert(tableSpan % (1u << TSonogramColorTable::BucketShift) == 0);
+
+//! The first pass of a look-up, without branches so that it vectorises (gathers where the processor has
+//! them): a bucket's colour, the colour of 0 below the table and for negative numbers (sign bit set),
+//! byFormula for the rest.
+SONDREL_VECTOR_CLONES void LookUpCellColors(const std::uint32_t* __restrict entries,
+                                                                        const float* __restrict magnitudes,
+                                                                        std::uint32_t* __restrict cells, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bits = std::bit_cast<std::uint32_t>(magnitudes[i]);
+        const std::uint32_t offset = bits - TSonogramColorTable::LowestBits;
+        const bool inside = offset < tableSpan;
+        const std::uint32_t entry = entries[inside ? offset >> TSonogramColorTable::BucketShift : 0];
+        const std::uint32_t outside = bits < TSonogramColorTable::LowestBits || bits >= 0x80000000u ? 0u : byFormula;
+        cells[i] = inside ? entry : outside;
+    }
+}
+
 } // namespace
+
+void SonogramCellColors(const float* magnitudes, std::uint32_t* cells, std::size_t count)
+{
+    constexpr float largestOrdinary = 1e20f;
+    bool ordinary = true;
+    for (std::size_t i = 0; i < count; ++i)
+        ordinary = ordinary & !(magnitudes[i] > largestOrdinary);
+    if (ordinary) {
+        OrdinaryCellColors(magnitudes, cells, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            cells[i] = SonogramCellColor(magnitudes[i]);
+    }
+}
+
+const TSonogramColorTable& TSonogramColorTable::Instance()
+{
+    static const TSonogramColorTable table;
+    return table;
+}
+
+TSonogramColorTable::TSonogramColorTable() : entries_(bucketCount)
+{
+    std::vector<float> ends(std::size_t {2} * bucketCount);
+    for (std::uint32_t bucket = 0; bucket < bucketCount; ++bucket) {
+        const std::uint32_t first = LowestBits + (bucket << BucketShift);
+        ends[2 * bucket] = std::bit_cast<float>(first);
+        ends[2 * bucket + 1] = std::bit_cast<float>(first + (1u << BucketShift) - 1);
+    }
+    std::vector<std::uint32_t> colors(ends.size());
+    SonogramCellColors(ends.data(), colors.data(), ends.size());
+    for (std::uint32_t bucket = 0; bucket < bucketCount; ++bucket)
+        entries_[bucket] = colors[2 * bucket] == colors[2 * bucket + 1] ? colors[2 * bucket] : byFormula;
+}
+
+void TSonogramColorTable::Colors(const float* magnitudes, std::uint32_t* cells, std::size_t count) const
+{
+    // In slices that stay in the first-level cache between the passes; the magnitudes the formula
+    // colours are gathered so that it works on many at a time.
+    constexpr std::size_t slice = 1024;
+    std::uint32_t positions[slice];
+    float gathered[slice];
+    std::uint32_t colors[slice];
+    for (std::size_t start = 0; start < count; start += slice) {
+        const std::size_t n = std::min(slice, count - start);
+        std::uint32_t* sliceCells = cells + start;
+        LookUpCellColors(entries_.data(), magnitudes + start, sliceCells, n);
+        std::size_t formula = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            positions[formula] = static_cast<std::uint32_t>(i);
+            formula += sliceCells[i] >> 31; // byFormula
+        }
+        for (std::size_t k = 0; k < formula; ++k)
+            gathered[k] = magnitudes[start + positions[k]];
+        SonogramCellColors(gathered, colors, formula);
+        for (std::size_t k = 0; k < formula; ++k)
+            sliceCells[positions[k]] = colors[k];
+    }
+}
+
+double TSonogramColorTable::FormulaShare() const
+{
+    return static_cast<double>(std::count(entries_.begin(), entries_.end(), byFormula)) / static_cast<double>(entries_.size());
+}
 
 void TSonogramCellWriter::Write(const float* magnitudes, std::size_t count)
 {
     const std::uint64_t room = capacity_ > position_ ? capacity_ - position_ : 0;
     const std::uint64_t fitting = std::min<std::uint64_t>(room, count);
-    bool ordinary = true;
-    for (std::uint64_t i = 0; i < fitting; ++i)
-        ordinary = ordinary & !(magnitudes[i] > largestVectorMagnitude);
-    if (ordinary) {
-        CellColors(magnitudes, cells_ + position_, fitting);
-    } else {
-        for (std::uint64_t i = 0; i < fitting; ++i)
-            cells_[position_ + i] = SonogramCellColor(magnitudes[i]);
-    }
+    TSonogramColorTable::Instance().Colors(magnitudes, cells_ + position_, static_cast<std::size_t>(fitting));
     position_ += fitting;
     dropped_ += count - fitting;
 }

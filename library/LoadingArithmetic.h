@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sondrel::library {
 
@@ -54,6 +55,35 @@ std::uint64_t SonogramColumnCount(std::uint64_t binCount);
 //! The colour of a spectrum magnitude v: HSLToColor(t / 1.5, 0.9, t) with t = the fourth root of v
 //! (square root twice, double precision). A magnitude below 0 or not a number gives the colour of 0.
 std::uint32_t SonogramCellColor(float v);
+
+//! SonogramCellColor of count magnitudes, worked out by the formula (many at a time).
+void SonogramCellColors(const float* magnitudes, std::uint32_t* cells, std::size_t count);
+
+//! SonogramCellColor by look-up for the magnitudes spectra hold. Magnitudes from 2^-40 up to 4 fall
+//! into buckets of 2^11 neighbouring floats; a bucket holds its colour when the formula gives the same
+//! colour at both of its ends (a test checks every float of the range against the formula), else it
+//! sends its magnitudes to the formula, as do all magnitudes of 4 and above. Below 2^-40 every
+//! component is under 255 x 1.9 x 2^-10 < 0.5, so the colour is that of 0.
+class TSonogramColorTable {
+public:
+    //! The table, built on first use.
+    static const TSonogramColorTable& Instance();
+    //! SonogramCellColor of count magnitudes.
+    void Colors(const float* magnitudes, std::uint32_t* cells, std::size_t count) const;
+    //! Share of the buckets that send their magnitudes to the formula (0 to 1).
+    double FormulaShare() const;
+
+    //! Bit pattern of the smallest magnitude looked up (2^-40).
+    static constexpr std::uint32_t LowestBits = 0x2B800000u;
+    //! Bit pattern of the first magnitude past the table (4).
+    static constexpr std::uint32_t EndBits = 0x40800000u;
+    //! Neighbouring floats per bucket, as a power of two.
+    static constexpr std::uint32_t BucketShift = 11;
+
+private:
+    TSonogramColorTable();
+    std::vector<std::uint32_t> entries_;
+};
 
 //! Writes columns of cell colours into a sonogram's cell storage; cells past the capacity are
 //! dropped, never written.

@@ -27,8 +27,11 @@
  *   gives correct keyboard focus.
  * - The display follows the size of the host window by itself; Sondrel3D_ReAlignIntegratedWindow
  *   re-reads it on request.
- * - Keyboard: a click on the display takes the focus. X gives keys to the window under the pointer
- *   while it lies inside the focus window, so hovering the display can take keys from the host.
+ * - Keyboard: a click on the display takes the focus. Inside an XEmbed embedder (a GtkSocket, which
+ *   announces itself with XEMBED_EMBEDDED_NOTIFY) the display asks the embedder for the focus with
+ *   XEMBED_REQUEST_FOCUS instead; other hosts receive that request too and may ignore it. X gives
+ *   keys to the window under the pointer while it lies inside the focus window, so hovering the
+ *   display can take keys from the host.
  * - Free each display before destroying its window. A display whose window the host destroyed first
  *   stops drawing at once and can still be freed.
  * - Never dlclose the library (it stays loaded anyway: threads and the Qt application outlive it).

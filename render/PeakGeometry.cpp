@@ -120,6 +120,32 @@ bool DrawSonogram(TSondrel3D& component, TDXRenderer& renderer, TSondrelGraphIte
 
 } // namespace
 
+bool DrawPeakBars(TDXRenderer& renderer, const TPeakBars& bars, const TFourSingleArray& top,
+                  const TFourSingleArray& bottom)
+{
+    TDXBarShader* shader = renderer.BarShader();
+    if (!shader || bars.PlainSamples)
+        return false;
+    if (bars.Quads.empty())
+        return true;
+    const auto entries = static_cast<std::uint32_t>(bars.Ends.size() / 2);
+    TTexture2DRef ends;
+    TVertexBufferRef quads;
+    if (Failed(renderer.Device()->CreatePairTexture2D(entries, 1, bars.Ends.data(), ends))
+        || Failed(renderer.Device()->CreateVertexBuffer(bars.Quads.data(), bars.Quads.size(), quads)))
+        return false;
+    TDXDeviceContext& context = *renderer.DeviceContext();
+    shader->Activate(context);
+    context.PSSetTexture(ends);
+    context.IASetVertexBuffer(quads);
+    context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    shader->SetBars(context, top, bottom, entries);
+    context.Draw(static_cast<std::uint32_t>(bars.Quads.size()), 0);
+    context.PSSetTexture(nullptr);
+    renderer.Shader()->Activate(context);
+    return true;
+}
+
 bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex)
 {
     TSondrelItem* item = component.Items()->Items(index);
@@ -135,8 +161,8 @@ bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t
     if (state->Kind == TSampleGeometryKind::Sonogram)
         return DrawSonogram(component, renderer, *graphItem, *state, mapping);
 
-    TPeakVertices peaks;
-    {
+    // Builds the frame's bars (or vertices) under the samples lock.
+    auto build = [&](auto&& builder) {
         std::lock_guard samplesLock(graphItem->SamplesLock);
         const bool current = graphItem->SamplesGeneration == state->SamplesGeneration && graphItem->Samples;
         const TSampleValues samples =
@@ -149,8 +175,13 @@ bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t
         input.Minimum = state->Minimum;
         input.Color = state->Color;
         input.BottomColor = state->BottomColor;
-        peaks = BuildPeakVertices(input);
-    }
+        return builder(input);
+    };
+    // Bars through the bar shader when there is one; thin quads otherwise.
+    if (state->Kind == TSampleGeometryKind::Bars && renderer.BarShader()
+        && DrawPeakBars(renderer, build(BuildPeakBars), state->Color, state->BottomColor))
+        return true;
+    const TPeakVertices peaks = build(BuildPeakVertices);
     if (peaks.Vertices.empty())
         return true;
     TVertexBufferRef buffer;

@@ -42,6 +42,14 @@ std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSamp
 //! with the item's render lock and the device scope held.
 bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex);
 
+//! Draws Bars with the renderer's bar shader, coloured from Bottom at the base
+//! to Top at each bar's end, with the matrices loaded. False (nothing drawn)
+//! when the shader or its texture cannot be had, or for bars of plain samples
+//! (a bar may then share a pixel with its neighbour and needs a colour of its
+//! own there): the caller draws quads.
+//! Render thread, with the device scope held.
+bool DrawPeakBars(TDXRenderer& renderer, const TPeakBars& bars, const TFourSingleArray& top, const TFourSingleArray& bottom);
+
 //! Where the samples transform of graph item GraphIndex puts model x on the
 //! back buffer's pixel columns (without the start-up rotation).
 TColumnMapping PeakColumnMapping(const TSondrel3D& component, double viewWidth, std::int32_t index,

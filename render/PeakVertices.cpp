@@ -79,32 +79,77 @@ void PlainSamples(const TPeakVertexInput& input, const TVisibleSamples& visible,
 
 } // namespace
 
+namespace {
+
+// The ranges of the visible pixel columns, FirstColumn's first.
+struct TColumnRanges {
+    std::int64_t FirstColumn { 0 };
+    std::vector<TPeakRange> Ranges;
+};
+
+TColumnRanges ColumnRanges(const TPeakVertexInput& input, const TVisibleSamples& visible, std::uint64_t count,
+                           bool haveSamples)
+{
+    const TColumnMapping& mapping = input.Mapping;
+    TColumnRanges out;
+    out.FirstColumn = std::max<std::int64_t>(0, ColumnOfSample(mapping, visible.First));
+    out.Ranges.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, mapping.ViewWidth - out.FirstColumn)));
+    std::uint64_t start = FirstSampleOfColumn(mapping, out.FirstColumn, count);
+    for (std::int64_t column = out.FirstColumn; column < mapping.ViewWidth && start < count; ++column) {
+        const std::uint64_t end = FirstSampleOfColumn(mapping, column + 1, count);
+        out.Ranges.push_back(input.Summary->Range(start, end, haveSamples ? input.Samples : nullptr));
+        start = end;
+    }
+    return out;
+}
+
+// What the drawing of a frame starts from: the visible samples, and whether they are read one by one.
+struct TPeakFrame {
+    std::uint64_t Count { 0 };
+    TVisibleSamples Visible { 0, 0 };
+    bool HaveSamples { false };
+    bool Plain { false }; //!< fewer samples than columns: the samples themselves
+    bool Empty { true };
+};
+
+TPeakFrame PeakFrame(const TPeakVertexInput& input)
+{
+    TPeakFrame frame;
+    const TColumnMapping& mapping = input.Mapping;
+    if (!input.Summary || mapping.ViewWidth <= 0 || !(mapping.PixelPerModel > 0) || !(mapping.ModelPerSample > 0))
+        return frame;
+    frame.Count = input.Summary->SampleCount();
+    frame.Visible = VisibleSamples(mapping, frame.Count);
+    if (frame.Visible.First >= frame.Visible.Last)
+        return frame;
+    frame.Empty = false;
+    frame.HaveSamples = input.Samples && input.Samples->Covers(frame.Visible.First, frame.Visible.Last);
+    frame.Plain = frame.HaveSamples && frame.Visible.Last - frame.Visible.First < static_cast<std::uint64_t>(mapping.ViewWidth);
+    return frame;
+}
+
+} // namespace
+
 TPeakVertices BuildPeakVertices(const TPeakVertexInput& input)
 {
     TPeakVertices out;
     const TColumnMapping& mapping = input.Mapping;
-    if (!input.Summary || mapping.ViewWidth <= 0 || !(mapping.PixelPerModel > 0) || !(mapping.ModelPerSample > 0))
+    const TPeakFrame frame = PeakFrame(input);
+    if (frame.Empty)
         return out;
-    const std::uint64_t count = input.Summary->SampleCount();
-    const TVisibleSamples visible = VisibleSamples(mapping, count);
-    if (visible.First >= visible.Last)
-        return out;
-    const bool haveSamples = input.Samples && input.Samples->Covers(visible.First, visible.Last);
-    if (haveSamples && visible.Last - visible.First < static_cast<std::uint64_t>(mapping.ViewWidth)) {
-        PlainSamples(input, visible, count, out);
+    if (frame.Plain) {
+        PlainSamples(input, frame.Visible, frame.Count, out);
         return out;
     }
 
     out.Topology = input.Bars ? D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST : D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP;
     out.Vertices.reserve(static_cast<std::size_t>(mapping.ViewWidth) * (input.Bars ? 12 : 2));
-    const std::int64_t firstColumn = std::max<std::int64_t>(0, ColumnOfSample(mapping, visible.First));
-    std::uint64_t start = FirstSampleOfColumn(mapping, firstColumn, count);
+    const TColumnRanges columns = ColumnRanges(input, frame.Visible, frame.Count, frame.HaveSamples);
     float previousEnd = 0;
     bool havePrevious = false;
-    for (std::int64_t column = firstColumn; column < mapping.ViewWidth && start < count; ++column) {
-        const std::uint64_t end = FirstSampleOfColumn(mapping, column + 1, count);
-        const TPeakRange range = input.Summary->Range(start, end, haveSamples ? input.Samples : nullptr);
-        start = end;
+    for (std::size_t i = 0; i < columns.Ranges.size(); ++i) {
+        const TPeakRange& range = columns.Ranges[i];
+        const std::int64_t column = columns.FirstColumn + static_cast<std::int64_t>(i);
         if (range.Empty)
             continue;
         const float low = static_cast<float>(static_cast<double>(range.Minimum) - input.Minimum);
@@ -135,6 +180,99 @@ TPeakVertices BuildPeakVertices(const TPeakVertexInput& input)
     }
     return out;
 }
+
+TPeakBars BuildPeakBars(const TPeakVertexInput& input)
+{
+    TPeakBars out;
+    const TColumnMapping& mapping = input.Mapping;
+    const TPeakFrame frame = PeakFrame(input);
+    if (frame.Empty)
+        return out;
+    if (frame.Plain) {
+        out.PlainSamples = true; // drawn as quads: a bar may share a pixel with its neighbour
+        return out;
+    }
+    const TColumnRanges columns = ColumnRanges(input, frame.Visible, frame.Count, frame.HaveSamples);
+    out.Ends.reserve(2 * columns.Ranges.size());
+    for (const TPeakRange& range : columns.Ranges) {
+        const float low = range.Empty ? 0.0f : static_cast<float>(static_cast<double>(range.Minimum) - input.Minimum);
+        const float high = range.Empty ? 0.0f : static_cast<float>(static_cast<double>(range.Maximum) - input.Minimum);
+        out.Ends.push_back(std::min(low, 0.0f));
+        out.Ends.push_back(std::max(high, 0.0f));
+    }
+    // Entry e is column FirstColumn + e; the first quad ends on a multiple of BarQuadPixels columns.
+    const std::int64_t firstColumn = columns.FirstColumn;
+    auto entryLeft = [&mapping, firstColumn](std::uint64_t e) {
+        return ModelXOfPixel(mapping, static_cast<double>(firstColumn + static_cast<std::int64_t>(e)));
+    };
+    const std::uint64_t firstQuadEntries = BarQuadPixels - static_cast<std::uint64_t>(firstColumn) % BarQuadPixels;
+    // Quads of BarQuadPixels columns, as high and as deep as their bars reach.
+    const std::uint64_t entries = out.Ends.size() / 2;
+    for (std::uint64_t from = 0, to = 0; from < entries; from = to) {
+        to = std::min(entries, from + (from == 0 ? firstQuadEntries : BarQuadPixels));
+        float lowest = 0, highest = 0;
+        for (std::uint64_t e = from; e < to; ++e) {
+            lowest = std::min(lowest, out.Ends[2 * e]);
+            highest = std::max(highest, out.Ends[2 * e + 1]);
+        }
+        if (lowest == highest)
+            continue;
+        const float left = static_cast<float>(entryLeft(from)), right = static_cast<float>(entryLeft(to));
+        const float u0 = static_cast<float>(from), u1 = static_cast<float>(to);
+        auto corner = [](float x, float y, float u) { return TDXVertex { x, y, 0, { u, 0, 0, 1 } }; };
+        out.Quads.insert(out.Quads.end(), { corner(left, highest, u0), corner(left, lowest, u0), corner(right, lowest, u1),
+                                            corner(left, highest, u0), corner(right, highest, u1), corner(right, lowest, u1) });
+    }
+    return out;
+}
+
+namespace {
+
+// Widens Keys (one per row) by the cells of columns First to Last - 1, each
+// taken as CellKey takes it. Zoomed to a few dozen columns a pixel, a frame
+// reads most visible cells here: written to vectorise.
+__attribute__((target_clones("avx2", "default"), optimize("O3"))) void TakeSonogramColumns(const std::uint32_t* __restrict cells,
+                                                                           std::uint64_t first, std::uint64_t last,
+                                                                           std::uint32_t rows,
+                                                                           std::int64_t* __restrict keys)
+{
+    for (std::uint64_t c = first; c < last; ++c) {
+        const std::uint32_t* cell = cells + c * rows;
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint32_t v = cell[r];
+            const std::uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
+            const std::uint32_t lightest = std::max(std::max(red, green), blue);
+            const std::uint32_t darkest = std::min(std::min(red, green), blue);
+            const std::int64_t key = (static_cast<std::int64_t>(lightest + darkest) << 32) | v;
+            keys[r] = keys[r] > key ? keys[r] : key;
+        }
+    }
+}
+
+// The loudest cell of each row over columns First to Last - 1: whole blocks
+// from the summary, the columns beside them from the cells.
+void ReduceColumns(const TSonogramSummary& summary, const std::uint32_t* cells, std::uint64_t first, std::uint64_t last,
+                   std::vector<std::int64_t>& keys, std::vector<std::uint32_t>& blocks, std::uint32_t* out)
+{
+    const std::uint32_t rows = summary.RowCount();
+    constexpr std::uint64_t block = TSonogramSummary::BlockColumns;
+    const std::uint64_t wholeFirst = (first + block - 1) / block * block;
+    const std::uint64_t wholeLast = last / block * block;
+    std::fill(keys.begin(), keys.end(), 0);
+    if (wholeFirst < wholeLast) {
+        summary.Reduce(wholeFirst, wholeLast, nullptr, blocks.data());
+        for (std::uint32_t r = 0; r < rows; ++r)
+            keys[r] = static_cast<std::int64_t>(CellKey(blocks[r]));
+        TakeSonogramColumns(cells, first, wholeFirst, rows, keys.data());
+        TakeSonogramColumns(cells, wholeLast, last, rows, keys.data());
+    } else {
+        TakeSonogramColumns(cells, first, last, rows, keys.data());
+    }
+    for (std::uint32_t r = 0; r < rows; ++r)
+        out[r] = static_cast<std::uint32_t>(keys[r]); // an empty stretch gives black (0)
+}
+
+} // namespace
 
 TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonogramSummary& summary,
                                      const std::uint32_t* cells)
@@ -167,9 +305,15 @@ TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonog
     out.Columns = static_cast<std::uint32_t>(lastPixel - firstPixel + 1);
     out.Cells.assign(static_cast<std::size_t>(out.Columns) * rows, 0);
     std::uint64_t start = FirstSampleOfColumn(mapping, firstPixel, columns);
+    std::vector<std::int64_t> keys(rows);
+    std::vector<std::uint32_t> blocks(rows);
     for (std::int64_t pixel = firstPixel; pixel <= lastPixel; ++pixel) {
         const std::uint64_t end = FirstSampleOfColumn(mapping, pixel + 1, columns);
-        summary.Reduce(start, end, cells, &out.Cells[static_cast<std::size_t>(pixel - firstPixel) * rows]);
+        std::uint32_t* reduced = &out.Cells[static_cast<std::size_t>(pixel - firstPixel) * rows];
+        if (cells)
+            ReduceColumns(summary, cells, start, std::min(end, columns), keys, blocks, reduced);
+        else
+            summary.Reduce(start, end, nullptr, reduced);
         start = end;
     }
     out.ModelLeft = ModelXOfPixel(mapping, static_cast<double>(firstPixel));

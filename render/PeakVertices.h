@@ -57,6 +57,28 @@ struct TPeakVertices {
 //! width, not with the sample count.
 TPeakVertices BuildPeakVertices(const TPeakVertexInput& input);
 
+//! Bars for the bar shader: the ends of one bar per visible pixel column of
+//! the envelope and a few wide quads that hold them, instead of a thin quad
+//! per column.
+struct TPeakBars {
+    //! Two floats per entry (column): lower end (at most 0) and upper end (at
+    //! least 0), as BuildPeakVertices' bars reach; 0, 0 for a column without one.
+    std::vector<float> Ends;
+    //! Triangle list in model space; a vertex colour's red is its entry
+    //! coordinate (entry e spans e to e + 1, at the same x as its column).
+    std::vector<TDXVertex> Quads;
+    //! Fewer samples than columns: no entries; the plain samples are drawn as
+    //! quads (BuildPeakVertices), a bar sharing a pixel with its neighbour.
+    bool PlainSamples { false };
+};
+
+//! Pixel columns a quad of TPeakBars spans at most (a multiple of the
+//! rasteriser's 4-pixel blocks, so that neighbouring quads share none).
+constexpr std::uint64_t BarQuadPixels = 32;
+
+//! The bars of BuildPeakVertices' envelope (Input.Bars) as entries and quads.
+TPeakBars BuildPeakBars(const TPeakVertexInput& input);
+
 //! A sonogram reduced to the view for one frame: Columns x Rows cells, column
 //! after column, each the loudest cell of the columns it covers, and the model
 //! x span of its quad.

@@ -233,6 +233,18 @@ HRESULT TDXDevice::CreateRasterizerState(const TDXRasterizerDesc& description, T
 HRESULT TDXDevice::CreateTexture2D(std::uint32_t width, std::uint32_t height, const std::uint32_t* texels,
                                    TTexture2DRef& texture)
 {
+    // A word 0xAARRGGBB lies in memory as B, G, R, A.
+    return CreateTexture(width, height, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, texels, texture);
+}
+
+HRESULT TDXDevice::CreatePairTexture2D(std::uint32_t width, std::uint32_t height, const float* pairs, TTexture2DRef& texture)
+{
+    return CreateTexture(width, height, GL_RG32F, GL_RG, GL_FLOAT, pairs, texture);
+}
+
+HRESULT TDXDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t internalFormat,
+                                 std::uint32_t format, std::uint32_t type, const void* texels, TTexture2DRef& texture)
+{
     texture.reset();
     if (width == 0 || height == 0 || !texels)
         return E_INVALIDARG;
@@ -254,9 +266,8 @@ HRESULT TDXDevice::CreateTexture2D(std::uint32_t width, std::uint32_t height, co
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // A word 0xAARRGGBB lies in memory as B, G, R, A.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, type, texels);
     const GLenum error = glGetError();
     glBindTexture(GL_TEXTURE_2D, 0);
     if (error != GL_NO_ERROR) {
@@ -304,6 +315,24 @@ void TDXDeviceContext::PSSetTexture(const TTexture2DRef& texture)
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture ? texture->Name() : 0);
     }
+}
+
+void TDXDeviceContext::SetProgramUniform(const TResourceRef& program, std::int32_t location, const TFourSingleArray& value)
+{
+    TDXContextScope scope(*Core);
+    if (Record([program, location, value](TDXDeviceContext& c) { c.SetProgramUniform(program, location, value); }))
+        return;
+    if (scope.Current() && program && location >= 0)
+        glProgramUniform4fv(program->Name(), location, 1, value.data());
+}
+
+void TDXDeviceContext::SetProgramUniform(const TResourceRef& program, std::int32_t location, std::int32_t value)
+{
+    TDXContextScope scope(*Core);
+    if (Record([program, location, value](TDXDeviceContext& c) { c.SetProgramUniform(program, location, value); }))
+        return;
+    if (scope.Current() && program && location >= 0)
+        glProgramUniform1i(program->Name(), location, value);
 }
 
 void TDXDeviceContext::IASetInputLayout(const TInputLayoutRef& layout)

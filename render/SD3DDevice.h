@@ -144,7 +144,7 @@ private:
 };
 using TInputLayoutRef = std::shared_ptr<TDXInputLayout>;
 
-//! A two-dimensional texture of RGBA8 texels, sampled without filtering.
+//! A two-dimensional texture (RGBA8 or pairs of floats), sampled without filtering.
 class TDXTexture2D : public TDXResource {
 public:
     std::uint32_t Width() const { return FWidth; }
@@ -185,12 +185,17 @@ public:
     //! 0xAARRGGBB each, row after row (texture y counts rows). A texture of no
     //! texels or beyond the device's largest size is refused (E_INVALIDARG).
     HRESULT CreateTexture2D(std::uint32_t width, std::uint32_t height, const std::uint32_t* texels, TTexture2DRef& texture);
+    //! Texture of Width x Height texels of two 32-bit floats each (red, green),
+    //! filled from Pairs, row after row; refused as CreateTexture2D refuses.
+    HRESULT CreatePairTexture2D(std::uint32_t width, std::uint32_t height, const float* pairs, TTexture2DRef& texture);
     HRESULT CreateRasterizerState(const TDXRasterizerDesc& description, TRasterizerStateRef& state);
 
     //! The shared state, for scopes and for the renderer's own objects.
     const std::shared_ptr<TDXDeviceCore>& SharedCore() const { return Core; }
 
 private:
+    HRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t internalFormat, std::uint32_t format,
+                          std::uint32_t type, const void* texels, TTexture2DRef& texture);
     std::shared_ptr<TDXDeviceCore> Core;
 };
 
@@ -228,6 +233,9 @@ public:
     void IASetVertexBuffer(const TVertexBufferRef& buffer);
     //! Binds Texture to the pixel stage's texture slot 0 (null unbinds).
     void PSSetTexture(const TTexture2DRef& texture);
+    //! Sets uniform Location of Program (a vec4, or an int) for the draws that follow.
+    void SetProgramUniform(const TResourceRef& program, std::int32_t location, const TFourSingleArray& value);
+    void SetProgramUniform(const TResourceRef& program, std::int32_t location, std::int32_t value);
     //! 2 line list, 3 line strip, 4 triangle list (also 1 point list, 5 triangle strip).
     void IASetPrimitiveTopology(std::uint32_t topology);
     //! Draws Count vertices from First with the current state. Draws nothing

@@ -177,17 +177,54 @@ TDXTextureShader* TDXRenderer::TextureShader()
     return FTextureShader.get();
 }
 
+TDXBarShader* TDXRenderer::BarShader()
+{
+    if (FBarShader || FBarShaderFailed || !FReady)
+        return FBarShader.get();
+    FBarShaderFailed = true; // not tried again for every frame
+    TDXContextScope scope(*FSwapchain);
+    if (!scope.Current() || FSampleCount > TDXBarShader::MaximumSampleCount)
+        return nullptr;
+    // Where the back buffer's samples lie; a single-sample one has its sample at the centre.
+    std::vector<std::array<float, 2>> offsets { { 0, 0 } };
+    if (FSampleCount > 1) {
+        glBindFramebuffer(GL_FRAMEBUFFER, FRenderTargetView);
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        if (samples < 1 || static_cast<std::uint32_t>(samples) > TDXBarShader::MaximumSampleCount)
+            return nullptr;
+        offsets.assign(static_cast<std::size_t>(samples), { 0, 0 });
+        for (GLint i = 0; i < samples; ++i) {
+            GLfloat position[2] = { 0.5f, 0.5f };
+            glGetMultisamplefv(GL_SAMPLE_POSITION, static_cast<GLuint>(i), position);
+            offsets[static_cast<std::size_t>(i)] = { position[0] - 0.5f, position[1] - 0.5f };
+        }
+        if (glGetError() != GL_NO_ERROR)
+            return nullptr;
+    }
+    try {
+        auto shader = std::make_unique<TDXBarShader>(std::move(offsets));
+        shader->Create(FDevice, QString(), QString());
+        FBarShader = std::move(shader);
+        FBarShaderFailed = false;
+    } catch (const std::exception&) {
+    }
+    return FBarShader.get();
+}
+
 void TDXRenderer::Release()
 {
     FReady = false;
     if (!FSwapchain) {
         FShader.reset();
         FTextureShader.reset();
+        FBarShader.reset();
         return;
     }
     TDXContextScope scope(*FSwapchain);
     FShader.reset();
     FTextureShader.reset();
+    FBarShader.reset();
     FRasterizerState.reset();
     if (FDeviceContext)
         FDeviceContext->ClearState();

@@ -53,6 +53,9 @@ public:
     TDXColorShader* Shader() const { return FShader.get(); }
     //! The texture shader, created on first use; null when it cannot be built.
     TDXTextureShader* TextureShader();
+    //! The bar shader, created on first use with the back buffer's sample
+    //! positions; null when it cannot be built (the caller draws quads instead).
+    TDXBarShader* BarShader();
     bool Ready() const { return FReady; }
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -90,6 +93,8 @@ private:
     std::unique_ptr<TDXColorShader> FShader;
     std::unique_ptr<TDXTextureShader> FTextureShader;
     bool FTextureShaderFailed = false;
+    std::unique_ptr<TDXBarShader> FBarShader;
+    bool FBarShaderFailed = false;
     int FWidth = 0;
     int FHeight = 0;
     std::uint32_t FSampleCount = 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QString>
 
@@ -36,6 +37,8 @@ protected:
     //! Resource names of the two programs under ":/SHADERS/".
     virtual const char* VertexResourceName() const { return "VERTEXSHADERSD3D"; }
     virtual const char* PixelResourceName() const { return "PIXELSHADERSD3D"; }
+    //! The source to compile, from the resource's (unchanged by default).
+    virtual QByteArray AdjustedSource(bool pixel, const QByteArray& source) const;
     //! Fills FLayoutArray and FLayoutCount.
     virtual HRESULT DefineInputLayout();
     //! Creates the shader's constant buffers.
@@ -82,4 +85,34 @@ protected:
     const char* PixelResourceName() const override { return "PIXELSHADERTEXTURE"; }
     HRESULT DefineInputLayout() override;
     HRESULT CreateConstantBuffers() override;
+};
+
+//! Draws many bars, one per pixel column, with a few quads: each bar's ends
+//! come from a texture of (lower end, upper end) pairs, one per entry, and the
+//! pixel stage decides coverage per sample. Placed like the colour shader (same
+//! MatrixBuffer slot); the vertex colour's red is the entry coordinate.
+class TDXBarShader : public TDXAbstractShader {
+public:
+    //! The most samples a pixel may have for the shader to decide them.
+    static constexpr std::uint32_t MaximumSampleCount = 32;
+    //! Offsets: where the samples of a pixel lie, less its centre (x right, y
+    //! up, in pixels; one to MaximumSampleCount of them).
+    explicit TDXBarShader(std::vector<std::array<float, 2>> offsets);
+    //! Colours of the bars' ends and bases, and the number of entries of the
+    //! bound texture, for the draws that follow on Context.
+    HRESULT SetBars(TDXDeviceContext& context, const TFourSingleArray& top, const TFourSingleArray& bottom,
+                    std::uint32_t entryCount);
+
+protected:
+    const char* VertexResourceName() const override { return "VERTEXSHADERBARS"; }
+    const char* PixelResourceName() const override { return "PIXELSHADERBARS"; }
+    QByteArray AdjustedSource(bool pixel, const QByteArray& source) const override;
+    HRESULT DefineInputLayout() override;
+    HRESULT CreateConstantBuffers() override;
+
+private:
+    std::vector<std::array<float, 2>> FOffsets;
+    std::int32_t FEntryCount = -1;
+    std::int32_t FTopColor = -1;
+    std::int32_t FBottomColor = -1;
 };

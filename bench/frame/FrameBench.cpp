@@ -2,6 +2,9 @@
 // the Detailed demo: 500,000 samples per graph, sin(i x 1e-5 + graph index);
 // and, in both detail modes at zoom 1, 10 and 1000, those data sets and the
 // sonogram of 60 minutes of 44.1 kHz audio (512 frames a column, 256 rows).
+// The BM_Detail cases report the whole process's CPU time a frame (llvmpipe's
+// threads included) beside the real time: on a shared machine the real time
+// grows with the others' load, the CPU time much less.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,7 +24,7 @@ constexpr int kWidth = 1109;
 constexpr int kHeight = 556;
 constexpr std::uint32_t kSamples = 500'000;
 
-enum class TDataSet { Mono, Stereo, Gradient, Sonogram60Minutes };
+enum class TDataSet { Empty, Mono, Stereo, Gradient, Sonogram60Minutes };
 
 struct TGraphSpec {
     TColor Color;
@@ -79,6 +82,9 @@ std::unique_ptr<TSondrel3D> Build(TDataSet set, TSondrelDetailMode mode = TSondr
         break;
     case TDataSet::Sonogram60Minutes:
         FillSonogram(item);
+        break;
+    case TDataSet::Empty:
+        item->DisplayType = TSondrelType::sdtMono;
         break;
     }
     if (set != TDataSet::Sonogram60Minutes)
@@ -177,8 +183,12 @@ int main(int argc, char** argv)
                 const std::string name = std::string("BM_Detail/") + setName + "/" + modeName + "/zoom:" + std::to_string(int(zoom));
                 benchmark::RegisterBenchmark(name.c_str(), [set, mode, zoom](benchmark::State& state) {
                     DrawZoomedFrames(state, set, mode, zoom);
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
             }
+    // The floor of every frame: clearing, the axes and resolving the samples, without any graph.
+    benchmark::RegisterBenchmark("BM_Detail/Empty", [](benchmark::State& state) {
+        DrawZoomedFrames(state, TDataSet::Empty, TSondrelDetailMode::sddmPeaks, 1);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,9 +3,10 @@
 // against the back end's own spectrum pass, the peak memory of the waveform load, and a soak of
 // load / zoom / select / close cycles followed by create / free cycles.
 //
-//   LibraryBench [--minutes N] [--soak-cycles N] [--create-cycles N]      (needs an X display)
+//   LibraryBench [--minutes N] [--rounds N] [--soak-cycles N] [--create-cycles N]      (needs an X display)
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +28,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+//! Processor seconds of every thread of the process so far.
+double ProcessorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+//! Wall-clock and processor seconds of a stretch of work (the processor's of all threads).
+struct Timing {
+    double Wall { 1e9 };
+    double Processor { 1e9 };
+};
+
+//! Keeps, in best, the shortest times seen of each kind.
+void KeepBest(Timing& best, Clock::time_point wallStart, double processorStart)
+{
+    best.Wall = std::min(best.Wall, Seconds(wallStart));
+    best.Processor = std::min(best.Processor, ProcessorSeconds() - processorStart);
+}
 
 //! A field of /proc/self/status in kB (VmRSS, VmHWM).
 long StatusKilobytes(const char* field)
@@ -59,7 +82,7 @@ bool WriteWave(const std::string& path, long seconds)
             const double time = static_cast<double>(second) + frame / 44100.0;
             const float value = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (220 + second % 600) * time));
             block[frame * 2] = value;
-            block[frame * 2 + 1] = -value;
+            block[frame * 2 + 1] = 0.5f * value; // channels that do not cancel in the spectrum's mix
         }
         sf_writef_float(file, block.data(), 44100);
     }
@@ -67,28 +90,31 @@ bool WriteWave(const std::string& path, long seconds)
 }
 
 //! A plain read of the whole file as floats, in blocks of 2^20 frames.
-double PlainRead(const std::string& path)
+bool PlainRead(const std::string& path, Timing& best)
 {
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
-        return -1;
+        return false;
     std::vector<float> block((std::size_t {1} << 20) * info.channels);
     volatile float sink = 0;
     while (sf_count_t got = sf_readf_float(file, block.data(), 1 << 20))
         sink = sink + block[static_cast<std::size_t>(got - 1) * info.channels];
     sf_close(file);
-    return Seconds(start);
+    KeepBest(best, start, processorStart);
+    return true;
 }
 
 //! The back end's spectrum pass over the whole file, as a sonogram load requests it.
-double SpectrumPass(const std::string& path)
+bool SpectrumPass(const std::string& path, Timing& best)
 {
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     const DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0x00220100u);
     if (channel == 0)
-        return -1;
+        return false;
     float magnitudes[256];
     volatile float sink = 0;
     while (BASS_ChannelIsActive(channel) != 0) {
@@ -97,7 +123,8 @@ double SpectrumPass(const std::string& path)
         sink = sink + magnitudes[1];
     }
     BASS_StreamFree(channel);
-    return Seconds(start);
+    KeepBest(best, start, processorStart);
+    return true;
 }
 
 std::u16string Utf16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -125,6 +152,7 @@ TSondrel3DCreateParameters Parameters()
 int main(int argc, char** argv)
 {
     long minutes = 60, soakCycles = 1000, createCycles = 200;
+    int rounds = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--minutes") == 0)
             minutes = std::atol(argv[i + 1]);
@@ -132,6 +160,8 @@ int main(int argc, char** argv)
             soakCycles = std::atol(argv[i + 1]);
         else if (std::strcmp(argv[i], "--create-cycles") == 0)
             createCycles = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
     }
 
     CHostWindow host {};
@@ -166,44 +196,56 @@ int main(int argc, char** argv)
     chost_pump(&library, &host, 300);
     const std::u16string longName = Utf16(longFile), shortName = Utf16(shortFile);
 
-    // Waveform: the file is read once first so that both sides find it in the page cache.
+    // Waveform: the file is read once first so that both sides find it in the page cache. Each side
+    // keeps its best of the rounds, which alternate so that both meet the same load of the machine.
     std::printf("reading the file once...\n");
-    PlainRead(longFile);
-    double bestRead = 1e9, bestLoad = 1e9;
+    Timing unused;
+    PlainRead(longFile, unused);
+    Timing read, waveform;
     long idleKb = 0, peakKb = 0;
-    for (int round = 0; round < 2; ++round) {
-        bestRead = std::min(bestRead, PlainRead(longFile));
+    for (int round = 0; round < rounds; ++round) {
+        // Closed first: a loaded display draws on other threads, which would slow whichever side ran then.
         library.CloseFile(display);
         chost_pump(&library, &host, 100);
+        PlainRead(longFile, read);
         idleKb = StatusKilobytes("VmRSS");
         ResetPeak();
-        std::printf("waveform round %d: read %.2f s, loading...\n", round, bestRead);
+        std::printf("waveform round %d: read %.2f s, loading...\n", round, read.Wall);
         const auto start = Clock::now();
+        const double processorStart = ProcessorSeconds();
         if (library.LoadAudioFileWaveform(display, Text(longName)) != 0) {
             std::fprintf(stderr, "waveform load failed\n");
             return 1;
         }
-        bestLoad = std::min(bestLoad, Seconds(start));
+        KeepBest(waveform, start, processorStart);
         peakKb = std::max(peakKb, StatusKilobytes("VmHWM") - idleKb);
         chost_pump(&library, &host, 100);
     }
-    std::printf("waveform: load %.2f s, plain libsndfile read %.2f s, ratio %.2f (target <= 1.2)\n", bestLoad, bestRead,
-                bestLoad / bestRead);
+    std::printf("waveform: load %.2f s, plain libsndfile read %.2f s, ratio %.2f (target <= 1.2); processor time %.2f s "
+                "against %.2f s, ratio %.2f\n",
+                waveform.Wall, read.Wall, waveform.Wall / read.Wall, waveform.Processor, read.Processor,
+                waveform.Processor / read.Processor);
     std::printf("waveform: peak resident size %.1f MB above the idle %.1f MB (target <= 150 MB)\n", peakKb / 1024.0, idleKb / 1024.0);
 
-    double bestPass = 1e9, bestSonogram = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        bestPass = std::min(bestPass, SpectrumPass(longFile));
+    Timing pass, sonogram;
+    for (int round = 0; round < rounds; ++round) {
+        library.CloseFile(display);
+        chost_pump(&library, &host, 100);
+        SpectrumPass(longFile, pass);
+        std::printf("sonogram round %d: back end pass %.2f s, loading...\n", round, pass.Wall);
         const auto start = Clock::now();
+        const double processorStart = ProcessorSeconds();
         if (library.LoadAudioFileSonogram(display, Text(longName)) != 0) {
             std::fprintf(stderr, "sonogram load failed\n");
             return 1;
         }
-        bestSonogram = std::min(bestSonogram, Seconds(start));
+        KeepBest(sonogram, start, processorStart);
         chost_pump(&library, &host, 100);
     }
-    std::printf("sonogram: load %.2f s, back end FFT512 pass %.2f s, ratio %.2f (target <= 1.1)\n", bestSonogram, bestPass,
-                bestSonogram / bestPass);
+    std::printf("sonogram: load %.2f s, back end FFT512 pass %.2f s, ratio %.2f (target <= 1.1); processor time %.2f s "
+                "(both threads) against %.2f s, ratio %.2f\n",
+                sonogram.Wall, pass.Wall, sonogram.Wall / pass.Wall, sonogram.Processor, pass.Processor,
+                sonogram.Processor / pass.Processor);
     library.CloseFile(display);
 
     // Soak: load, zoom, select, close on a short file; then create and free.

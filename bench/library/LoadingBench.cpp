@@ -37,7 +37,7 @@ bool WriteMinutes(const std::string& path, int minutes)
         for (int frame = 0; frame < 44100; ++frame) {
             const float value = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (220 + second % 600) * (second + frame / 44100.0)));
             block[frame * 2] = value;
-            block[frame * 2 + 1] = -value;
+            block[frame * 2 + 1] = 0.5f * value; // channels that do not cancel in the spectrum's mix
         }
         sf_writef_float(file, block.data(), 44100);
     }
@@ -64,7 +64,13 @@ void SonogramReading(benchmark::State& state)
     TSondrelGraphItem* graph = component.Items()->Add()->GraphItems->Add();
     graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
     graph->SonogramRowCount = SonogramRows;
+    const bool freshCells = state.range(0) != 0;
     for (auto _ : state) {
+        if (freshCells) { // as a load finds them: new memory, not yet faulted in
+            state.PauseTiming();
+            graph->SetSamplesLength(0);
+            state.ResumeTiming();
+        }
         const DWORD channel = Open();
         benchmark::DoNotOptimize(ReadSonogramCells(component, audio, channel, {}, {}).CellsWritten);
         BASS_StreamFree(channel);
@@ -98,11 +104,23 @@ void WaveformReading(benchmark::State& state)
     }
 }
 
+//! A batch of magnitudes spread over the range spectra hold, on a log scale and in no order (as the
+//! colours see them: looked up all over the table).
+std::vector<float> SpreadMagnitudes()
+{
+    std::vector<float> magnitudes(std::size_t {SonogramRows} * 256);
+    std::uint32_t random = 12345;
+    for (float& magnitude : magnitudes) {
+        random = random * 1664525u + 1013904223u;
+        magnitude = static_cast<float>(std::pow(10.0, -8.0 + 8.0 * (random >> 8) / 16777216.0));
+    }
+    return magnitudes;
+}
+
+//! The colours of a batch through the cell writer (looked up).
 void CellColour(benchmark::State& state)
 {
-    std::vector<float> magnitudes(4096);
-    for (std::size_t i = 0; i < magnitudes.size(); ++i)
-        magnitudes[i] = static_cast<float>(i) / magnitudes.size();
+    const std::vector<float> magnitudes = SpreadMagnitudes();
     std::vector<std::uint32_t> cells(magnitudes.size());
     for (auto _ : state) {
         TSonogramCellWriter writer(cells.data(), cells.size());
@@ -112,11 +130,25 @@ void CellColour(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(magnitudes.size()));
 }
 
-BENCHMARK(SpectrumPass)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SonogramReading)->Unit(benchmark::kMillisecond)->Iterations(3);
+//! The same colours by the formula.
+void CellColourByFormula(benchmark::State& state)
+{
+    const std::vector<float> magnitudes = SpreadMagnitudes();
+    std::vector<std::uint32_t> cells(magnitudes.size());
+    for (auto _ : state) {
+        SonogramCellColors(magnitudes.data(), cells.data(), magnitudes.size());
+        benchmark::DoNotOptimize(cells[7]);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(magnitudes.size()));
+}
+
+// Processor times count every thread (the colours are worked out on a second one).
+BENCHMARK(SpectrumPass)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(SonogramReading)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->ArgName("freshCells")->Arg(0)->Arg(1);
 BENCHMARK(FloatPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WaveformReading)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CellColour);
+BENCHMARK(CellColourByFormula);
 
 } // namespace
 

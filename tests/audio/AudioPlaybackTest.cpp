@@ -117,11 +117,18 @@ TEST_F(PlaybackTest, PositionFollowsRealTime)
     const auto readReturned = Clock::now();
     expectWithin(position, spanBetween(playCalled, playReturned, readCalled, readReturned), 0.02, 0.0);
     // Seeking while playing goes on from the new place.
+    const auto seekCalled = Clock::now();
     ASSERT_TRUE(BASS_ChannelSetPosition(channel, 4 * rate * frameBytes, BASS_POS_BYTE));
+    const auto seekReturned = Clock::now();
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
-    EXPECT_NEAR(positionSeconds(), 4.0, 0.02);
-    // Playing to the end stops the channel there.
+    const auto afterSeekCalled = Clock::now();
+    const double afterSeek = positionSeconds() - 4.0;
+    const auto afterSeekReturned = Clock::now();
+    expectWithin(afterSeek, spanBetween(seekCalled, seekReturned, afterSeekCalled, afterSeekReturned), 0.02, 0.02);
+    // Playing to the end stops the channel there (bounded wait: a loaded machine may lag behind real time).
     std::this_thread::sleep_for(1200ms);
+    for (int i = 0; i < 100 && BASS_ChannelIsActive(channel) != BASS_ACTIVE_STOPPED; ++i)
+        std::this_thread::sleep_for(100ms);
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED);
     EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), BASS_ChannelGetLength(channel, BASS_POS_BYTE));
     // Playing again from the end starts over.

@@ -84,6 +84,58 @@ int chost_open_window(CHostWindow* host, int width, int height)
     return 2;
 }
 
+enum { xembed_embedded_notify = 0, xembed_request_focus = 3, xembed_focus_in = 4, xembed_focus_current = 0 };
+
+static void send_xembed(Display* display, Window to, long time, long message, long detail, long data1, long data2)
+{
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = to;
+    event.xclient.message_type = XInternAtom(display, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = time;
+    event.xclient.data.l[1] = message;
+    event.xclient.data.l[2] = detail;
+    event.xclient.data.l[3] = data1;
+    event.xclient.data.l[4] = data2;
+    XSendEvent(display, to, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+static void answer_xembed(CHostWindow* host, const XClientMessageEvent* message)
+{
+    Display* display = host->display;
+    if (host->embedded == 0 || message->window != (Window)host->window || message->format != 32
+        || message->message_type != XInternAtom(display, "_XEMBED", False) || message->data.l[1] != xembed_request_focus)
+        return;
+    ++host->focus_requests;
+    host->last_request_time = (unsigned long)message->data.l[0];
+    send_xembed(display, (Window)host->embedded, CurrentTime, xembed_focus_in, xembed_focus_current, 0, 0);
+}
+
+void chost_embed(CHostWindow* host, unsigned long child)
+{
+    host->embedded = child;
+    host->focus_requests = 0;
+    host->last_request_time = 0;
+    send_xembed(host->display, (Window)child, CurrentTime, xembed_embedded_notify, 0, (long)host->window, 0);
+}
+
+unsigned long chost_focus(CHostWindow* host)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host->display, &focus, &revert);
+    return focus;
+}
+
+void chost_set_focus(CHostWindow* host, unsigned long window)
+{
+    XSetInputFocus(host->display, (Window)window, RevertToParent, CurrentTime);
+    XSync(host->display, False);
+}
+
 void chost_pump(const CHostLibrary* library, CHostWindow* host, int milliseconds)
 {
     Display* display = host->display;
@@ -91,6 +143,8 @@ void chost_pump(const CHostLibrary* library, CHostWindow* host, int milliseconds
         while (display != NULL && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.type == ClientMessage)
+                answer_xembed(host, &event.xclient);
         }
         library->ProcessEvents();
         if (now_ms() >= end)

@@ -40,6 +40,10 @@ int chost_bind(const char* path, CHostLibrary* library, char* error, int errorSi
 typedef struct CHostWindow {
     void* display; /* Display* */
     unsigned long window;
+    /* The embedder side of XEmbed, once chost_embed ran: the window it holds and what it received. */
+    unsigned long embedded;
+    int focus_requests;            /* XEMBED_REQUEST_FOCUS messages received */
+    unsigned long last_request_time; /* their time field, the last one */
 } CHostWindow;
 
 /*! Opens the display and maps a top-level window of the size; 0 on success. */
@@ -50,6 +54,14 @@ void chost_pump(const CHostLibrary* library, CHostWindow* host, int milliseconds
 void chost_move(CHostWindow* host, unsigned long window, int x, int y);
 /*! Presses and releases button (1 left, 2 middle, 3 right) at (x, y) inside window with XTest. */
 void chost_click(const CHostLibrary* library, CHostWindow* host, unsigned long window, int x, int y, unsigned button);
+/*! Acts as an XEmbed embedder for child (a window inside the host window): announces itself with
+ *  XEMBED_EMBEDDED_NOTIFY; from then on chost_pump counts the child's XEMBED_REQUEST_FOCUS messages and
+ *  answers each as an embedder whose window holds the X focus does: the child receives XEMBED_FOCUS_IN. */
+void chost_embed(CHostWindow* host, unsigned long child);
+/*! The window holding the X input focus (None is 0, PointerRoot 1). */
+unsigned long chost_focus(CHostWindow* host);
+/*! Gives the X input focus to window. */
+void chost_set_focus(CHostWindow* host, unsigned long window);
 /*! Resizes the host window. */
 void chost_resize(CHostWindow* host, int width, int height);
 /*! The parent of window, 0 when window does not exist. */

@@ -484,6 +484,45 @@ TEST_F(LibraryHost, AFreeFromInsideACallbackIsDeferred)
     handle = nullptr;
 }
 
+TEST_F(LibraryHost, AClickGivesTheDisplayTheFocusDirectlyOrThroughItsXEmbedEmbedder)
+{
+    const struct {
+        const char* name;
+        bool embedder;
+    } cases[] = {{"plain host window", false}, {"XEmbed embedder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHostWindow owner {};
+        ASSERT_EQ(chost_open_window(&owner, 400, 300), 0);
+        TSondrel3DCreateParameters p = DefaultParameters();
+        TSondrel3DHandle display = library.Create(owner.window, &p);
+        ASSERT_NE(display, nullptr);
+        const unsigned long view = p.Handle;
+        chost_pump(&library, &owner, 200);
+        if (c.embedder) {
+            chost_embed(&owner, view);
+            chost_pump(&library, &owner, 200);
+        }
+        // The host's window holds the X focus, as an embedder's top-level does.
+        chost_set_focus(&owner, owner.window);
+        chost_click(&library, &owner, view, 200, 150, 1);
+        for (int i = 0; i < 100 && (c.embedder ? owner.focus_requests == 0 : chost_focus(&owner) != view); ++i)
+            chost_pump(&library, &owner, 20);
+        chost_pump(&library, &owner, 200);
+        if (c.embedder) {
+            // The embedder was asked, with the click's time, and keeps the X focus it gives on.
+            EXPECT_GE(owner.focus_requests, 1);
+            EXPECT_NE(owner.last_request_time, 0u);
+            EXPECT_EQ(chost_focus(&owner), owner.window);
+        } else {
+            EXPECT_EQ(chost_focus(&owner), view);
+        }
+        EXPECT_EQ(library.Free(display), 0);
+        chost_pump(&library, &owner, 100);
+        chost_close(&owner);
+    }
+}
+
 TEST_F(LibraryHost, ADisplayWhoseHostWindowWasDestroyedCanStillBeFreed)
 {
     CHostWindow second {};

@@ -2,11 +2,15 @@
 // sonogram bins and columns, cell colours, progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "LoadingArithmetic.h"
+#include "SonogramBatchColourer.h"
 #include "RGBHSLUtils.h"
 
 namespace sondrel::library {
@@ -188,10 +192,99 @@ TEST(SonogramCellWriter, ColoursOfWholeColumnsEqualTheColourOfEachMagnitude)
         TSonogramCellWriter writer(cells.data() + start, count);
         writer.Write(magnitudes.data() + start, count);
     }
+    std::vector<std::uint32_t> byFormula(magnitudes.size());
+    for (std::size_t start = 0; start < magnitudes.size(); start += 256)
+        SonogramCellColors(magnitudes.data() + start, byFormula.data() + start, std::min<std::size_t>(256, magnitudes.size() - start));
     for (std::size_t i = 0; i < magnitudes.size(); ++i) {
         const double v = magnitudes[i];
         const double t = v > 0 ? std::sqrt(std::sqrt(v)) : 0.0;
         ASSERT_EQ(cells[i], HSLToColor(t / 1.5, 0.9, t)) << "magnitude " << v;
+        ASSERT_EQ(byFormula[i], cells[i]) << "magnitude " << v;
+    }
+}
+
+//! Colours of the floats from bit pattern first up to (not including) end, stride apart, by look-up
+//! and by the formula; the first float where they differ, or nothing.
+std::optional<float> FirstDifference(std::uint64_t first, std::uint64_t end, std::uint64_t stride)
+{
+    const TSonogramColorTable& table = TSonogramColorTable::Instance();
+    constexpr std::size_t chunk = std::size_t {1} << 16;
+    std::vector<float> magnitudes(chunk);
+    std::vector<std::uint32_t> looked(chunk), formula(chunk);
+    for (std::uint64_t bits = first; bits < end;) {
+        std::size_t n = 0;
+        for (; n < chunk && bits < end; ++n, bits += stride)
+            magnitudes[n] = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        table.Colors(magnitudes.data(), looked.data(), n);
+        SonogramCellColors(magnitudes.data(), formula.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (looked[i] != formula[i])
+                return magnitudes[i];
+    }
+    return std::nullopt;
+}
+
+TEST(SonogramColorTable, EveryFloatOfTheTableHasTheFormulasColour)
+{
+    // Every float the table covers, one by one: the proof that looking up changes no colour.
+    const std::optional<float> difference = FirstDifference(TSonogramColorTable::LowestBits, TSonogramColorTable::EndBits, 1);
+    EXPECT_FALSE(difference.has_value()) << "magnitude " << difference.value_or(0) << " bits " << std::hex
+                                         << std::bit_cast<std::uint32_t>(difference.value_or(0));
+    // Most buckets hold their colour (else looking up would save nothing).
+    EXPECT_LT(TSonogramColorTable::Instance().FormulaShare(), 0.1);
+}
+
+TEST(SonogramColorTable, FloatsAroundTheTableHaveTheFormulasColour)
+{
+    const struct {
+        const char* name;
+        std::uint64_t first, end, stride;
+    } ranges[] = {
+        {"below the table, every 97th", 0, TSonogramColorTable::LowestBits, 97},
+        {"just below the table", TSonogramColorTable::LowestBits - 100000, TSonogramColorTable::LowestBits, 1},
+        {"just above the table", TSonogramColorTable::EndBits, TSonogramColorTable::EndBits + 100000, 1},
+        {"above the table to infinity and the NaNs, every 97th", TSonogramColorTable::EndBits, 0x80000000u, 97},
+        {"negative numbers and NaNs, every 997th", 0x80000000u, 0x100000000u, 997},
+        {"largest floats, infinity, first NaNs", 0x7F7FFF00u, 0x7F800100u, 1},
+        {"negative zero and smallest negatives", 0x80000000u, 0x80000100u, 1},
+    };
+    for (const auto& range : ranges) {
+        const std::optional<float> difference = FirstDifference(range.first, range.end, range.stride);
+        EXPECT_FALSE(difference.has_value()) << range.name << ": magnitude " << difference.value_or(0);
+    }
+}
+
+TEST(SonogramBatchColourer, BatchesFromReusedBuffersArriveInOrder)
+{
+    // As the reader hands them over: two buffers taking turns, each refilled as soon as Colour returns.
+    const struct {
+        const char* name;
+        std::uint64_t capacity;
+    } cases[] = {{"room for all", 40 * 300}, {"room for part", 40 * 300 / 3 + 7}, {"no room", 0}};
+    for (const auto& c : cases) {
+        std::vector<float> expectedMagnitudes;
+        std::vector<std::uint32_t> cells(c.capacity + 1, 0xDEADBEEF);
+        TSonogramCellWriter writer(cells.data(), c.capacity);
+        {
+            TSonogramBatchColourer colourer(writer);
+            std::vector<float> buffers[2] = {std::vector<float>(300), std::vector<float>(300)};
+            for (int batch = 0; batch < 40; ++batch) {
+                std::vector<float>& buffer = buffers[batch % 2];
+                const std::size_t count = 300 - static_cast<std::size_t>(batch % 3) * 100 + 1;
+                buffer.resize(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    buffer[i] = static_cast<float>(((batch * 7919 + static_cast<int>(i) * 104729) % 10007) / 10007.0);
+                expectedMagnitudes.insert(expectedMagnitudes.end(), buffer.begin(), buffer.end());
+                colourer.Colour(buffer.data(), buffer.size());
+            }
+            colourer.Finish();
+        }
+        const std::uint64_t written = std::min<std::uint64_t>(c.capacity, expectedMagnitudes.size());
+        EXPECT_EQ(writer.Written(), written) << c.name;
+        EXPECT_EQ(writer.Dropped(), expectedMagnitudes.size() - written) << c.name;
+        for (std::uint64_t i = 0; i < written; ++i)
+            ASSERT_EQ(cells[i], SonogramCellColor(expectedMagnitudes[i])) << c.name << ", cell " << i;
+        EXPECT_EQ(cells[c.capacity], 0xDEADBEEFu) << c.name;
     }
 }
 

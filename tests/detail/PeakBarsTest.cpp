@@ -1,0 +1,157 @@
+// The bars of the peaks mode as entries and wide quads, without a device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "render/PeakVertices.h"
+
+namespace {
+
+TColumnMapping Mapping(double modelPerSample, double offset, double perModel, int width)
+{
+    TColumnMapping mapping;
+    mapping.ModelPerSample = modelPerSample;
+    mapping.PixelOffset = offset;
+    mapping.PixelPerModel = perModel;
+    mapping.ViewWidth = width;
+    return mapping;
+}
+
+struct BarCase {
+    const char* name;
+    TColumnMapping mapping;
+};
+
+} // namespace
+
+TEST(PeakBars, EntriesHoldEachColumnsBarAndQuadsHoldTheEntries)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+    std::vector<float> values(40'000);
+    for (float& v : values)
+        v = value(random);
+    values[23'456] = 0.95f;
+    values[30'001] = std::numeric_limits<float>::quiet_NaN();
+    const TSampleValues samples { values.data(), sizeof(float), values.size() };
+    const TPeakSummary summary(samples);
+    const BarCase cases[] = {
+        { "all in view", Mapping(1.0, 0, 700.0 / 40'000, 700) },
+        { "zoomed and shifted", Mapping(1.0, -3'000.4, 0.31, 700) },
+        { "data starting inside the view", Mapping(1.0, 93.7, 0.05, 700) },
+        { "data ending inside the view", Mapping(0.5, -242.3, 0.0371, 700) },
+    };
+    for (const BarCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPeakVertexInput input;
+        input.Mapping = c.mapping;
+        input.Summary = &summary;
+        input.Samples = &samples;
+        input.Bars = true;
+        input.Minimum = 0.25f;
+        const TPeakBars bars = BuildPeakBars(input);
+        ASSERT_FALSE(bars.PlainSamples);
+        ASSERT_EQ(bars.Ends.size() % 2, 0u);
+        const std::size_t entries = bars.Ends.size() / 2;
+        ASSERT_GT(entries, 0u);
+
+        // Brute force: each column's bar from the samples.
+        std::vector<float> lower(entries, 0), upper(entries, 0);
+        const std::int64_t firstEntry = std::max<std::int64_t>(0, ColumnOfSample(c.mapping, 0)); // its column
+        std::vector<bool> seen(entries, false);
+        for (std::uint64_t s = 0; s < values.size(); ++s) {
+            const std::int64_t column = ColumnOfSample(c.mapping, s);
+            if (column < firstEntry || column >= c.mapping.ViewWidth || std::isnan(values[s]))
+                continue;
+            const auto e = static_cast<std::size_t>(column - firstEntry);
+            ASSERT_LT(e, entries);
+            const float y = values[s] - 0.25f;
+            lower[e] = std::min(lower[e], y);
+            upper[e] = std::max(upper[e], y);
+            seen[e] = true;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<std::ptrdiff_t>(entries));
+        for (std::size_t e = 0; e < entries; ++e) {
+            ASSERT_EQ(bars.Ends[2 * e], lower[e]) << "entry " << e;
+            ASSERT_EQ(bars.Ends[2 * e + 1], upper[e]) << "entry " << e;
+        }
+
+        // Quads: two triangles each, x and the entry coordinate in step, each
+        // entry with a bar inside exactly one quad that reaches its ends.
+        ASSERT_FALSE(bars.Quads.empty());
+        ASSERT_EQ(bars.Quads.size() % 6, 0u);
+        std::vector<int> holders(entries, 0);
+        auto pixelOf = [&](float x) { return c.mapping.PixelOffset + c.mapping.PixelPerModel * x; };
+        for (std::size_t q = 0; q < bars.Quads.size(); q += 6) {
+            float left = 1e30f, right = -1e30f, bottom = 1e30f, top = -1e30f, u0 = 1e30f, u1 = -1e30f;
+            for (std::size_t i = q; i < q + 6; ++i) {
+                const TDXVertex& v = bars.Quads[i];
+                left = std::min(left, v.x);
+                right = std::max(right, v.x);
+                bottom = std::min(bottom, v.y);
+                top = std::max(top, v.y);
+                u0 = std::min(u0, v.color[0]);
+                u1 = std::max(u1, v.color[0]);
+                // The entry coordinate is linear in x: entry e starts where its column starts.
+                ASSERT_NEAR(pixelOf(v.x), firstEntry + v.color[0], 1e-2);
+            }
+            ASSERT_EQ(u0, std::floor(u0));
+            ASSERT_EQ(u1, std::floor(u1));
+            // Quads span at most BarQuadPixels columns and, inside, end on their multiples.
+            EXPECT_LE(u1 - u0, static_cast<float>(BarQuadPixels));
+            if (u1 < entries) {
+                EXPECT_EQ(static_cast<std::int64_t>(firstEntry + u1) % static_cast<std::int64_t>(BarQuadPixels), 0);
+            }
+            bool holdsABar = false;
+            for (auto e = static_cast<std::size_t>(u0); e < static_cast<std::size_t>(u1); ++e) {
+                ++holders[e];
+                EXPECT_LE(bottom, lower[e]);
+                EXPECT_GE(top, upper[e]);
+                holdsABar = holdsABar || lower[e] < upper[e];
+            }
+            EXPECT_TRUE(holdsABar) << "a quad without bars";
+        }
+        for (std::size_t e = 0; e < entries; ++e)
+            if (lower[e] < upper[e]) {
+                ASSERT_EQ(holders[e], 1) << "entry " << e;
+            }
+    }
+}
+
+TEST(PeakBars, SamplesWiderThanAPixelAreLeftToQuads)
+{
+    std::vector<float> values(5'000, 0.5f);
+    const TSampleValues samples { values.data(), sizeof(float), values.size() };
+    const TPeakSummary summary(samples);
+    TPeakVertexInput input;
+    input.Summary = &summary;
+    input.Samples = &samples;
+    input.Bars = true;
+    input.Mapping = Mapping(1.0, -6'000.5, 2.3, 700);
+    const TPeakBars bars = BuildPeakBars(input);
+    EXPECT_TRUE(bars.PlainSamples);
+    EXPECT_TRUE(bars.Ends.empty());
+    EXPECT_TRUE(bars.Quads.empty());
+    EXPECT_TRUE(BuildPeakVertices(input).PlainSamples);
+}
+
+TEST(PeakBars, NothingInViewGivesNoBars)
+{
+    const std::vector<float> values(1'000, 0.5f);
+    const TSampleValues samples { values.data(), sizeof(float), values.size() };
+    const TPeakSummary summary(samples);
+    TPeakVertexInput input;
+    input.Summary = &summary;
+    input.Samples = &samples;
+    input.Bars = true;
+    for (const TColumnMapping& mapping : { Mapping(1.0, 900, 0.5, 700), Mapping(1.0, -5'000, 2.0, 700), Mapping(1.0, 0, 1.0, 0) }) {
+        input.Mapping = mapping;
+        const TPeakBars bars = BuildPeakBars(input);
+        EXPECT_TRUE(bars.Ends.empty());
+        EXPECT_TRUE(bars.Quads.empty());
+    }
+}
