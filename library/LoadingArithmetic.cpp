@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "RGBHSLUtils.h"
+#include "render/VectorClones.h"
 
 namespace sondrel::library {
 namespace {
@@ -80,14 +81,6 @@ std::uint32_t SonogramCellColor(float v)
 }
 
 namespace {
-
-// Versions for wider vectors are chosen by an ifunc resolver while the program is relocated, before
-// ThreadSanitizer's runtime is ready for the resolver's instrumentation: one plain version under it.
-#if defined(__SANITIZE_THREAD__)
-#define SONDREL_VECTOR_CLONES
-#else
-#define SONDREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 
 //! The formula for count magnitudes, all of them at most 1e20 (or not above 0): the arithmetic of
 //! SonogramCellColor written without branches so that it vectorises (with wider vectors where the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/VectorClones.h"
+
 std::int64_t ColumnOfSample(const TColumnMapping& mapping, std::uint64_t index)
 {
     const double modelX = static_cast<double>(index) * mapping.ModelPerSample;
@@ -231,7 +233,7 @@ namespace {
 // Widens Keys (one per row) by the cells of columns First to Last - 1, each
 // taken as CellKey takes it. Zoomed to a few dozen columns a pixel, a frame
 // reads most visible cells here: written to vectorise.
-__attribute__((target_clones("avx2", "default"), optimize("O3"))) void TakeSonogramColumns(const std::uint32_t* __restrict cells,
+SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) void TakeSonogramColumns(const std::uint32_t* __restrict cells,
                                                                            std::uint64_t first, std::uint64_t last,
                                                                            std::uint32_t rows,
                                                                            std::int64_t* __restrict keys)
