@@ -1,5 +1,6 @@
 // The main thread's waits while the render thread draws the Detailed demo's
-// gradient data set (three graphs of 500,000 bars, 4 samples, 1109 x 556):
+// gradient data set (three graphs of 500,000 bars, 4 samples, a 1109 x 556
+// component whose view is what its captions leave):
 // a left press, a drag step, an unanimated wheel notch, one animated zoom step's
 // lock, and the item's render lock taken alone. Each is timed at many moments
 // spread over the frames; the longest and the median are printed, with the
