@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render/VectorClones.h"
 
@@ -204,6 +205,7 @@ TPeakBars BuildPeakBars(const TPeakVertexInput& input)
     }
     // Entry e is column FirstColumn + e; the first quad ends on a multiple of BarQuadPixels columns.
     const std::int64_t firstColumn = columns.FirstColumn;
+    out.FirstColumn = firstColumn;
     auto entryLeft = [&mapping, firstColumn](std::uint64_t e) {
         return ModelXOfPixel(mapping, static_cast<double>(firstColumn + static_cast<std::int64_t>(e)));
     };
@@ -226,6 +228,66 @@ TPeakBars BuildPeakBars(const TPeakVertexInput& input)
                                             corner(left, highest, u0), corner(right, highest, u1), corner(right, lowest, u1) });
     }
     return out;
+}
+
+void AddBarCover(TBarCover& cover, const TPeakBars& bars)
+{
+    if (bars.PlainSamples)
+        return;
+    const std::size_t entries = bars.Ends.size() / 2;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::int64_t column = bars.FirstColumn + static_cast<std::int64_t>(e);
+        if (column < 0 || column >= static_cast<std::int64_t>(cover.Low.size()))
+            continue;
+        const auto c = static_cast<std::size_t>(column);
+        cover.Low[c] = std::min(cover.Low[c], bars.Ends[2 * e]);
+        cover.High[c] = std::max(cover.High[c], bars.Ends[2 * e + 1]);
+    }
+}
+
+void CutCoveredBars(TPeakBars& bars, const TBarCover& cover, float margin)
+{
+    if (bars.PlainSamples || !(margin > 0))
+        return;
+    std::vector<TDXVertex> cut;
+    cut.reserve(bars.Quads.size());
+    for (std::size_t q = 0; q + 6 <= bars.Quads.size(); q += 6) {
+        // Corners as BuildPeakBars writes them: left top, left bottom, right bottom, left top, right top, right bottom.
+        const TDXVertex* quad = &bars.Quads[q];
+        const float highest = quad[0].y, lowest = quad[1].y;
+        // What every column of the quad has covered: the narrowest cover among them.
+        const std::int64_t from = bars.FirstColumn + static_cast<std::int64_t>(quad[0].color[0]);
+        const std::int64_t to = bars.FirstColumn + static_cast<std::int64_t>(quad[4].color[0]);
+        float coverLow = -std::numeric_limits<float>::infinity(), coverHigh = std::numeric_limits<float>::infinity();
+        for (std::int64_t c = from; c < to; ++c) {
+            if (c < 0 || c >= static_cast<std::int64_t>(cover.Low.size())) {
+                coverLow = coverHigh = 0;
+                break;
+            }
+            coverLow = std::max(coverLow, cover.Low[static_cast<std::size_t>(c)]);
+            coverHigh = std::min(coverHigh, cover.High[static_cast<std::size_t>(c)]);
+        }
+        const float hiddenLow = coverLow + margin, hiddenHigh = coverHigh - margin;
+        if (!(from < to) || !(hiddenLow < hiddenHigh) || hiddenHigh <= lowest || hiddenLow >= highest) {
+            cut.insert(cut.end(), quad, quad + 6);
+            continue;
+        }
+        // What shows below and above the hidden band.
+        auto part = [&](float bottom, float top) {
+            if (!(bottom < top))
+                return;
+            TDXVertex piece[6];
+            std::copy(quad, quad + 6, piece);
+            for (const int i : { 0, 3, 4 })
+                piece[i].y = top;
+            for (const int i : { 1, 2, 5 })
+                piece[i].y = bottom;
+            cut.insert(cut.end(), piece, piece + 6);
+        };
+        part(lowest, std::min(highest, hiddenLow));
+        part(std::max(lowest, hiddenHigh), highest);
+    }
+    bars.Quads = std::move(cut);
 }
 
 namespace {

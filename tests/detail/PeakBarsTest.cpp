@@ -155,3 +155,62 @@ TEST(PeakBars, NothingInViewGivesNoBars)
         EXPECT_TRUE(bars.Quads.empty());
     }
 }
+
+// Cutting bars to what later bars leave visible keeps every point the cut
+// quads leave out at least the margin inside the later bars of its column,
+// and adds nothing outside the whole quads.
+TEST(PeakBars, CutsLeaveOutOnlyWhatLaterBarsCoverWithAMarginToSpare)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    auto barsOf = [&random, &value](float reach, double offset) {
+        std::vector<float> values(30'000);
+        for (float& v : values)
+            v = reach * value(random);
+        const TSampleValues samples { values.data(), sizeof(float), values.size() };
+        const TPeakSummary summary(samples);
+        TPeakVertexInput input;
+        input.Summary = &summary;
+        input.Samples = &samples;
+        input.Bars = true;
+        input.Mapping = Mapping(1.0, offset, 0.05, 700);
+        return BuildPeakBars(input);
+    };
+    // The later bars start further right than the earlier ones: columns without cover stay whole.
+    const TPeakBars later = barsOf(0.6f, 180.3);
+    const TPeakBars whole = barsOf(0.9f, 0);
+    ASSERT_GT(later.FirstColumn, 100);
+    TBarCover cover(700);
+    AddBarCover(cover, later);
+    const float margin = 0.01f;
+    TPeakBars cut = whole;
+    CutCoveredBars(cut, cover, margin);
+    ASSERT_LT(cut.Quads.size(), whole.Quads.size() * 2);
+
+    // Which quads of a list hold point (column, y).
+    auto inside = [](const std::vector<TDXVertex>& quads, std::int64_t firstColumn, std::int64_t column, float y) {
+        for (std::size_t q = 0; q + 6 <= quads.size(); q += 6) {
+            const std::int64_t from = firstColumn + static_cast<std::int64_t>(quads[q].color[0]);
+            const std::int64_t to = firstColumn + static_cast<std::int64_t>(quads[q + 4].color[0]);
+            if (column >= from && column < to && y >= quads[q + 1].y && y <= quads[q].y)
+                return true;
+        }
+        return false;
+    };
+    double wholeArea = 0, cutArea = 0;
+    for (std::int64_t column = 0; column < 700; ++column)
+        for (float y = -0.95f; y <= 0.95f; y += 0.0037f) {
+            const bool inWhole = inside(whole.Quads, whole.FirstColumn, column, y);
+            const bool inCut = inside(cut.Quads, cut.FirstColumn, column, y);
+            wholeArea += inWhole;
+            cutArea += inCut;
+            EXPECT_FALSE(inCut && !inWhole) << column << ", " << y;
+            if (inWhole && !inCut) {
+                const auto c = static_cast<std::size_t>(column);
+                EXPECT_GE(y, cover.Low[c] + margin * 0.99f) << column << ", " << y;
+                EXPECT_LE(y, cover.High[c] - margin * 0.99f) << column << ", " << y;
+            }
+        }
+    // Most of what the later bars reach over is left out.
+    EXPECT_LT(cutArea, wholeArea * 0.75);
+}
