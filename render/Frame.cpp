@@ -308,7 +308,7 @@ bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
             BeforeD3DSamplesRender(this, item);
         // Filled peaks hide much of each other: each graph's bars skip what later
         // ones draw over, unless a handler may have changed how draws blend.
-        std::vector<std::optional<TPeakBars>> preparedBars;
+        std::vector<std::optional<TPreparedPeakBars>> preparedBars;
         if (DetailMode == TSondrelDetailMode::sddmPeaks && !BeforeD3DSamplesRender
             && !(Animations.Load().Contains(TSondrelAnimation::sdaStartupRotation) && item->StartupAnim))
             preparedBars = BuildCoveredPeakBars(*this, *renderer, index);

@@ -152,12 +152,12 @@ double PixelY(const TMatrix4x4& worldViewProjection, double y, double viewHeight
 
 } // namespace
 
-std::vector<std::optional<TPeakBars>> BuildCoveredPeakBars(const TSondrel3D& component, TDXRenderer& renderer,
-                                                           std::int32_t index)
+std::vector<std::optional<TPreparedPeakBars>> BuildCoveredPeakBars(const TSondrel3D& component, TDXRenderer& renderer,
+                                                                   std::int32_t index)
 {
     const TSondrelItem* item = component.Items()->Items(index);
     const std::int32_t count = item->GraphItems->Count();
-    std::vector<std::optional<TPeakBars>> prepared(static_cast<std::size_t>(std::max(0, count)));
+    std::vector<std::optional<TPreparedPeakBars>> prepared(static_cast<std::size_t>(std::max(0, count)));
     if (!renderer.BarShader())
         return prepared;
     const double viewWidth = RendererViewWidth(&renderer);
@@ -173,9 +173,10 @@ std::vector<std::optional<TPeakBars>> BuildCoveredPeakBars(const TSondrel3D& com
         const TMatrix4x4 world =
             BandWorldMatrix(BandTransformTerms(BandInput(*item, *graphItem, viewWidth), TBandTransformKind::Samples));
         const TColumnMapping mapping = PeakColumnMapping(component, viewWidth, index, g, 1.0 / state->Step);
-        TPeakBars bars = BuildWithSamples(*graphItem, *state, mapping, BuildPeakBars);
-        if (bars.PlainSamples)
-            continue;
+        TPreparedPeakBars bars;
+        bars.Bars = BuildWithSamples(*graphItem, *state, mapping, BuildPeakBars);
+        if (bars.Bars.PlainSamples)
+            bars.Plain = BuildWithSamples(*graphItem, *state, mapping, BuildPeakVertices);
         auto cover = std::find_if(covers.begin(), covers.end(), [&world](const auto& c) {
             return std::memcmp(&c.first, &world, sizeof world) == 0;
         });
@@ -184,9 +185,13 @@ std::vector<std::optional<TPeakBars>> BuildCoveredPeakBars(const TSondrel3D& com
         // A pixel's worth of model y to spare beside what later bars cover.
         const TMatrix4x4 all = MatrixMultiply(world, camera);
         const double pixelsPerModel = std::fabs(PixelY(all, 1, renderer.Height()) - PixelY(all, 0, renderer.Height()));
-        if (std::isfinite(pixelsPerModel) && pixelsPerModel > 0)
-            CutCoveredBars(bars, cover->second, static_cast<float>(1.0 / pixelsPerModel));
-        AddBarCover(cover->second, bars);
+        if (std::isfinite(pixelsPerModel) && pixelsPerModel > 0) {
+            const auto margin = static_cast<float>(1.0 / pixelsPerModel);
+            CutCoveredBars(bars.Bars, cover->second, margin);
+            CutCoveredPlainBars(bars.Plain, cover->second, mapping, margin);
+        }
+        AddBarCover(cover->second, bars.Bars);
+        AddPlainBarCover(cover->second, bars.Plain, mapping);
         prepared[static_cast<std::size_t>(g)] = std::move(bars);
     }
     return prepared;
@@ -219,7 +224,7 @@ bool DrawPeakBars(TDXRenderer& renderer, const TPeakBars& bars, const TFourSingl
 }
 
 bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex,
-                      const TPeakBars* prepared)
+                      const TPreparedPeakBars* prepared)
 {
     TSondrelItem* item = component.Items()->Items(index);
     TSondrelGraphItem* graphItem = item->GraphItems->Items(graphIndex);
@@ -236,12 +241,13 @@ bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t
 
     auto build = [&](auto&& builder) { return BuildWithSamples(*graphItem, *state, mapping, builder); };
     // Bars through the bar shader when there is one; thin quads otherwise.
-    if (prepared && DrawPeakBars(renderer, *prepared, state->Color, state->BottomColor))
+    if (prepared && !prepared->Bars.PlainSamples && DrawPeakBars(renderer, prepared->Bars, state->Color, state->BottomColor))
         return true;
-    if (state->Kind == TSampleGeometryKind::Bars && renderer.BarShader()
+    if (!prepared && state->Kind == TSampleGeometryKind::Bars && renderer.BarShader()
         && DrawPeakBars(renderer, build(BuildPeakBars), state->Color, state->BottomColor))
         return true;
-    const TPeakVertices peaks = build(BuildPeakVertices);
+    TPeakVertices built;
+    const TPeakVertices& peaks = prepared && prepared->Bars.PlainSamples ? prepared->Plain : (built = build(BuildPeakVertices));
     if (peaks.Vertices.empty())
         return true;
     TVertexBufferRef buffer;

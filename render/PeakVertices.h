@@ -101,6 +101,16 @@ void AddBarCover(TBarCover& cover, const TPeakBars& bars);
 //! only what shows of overlapping filled graphs.
 void CutCoveredBars(TPeakBars& bars, const TBarCover& cover, float margin);
 
+//! Adds the reach of bars of plain samples (BuildPeakVertices' quads, placed
+//! by Mapping) to Cover: in each pixel column, what every bar touching it
+//! covers, in columns that the bars span without a gap.
+void AddPlainBarCover(TBarCover& cover, const TPeakVertices& plain, const TColumnMapping& mapping);
+
+//! CutCoveredBars for bars of plain samples: each quad keeps what shows below
+//! and above the band Cover hides in every column it touches, its colours
+//! taken where it is cut.
+void CutCoveredPlainBars(TPeakVertices& plain, const TBarCover& cover, const TColumnMapping& mapping, float margin);
+
 //! A sonogram reduced to the view for one frame: Columns x Rows cells, column
 //! after column, each the loudest cell of the columns it covers, and the model
 //! x span of its quad.

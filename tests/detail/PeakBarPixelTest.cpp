@@ -240,26 +240,31 @@ TEST(PeakBarFrames, BarsHiddenByLaterGraphsAreLeftOutWithoutChangingThePicture)
     for (std::int32_t g = 0; g < 3; ++g)
         component.CreateVertexesFromSamples(0, g);
 
-    for (const double zoom : { 1.0, 13.7 }) {
+    // Zoomed in past one sample a pixel, the bars are plain samples' quads.
+    for (const double zoom : { 1.0, 13.7, 1'500.0 }) {
         SCOPED_TRACE(zoom);
         item->Zoom = zoom;
         item->FPosition = samples * (1 - 1 / zoom) / 3;
         // The cut bars reach over less than the whole ones.
         TDXRenderer& renderer = *component.RendererObject();
-        auto quadArea = [](const TPeakBars& bars) {
-            double area = 0;
-            for (std::size_t q = 0; q + 6 <= bars.Quads.size(); q += 6)
-                area += double(bars.Quads[q + 4].x - bars.Quads[q].x) * double(bars.Quads[q].y - bars.Quads[q + 1].y);
-            return area;
+        // Both kinds of quads have their first corner at the far end, the second at the base side, the third across.
+        auto area = [](const std::vector<TDXVertex>& quads) {
+            double sum = 0;
+            for (std::size_t q = 0; q + 6 <= quads.size(); q += 6)
+                sum += std::abs(double(quads[q + 2].x - quads[q].x) * double(quads[q].y - quads[q + 1].y));
+            return sum;
         };
+        auto quadArea = [&area](const TPeakBars& bars) { return area(bars.Quads); };
         double whole = 0, cut = 0;
         {
             TDXContextScope scope(*renderer.Device()->SharedCore());
-            const std::vector<std::optional<TPeakBars>> prepared = BuildCoveredPeakBars(component, renderer, 0);
+            const std::vector<std::optional<TPreparedPeakBars>> prepared = BuildCoveredPeakBars(component, renderer, 0);
             ASSERT_EQ(prepared.size(), 3u);
             for (std::int32_t g = 0; g < 3; ++g) {
-                ASSERT_TRUE(prepared[static_cast<std::size_t>(g)].has_value());
-                cut += quadArea(*prepared[static_cast<std::size_t>(g)]);
+                const auto& bars = prepared[static_cast<std::size_t>(g)];
+                ASSERT_TRUE(bars.has_value());
+                EXPECT_EQ(bars->Bars.PlainSamples, zoom > 100);
+                cut += bars->Bars.PlainSamples ? area(bars->Plain.Vertices) : quadArea(bars->Bars);
             }
             // The last graph has nothing after it: whole.
             for (std::int32_t g = 0; g < 3; ++g) {
@@ -271,7 +276,7 @@ TEST(PeakBarFrames, BarsHiddenByLaterGraphsAreLeftOutWithoutChangingThePicture)
                 input.Samples = &values;
                 input.Bars = true;
                 input.Minimum = graph->PeakState->Minimum;
-                whole += quadArea(BuildPeakBars(input));
+                whole += zoom > 100 ? area(BuildPeakVertices(input).Vertices) : quadArea(BuildPeakBars(input));
             }
         }
         EXPECT_LT(cut, whole * 0.8);

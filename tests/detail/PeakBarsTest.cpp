@@ -214,3 +214,44 @@ TEST(PeakBars, CutsLeaveOutOnlyWhatLaterBarsCoverWithAMarginToSpare)
     // Most of what the later bars reach over is left out.
     EXPECT_LT(cutArea, wholeArea * 0.75);
 }
+
+// Bars of plain samples cover, in each column, what every bar touching it
+// reaches; a column beside a gap (a NaN sample, the data's end) is not covered.
+TEST(PeakBars, PlainBarsCoverWhatEveryBarTouchingAColumnReaches)
+{
+    std::vector<float> values(1'000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = 0.2f + 0.5f * static_cast<float>(i % 3);
+    values[510] = std::numeric_limits<float>::quiet_NaN();
+    const TSampleValues samples { values.data(), sizeof(float), values.size() };
+    const TPeakSummary summary(samples);
+    TPeakVertexInput input;
+    input.Summary = &summary;
+    input.Samples = &samples;
+    input.Bars = true;
+    // Sample s spans pixels 2.5 s - 1'000.3 .. 2.5 (s + 1) - 1'000.3: 400 to 1000 fill the view.
+    input.Mapping = Mapping(1.0, -1'000.3, 2.5, 1'400);
+    const TPeakVertices plain = BuildPeakVertices(input);
+    ASSERT_TRUE(plain.PlainSamples);
+    TBarCover cover(1'400);
+    AddPlainBarCover(cover, plain, input.Mapping);
+    for (std::int64_t c = 0; c < 1'400; ++c) {
+        SCOPED_TRACE(c);
+        const double from = (static_cast<double>(c) + 1'000.3) / 2.5, to = (static_cast<double>(c) + 1.0 + 1'000.3) / 2.5;
+        const auto first = static_cast<std::int64_t>(std::floor(from)), last = static_cast<std::int64_t>(std::ceil(to)) - 1;
+        const auto i = static_cast<std::size_t>(c);
+        EXPECT_EQ(cover.Low[i], 0.0f);
+        bool gap = first < 0 || last >= 1'000;
+        float reach = std::numeric_limits<float>::infinity();
+        for (std::int64_t s = std::max<std::int64_t>(first, 0); s <= std::min<std::int64_t>(last, 999); ++s) {
+            gap = gap || std::isnan(values[static_cast<std::size_t>(s)]);
+            reach = std::min(reach, values[static_cast<std::size_t>(s)]);
+        }
+        if (gap) {
+            EXPECT_EQ(cover.High[i], 0.0f);
+        } else {
+            EXPECT_LE(cover.High[i], reach);
+            EXPECT_GT(cover.High[i], 0.0f);
+        }
+    }
+}
