@@ -306,12 +306,21 @@ bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
     Guarded([&] {
         if (BeforeD3DSamplesRender)
             BeforeD3DSamplesRender(this, item);
+        // Filled peaks hide much of each other: each graph's bars skip what later
+        // ones draw over, unless a handler may have changed how draws blend.
+        std::vector<std::optional<TPreparedPeakBars>> preparedBars;
+        if (DetailMode == TSondrelDetailMode::sddmPeaks && !BeforeD3DSamplesRender
+            && !(Animations.Load().Contains(TSondrelAnimation::sdaStartupRotation) && item->StartupAnim))
+            preparedBars = BuildCoveredPeakBars(*this, *renderer, index);
         for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g) {
             TSondrelGraphItem* graphItem = item->GraphItems->Items(g);
             if (graphItem->VertexCountSamples == 0 || !graphItem->Visible)
                 continue;
             SetupSamplesMatrices(index, g);
-            if (DetailMode == TSondrelDetailMode::sddmPeaks && DrawPeakGeometry(*this, *renderer, index, g))
+            const auto prepared = static_cast<std::size_t>(g) < preparedBars.size() && preparedBars[static_cast<std::size_t>(g)]
+                ? &*preparedBars[static_cast<std::size_t>(g)]
+                : nullptr;
+            if (DetailMode == TSondrelDetailMode::sddmPeaks && DrawPeakGeometry(*this, *renderer, index, g, prepared))
                 continue;
             context.IASetVertexBuffer(graphItem->VertexBufferSamples);
             context.IASetPrimitiveTopology(graphItem->D3DVertexType);

@@ -2,6 +2,9 @@
 // and PeakVertices.
 #include "render/PeakGeometry.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "component/Sondrel3D.h"
@@ -120,6 +123,80 @@ bool DrawSonogram(TSondrel3D& component, TDXRenderer& renderer, TSondrelGraphIte
 
 } // namespace
 
+namespace {
+
+// Builds the frame's bars (or vertices) of a graph item under its samples lock.
+template <class Builder>
+auto BuildWithSamples(TSondrelGraphItem& graphItem, const TPeakState& state, const TColumnMapping& mapping, Builder&& builder)
+{
+    std::lock_guard samplesLock(graphItem.SamplesLock);
+    const bool current = graphItem.SamplesGeneration == state.SamplesGeneration && graphItem.Samples;
+    const TSampleValues samples = ValuesOf(current ? graphItem.Samples : nullptr, state.GraphDataType, state.Summary.SampleCount());
+    TPeakVertexInput input;
+    input.Mapping = mapping;
+    input.Summary = &state.Summary;
+    input.Samples = current ? &samples : nullptr;
+    input.Bars = state.Kind == TSampleGeometryKind::Bars;
+    input.Minimum = state.Minimum;
+    input.Color = state.Color;
+    input.BottomColor = state.BottomColor;
+    return builder(input);
+}
+
+// Pixel y of model point (0, Y, 0) through World, the camera and the viewport.
+double PixelY(const TMatrix4x4& worldViewProjection, double y, double viewHeight)
+{
+    const auto clip = TransformPoint(worldViewProjection, 0, static_cast<float>(y), 0);
+    return (clip[1] / clip[3] + 1.0) / 2.0 * viewHeight;
+}
+
+} // namespace
+
+std::vector<std::optional<TPreparedPeakBars>> BuildCoveredPeakBars(const TSondrel3D& component, TDXRenderer& renderer,
+                                                                   std::int32_t index)
+{
+    const TSondrelItem* item = component.Items()->Items(index);
+    const std::int32_t count = item->GraphItems->Count();
+    std::vector<std::optional<TPreparedPeakBars>> prepared(static_cast<std::size_t>(std::max(0, count)));
+    if (!renderer.BarShader())
+        return prepared;
+    const double viewWidth = RendererViewWidth(&renderer);
+    const TMatrix4x4 camera = MatrixMultiply(CameraView(viewWidth, component.CameraDistanceOffset), CameraProjection());
+    // One cover per placement: graphs in other bands do not hide each other.
+    std::vector<std::pair<TMatrix4x4, TBarCover>> covers;
+    for (std::int32_t g = count - 1; g >= 0; --g) {
+        TSondrelGraphItem* graphItem = item->GraphItems->Items(g);
+        const std::shared_ptr<TPeakState> state = graphItem->PeakState;
+        if (!state || state->Kind != TSampleGeometryKind::Bars || graphItem->PeakSource || !graphItem->Visible
+            || graphItem->VertexCountSamples == 0)
+            continue;
+        const TMatrix4x4 world =
+            BandWorldMatrix(BandTransformTerms(BandInput(*item, *graphItem, viewWidth), TBandTransformKind::Samples));
+        const TColumnMapping mapping = PeakColumnMapping(component, viewWidth, index, g, 1.0 / state->Step);
+        TPreparedPeakBars bars;
+        bars.Bars = BuildWithSamples(*graphItem, *state, mapping, BuildPeakBars);
+        if (bars.Bars.PlainSamples)
+            bars.Plain = BuildWithSamples(*graphItem, *state, mapping, BuildPeakVertices);
+        auto cover = std::find_if(covers.begin(), covers.end(), [&world](const auto& c) {
+            return std::memcmp(&c.first, &world, sizeof world) == 0;
+        });
+        if (cover == covers.end())
+            cover = covers.insert(covers.end(), { world, TBarCover(mapping.ViewWidth) });
+        // A pixel's worth of model y to spare beside what later bars cover.
+        const TMatrix4x4 all = MatrixMultiply(world, camera);
+        const double pixelsPerModel = std::fabs(PixelY(all, 1, renderer.Height()) - PixelY(all, 0, renderer.Height()));
+        if (std::isfinite(pixelsPerModel) && pixelsPerModel > 0) {
+            const auto margin = static_cast<float>(1.0 / pixelsPerModel);
+            CutCoveredBars(bars.Bars, cover->second, margin);
+            CutCoveredPlainBars(bars.Plain, cover->second, mapping, margin);
+        }
+        AddBarCover(cover->second, bars.Bars);
+        AddPlainBarCover(cover->second, bars.Plain, mapping);
+        prepared[static_cast<std::size_t>(g)] = std::move(bars);
+    }
+    return prepared;
+}
+
 bool DrawPeakBars(TDXRenderer& renderer, const TPeakBars& bars, const TFourSingleArray& top,
                   const TFourSingleArray& bottom)
 {
@@ -146,7 +223,8 @@ bool DrawPeakBars(TDXRenderer& renderer, const TPeakBars& bars, const TFourSingl
     return true;
 }
 
-bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex)
+bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex,
+                      const TPreparedPeakBars* prepared)
 {
     TSondrelItem* item = component.Items()->Items(index);
     TSondrelGraphItem* graphItem = item->GraphItems->Items(graphIndex);
@@ -161,27 +239,15 @@ bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t
     if (state->Kind == TSampleGeometryKind::Sonogram)
         return DrawSonogram(component, renderer, *graphItem, *state, mapping);
 
-    // Builds the frame's bars (or vertices) under the samples lock.
-    auto build = [&](auto&& builder) {
-        std::lock_guard samplesLock(graphItem->SamplesLock);
-        const bool current = graphItem->SamplesGeneration == state->SamplesGeneration && graphItem->Samples;
-        const TSampleValues samples =
-            ValuesOf(current ? graphItem->Samples : nullptr, state->GraphDataType, state->Summary.SampleCount());
-        TPeakVertexInput input;
-        input.Mapping = mapping;
-        input.Summary = &state->Summary;
-        input.Samples = current ? &samples : nullptr;
-        input.Bars = state->Kind == TSampleGeometryKind::Bars;
-        input.Minimum = state->Minimum;
-        input.Color = state->Color;
-        input.BottomColor = state->BottomColor;
-        return builder(input);
-    };
+    auto build = [&](auto&& builder) { return BuildWithSamples(*graphItem, *state, mapping, builder); };
     // Bars through the bar shader when there is one; thin quads otherwise.
-    if (state->Kind == TSampleGeometryKind::Bars && renderer.BarShader()
+    if (prepared && !prepared->Bars.PlainSamples && DrawPeakBars(renderer, prepared->Bars, state->Color, state->BottomColor))
+        return true;
+    if (!prepared && state->Kind == TSampleGeometryKind::Bars && renderer.BarShader()
         && DrawPeakBars(renderer, build(BuildPeakBars), state->Color, state->BottomColor))
         return true;
-    const TPeakVertices peaks = build(BuildPeakVertices);
+    TPeakVertices built;
+    const TPeakVertices& peaks = prepared && prepared->Bars.PlainSamples ? prepared->Plain : (built = build(BuildPeakVertices));
     if (peaks.Vertices.empty())
         return true;
     TVertexBufferRef buffer;

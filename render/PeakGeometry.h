@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "render/PeakSummary.h"
 #include "render/PeakVertices.h"
@@ -36,11 +38,28 @@ struct TPeakState {
 std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSampleGeometryInput& input, double step,
                                            float minimum, std::uint64_t samplesGeneration);
 
+//! A graph item's bars for one frame, prepared before the frame draws them:
+//! through the bar shader, or (Bars.PlainSamples) Plain's quads.
+struct TPreparedPeakBars {
+    TPeakBars Bars;
+    TPeakVertices Plain;
+};
+
 //! Draws graph item GraphIndex of item Index in the peaks mode, with the
-//! samples transform already loaded. False when the graph item has no peak
-//! state (the frame then draws its vertex buffer as usual). Render thread,
-//! with the item's render lock and the device scope held.
-bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex);
+//! samples transform already loaded; its bars from Prepared when given
+//! (BuildCoveredPeakBars). False when the graph item has no peak state (the
+//! frame then draws its vertex buffer as usual). Render thread, with the
+//! item's render lock and the device scope held.
+bool DrawPeakGeometry(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index, std::int32_t graphIndex,
+                      const TPreparedPeakBars* prepared = nullptr);
+
+//! The bars of item Index's graph items drawn as filled peaks, built last
+//! first, each one's quads cut to what the graphs after it in the same band
+//! leave visible (one entry per graph item, empty for the others). Only for
+//! frames whose samples pass draws without blending and without the start-up
+//! rotation. Render thread, as DrawPeakGeometry.
+std::vector<std::optional<TPreparedPeakBars>> BuildCoveredPeakBars(const TSondrel3D& component, TDXRenderer& renderer,
+                                                                   std::int32_t index);
 
 //! Draws Bars with the renderer's bar shader, coloured from Bottom at the base
 //! to Top at each bar's end, with the matrices loaded. False (nothing drawn)

@@ -145,13 +145,6 @@ TPeakSummary TPeakBlockBuilder::Finish()
     return TPeakSummary(std::move(FBlocks), FCount, FBlockLength);
 }
 
-std::uint64_t CellKey(std::uint32_t cell)
-{
-    const std::uint32_t r = (cell >> 16) & 0xFF, g = (cell >> 8) & 0xFF, b = cell & 0xFF;
-    const std::uint32_t lightness = std::max({ r, g, b }) + std::min({ r, g, b });
-    return (static_cast<std::uint64_t>(lightness) << 32) | cell;
-}
-
 std::uint32_t LouderCell(std::uint32_t a, std::uint32_t b)
 {
     return CellKey(a) >= CellKey(b) ? a : b;
@@ -163,21 +156,29 @@ TSonogramSummary::TSonogramSummary(const std::uint32_t* cells, std::uint64_t col
     if (!cells || columns == 0 || rows == 0)
         return;
     const std::uint64_t blocks = (columns + BlockColumns - 1) / BlockColumns;
-    std::vector<std::uint64_t> level(blocks * rows, 0);
+    std::vector<std::uint32_t> level(blocks * rows, 0);
+    std::vector<std::uint64_t> keys(rows, 0); // of the block being summed up
     for (std::uint64_t column = 0; column < columns; ++column) {
-        std::uint64_t* entry = &level[(column / BlockColumns) * rows];
         const std::uint32_t* cell = cells + column * rows;
         for (std::uint32_t r = 0; r < rows; ++r)
-            entry[r] = std::max(entry[r], CellKey(cell[r]));
+            keys[r] = std::max(keys[r], CellKey(cell[r]));
+        if ((column + 1) % BlockColumns == 0 || column + 1 == columns) {
+            std::uint32_t* entry = &level[(column / BlockColumns) * rows];
+            for (std::uint32_t r = 0; r < rows; ++r)
+                entry[r] = static_cast<std::uint32_t>(keys[r]);
+            std::fill(keys.begin(), keys.end(), 0);
+        }
     }
     FLevels.push_back(std::move(level));
     while (FLevels.back().size() > rows) {
-        const std::vector<std::uint64_t>& below = FLevels.back();
+        const std::vector<std::uint32_t>& below = FLevels.back();
         const std::uint64_t belowEntries = below.size() / rows;
-        std::vector<std::uint64_t> above(((belowEntries + 1) / 2) * rows, 0);
+        std::vector<std::uint32_t> above(((belowEntries + 1) / 2) * rows, 0);
         for (std::uint64_t i = 0; i < belowEntries; ++i)
-            for (std::uint32_t r = 0; r < rows; ++r)
-                above[(i / 2) * rows + r] = std::max(above[(i / 2) * rows + r], below[i * rows + r]);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                std::uint32_t& a = above[(i / 2) * rows + r];
+                a = CellKey(below[i * rows + r]) > CellKey(a) ? below[i * rows + r] : a;
+            }
         FLevels.push_back(std::move(above));
     }
 }
@@ -186,7 +187,7 @@ std::size_t TSonogramSummary::MemoryBytes() const
 {
     std::size_t bytes = 0;
     for (const auto& level : FLevels)
-        bytes += level.size() * sizeof(std::uint64_t);
+        bytes += level.size() * sizeof(std::uint32_t);
     return bytes;
 }
 
@@ -199,10 +200,10 @@ void TSonogramSummary::Reduce(std::uint64_t first, std::uint64_t last, const std
         for (std::uint32_t r = 0; r < FRows; ++r)
             keys[r] = std::max(keys[r], CellKey(cell[r]));
     };
-    auto takeEntry = [&](const std::vector<std::uint64_t>& level, std::uint64_t entry) {
-        const std::uint64_t* key = &level[entry * FRows];
+    auto takeEntry = [&](const std::vector<std::uint32_t>& level, std::uint64_t entry) {
+        const std::uint32_t* cell = &level[entry * FRows];
         for (std::uint32_t r = 0; r < FRows; ++r)
-            keys[r] = std::max(keys[r], key[r]);
+            keys[r] = std::max(keys[r], CellKey(cell[r]));
     };
     if (first < last && !FLevels.empty()) {
         std::uint64_t lo = first / BlockColumns;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -106,14 +107,21 @@ private:
 //! larger word, so the result does not depend on the order of comparison.
 std::uint32_t LouderCell(std::uint32_t a, std::uint32_t b);
 //! Sort key of a cell: lightness (max + min channel) first, then the word.
-std::uint64_t CellKey(std::uint32_t cell);
+inline std::uint64_t CellKey(std::uint32_t cell)
+{
+    const std::uint32_t r = (cell >> 16) & 0xFF, g = (cell >> 8) & 0xFF, b = cell & 0xFF;
+    const std::uint32_t lightness = std::max(std::max(r, g), b) + std::min(std::min(r, g), b);
+    return (static_cast<std::uint64_t>(lightness) << 32) | cell;
+}
 
 //! A pyramid of per-row loudest cells over blocks of sonogram columns.
 class TSonogramSummary {
 public:
-    //! Columns per entry of level 0. Entries are 8-byte keys, so the pyramid takes
-    //! at most 2 x 8 / (4 x 16) = 1/4 of the cells' memory.
-    static constexpr std::uint64_t BlockColumns = 16;
+    //! Columns per entry of level 0. Entries are the loudest cells themselves
+    //! (4 bytes, their keys made again when read), so the pyramid takes at
+    //! most 2 x 4 / (4 x 8) = 1/4 of the cells' memory; the small blocks leave
+    //! few columns beside whole blocks for a frame to read one by one.
+    static constexpr std::uint64_t BlockColumns = 8;
 
     TSonogramSummary() = default;
     //! Builds from Columns x Rows cells, column after column, in one pass.
@@ -130,5 +138,5 @@ public:
 private:
     std::uint64_t FColumns = 0;
     std::uint32_t FRows = 0;
-    std::vector<std::vector<std::uint64_t>> FLevels; //!< entries x rows keys
+    std::vector<std::vector<std::uint32_t>> FLevels; //!< entries x rows loudest cells
 };

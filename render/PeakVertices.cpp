@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render/VectorClones.h"
 
@@ -204,6 +205,7 @@ TPeakBars BuildPeakBars(const TPeakVertexInput& input)
     }
     // Entry e is column FirstColumn + e; the first quad ends on a multiple of BarQuadPixels columns.
     const std::int64_t firstColumn = columns.FirstColumn;
+    out.FirstColumn = firstColumn;
     auto entryLeft = [&mapping, firstColumn](std::uint64_t e) {
         return ModelXOfPixel(mapping, static_cast<double>(firstColumn + static_cast<std::int64_t>(e)));
     };
@@ -226,6 +228,183 @@ TPeakBars BuildPeakBars(const TPeakVertexInput& input)
                                             corner(left, highest, u0), corner(right, highest, u1), corner(right, lowest, u1) });
     }
     return out;
+}
+
+void AddBarCover(TBarCover& cover, const TPeakBars& bars)
+{
+    if (bars.PlainSamples)
+        return;
+    const std::size_t entries = bars.Ends.size() / 2;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::int64_t column = bars.FirstColumn + static_cast<std::int64_t>(e);
+        if (column < 0 || column >= static_cast<std::int64_t>(cover.Low.size()))
+            continue;
+        const auto c = static_cast<std::size_t>(column);
+        cover.Low[c] = std::min(cover.Low[c], bars.Ends[2 * e]);
+        cover.High[c] = std::max(cover.High[c], bars.Ends[2 * e + 1]);
+    }
+}
+
+void CutCoveredBars(TPeakBars& bars, const TBarCover& cover, float margin)
+{
+    if (bars.PlainSamples || !(margin > 0))
+        return;
+    std::vector<TDXVertex> cut;
+    cut.reserve(bars.Quads.size());
+    for (std::size_t q = 0; q + 6 <= bars.Quads.size(); q += 6) {
+        // Corners as BuildPeakBars writes them: left top, left bottom, right bottom, left top, right top, right bottom.
+        const TDXVertex* quad = &bars.Quads[q];
+        const float highest = quad[0].y, lowest = quad[1].y;
+        // What every column of the quad has covered: the narrowest cover among them.
+        const std::int64_t from = bars.FirstColumn + static_cast<std::int64_t>(quad[0].color[0]);
+        const std::int64_t to = bars.FirstColumn + static_cast<std::int64_t>(quad[4].color[0]);
+        float coverLow = -std::numeric_limits<float>::infinity(), coverHigh = std::numeric_limits<float>::infinity();
+        for (std::int64_t c = from; c < to; ++c) {
+            if (c < 0 || c >= static_cast<std::int64_t>(cover.Low.size())) {
+                coverLow = coverHigh = 0;
+                break;
+            }
+            coverLow = std::max(coverLow, cover.Low[static_cast<std::size_t>(c)]);
+            coverHigh = std::min(coverHigh, cover.High[static_cast<std::size_t>(c)]);
+        }
+        const float hiddenLow = coverLow + margin, hiddenHigh = coverHigh - margin;
+        if (!(from < to) || !(hiddenLow < hiddenHigh) || hiddenHigh <= lowest || hiddenLow >= highest) {
+            cut.insert(cut.end(), quad, quad + 6);
+            continue;
+        }
+        // What shows below and above the hidden band.
+        auto part = [&](float bottom, float top) {
+            if (!(bottom < top))
+                return;
+            TDXVertex piece[6];
+            std::copy(quad, quad + 6, piece);
+            for (const int i : { 0, 3, 4 })
+                piece[i].y = top;
+            for (const int i : { 1, 2, 5 })
+                piece[i].y = bottom;
+            cut.insert(cut.end(), piece, piece + 6);
+        };
+        part(lowest, std::min(highest, hiddenLow));
+        part(std::max(lowest, hiddenHigh), highest);
+    }
+    bars.Quads = std::move(cut);
+}
+
+namespace {
+
+// Pixel columns a plain bar from model x Left to Right may give samples to:
+// a hundredth of a pixel to spare for where the rasteriser puts its sides.
+struct TColumnSpan {
+    double From; //!< pixel x of the left side
+    double To; //!< of the right side
+    std::int64_t First; //!< first column touched
+    std::int64_t Last; //!< last column touched
+};
+
+TColumnSpan ColumnsOfBar(const TColumnMapping& mapping, float left, float right)
+{
+    constexpr double slack = 0.01;
+    TColumnSpan span;
+    span.From = mapping.PixelOffset + mapping.PixelPerModel * (static_cast<double>(left) + mapping.ModelOrigin);
+    span.To = mapping.PixelOffset + mapping.PixelPerModel * (static_cast<double>(right) + mapping.ModelOrigin);
+    span.First = static_cast<std::int64_t>(std::floor(span.From - slack));
+    span.Last = static_cast<std::int64_t>(std::floor(span.To + slack));
+    return span;
+}
+
+// Marks the columns around pixel x Edge, where bars begin or end.
+void BreakAt(std::vector<char>& broken, double edge)
+{
+    constexpr double slack = 0.01;
+    for (auto c = static_cast<std::int64_t>(std::floor(edge - slack)); c <= static_cast<std::int64_t>(std::floor(edge + slack)); ++c)
+        if (c >= 0 && c < static_cast<std::int64_t>(broken.size()))
+            broken[static_cast<std::size_t>(c)] = 1;
+}
+
+} // namespace
+
+void AddPlainBarCover(TBarCover& cover, const TPeakVertices& plain, const TColumnMapping& mapping)
+{
+    if (!plain.PlainSamples || plain.Topology != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST || !(mapping.PixelPerModel > 0))
+        return;
+    const std::size_t width = cover.Low.size();
+    std::vector<float> low(width, -std::numeric_limits<float>::infinity());
+    std::vector<float> high(width, std::numeric_limits<float>::infinity());
+    std::vector<char> touched(width, 0), broken(width, 0);
+    const auto& v = plain.Vertices;
+    for (std::size_t q = 0; q + 6 <= v.size(); q += 6) {
+        // Corners as PlainSamples writes them: left at the value, left at 0, right at 0, ...
+        const float left = v[q].x, right = v[q + 2].x, y = v[q].y;
+        const TColumnSpan span = ColumnsOfBar(mapping, left, right);
+        // A bar that does not start where the last one ended leaves a gap before it; so does the end of the run.
+        if (q == 0 || v[q - 6 + 2].x != left) {
+            BreakAt(broken, span.From);
+            if (q > 0)
+                BreakAt(broken, ColumnsOfBar(mapping, v[q - 6].x, v[q - 6 + 2].x).To);
+        }
+        for (std::int64_t c = std::max<std::int64_t>(0, span.First); c <= span.Last && c < static_cast<std::int64_t>(width); ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            touched[i] = 1;
+            low[i] = std::max(low[i], std::min(y, 0.0f));
+            high[i] = std::min(high[i], std::max(y, 0.0f));
+        }
+    }
+    if (v.size() >= 6)
+        BreakAt(broken, ColumnsOfBar(mapping, v[v.size() - 6].x, v[v.size() - 6 + 2].x).To);
+    for (std::size_t c = 0; c < width; ++c)
+        if (touched[c] && !broken[c]) {
+            cover.Low[c] = std::min(cover.Low[c], low[c]);
+            cover.High[c] = std::max(cover.High[c], high[c]);
+        }
+}
+
+void CutCoveredPlainBars(TPeakVertices& plain, const TBarCover& cover, const TColumnMapping& mapping, float margin)
+{
+    if (!plain.PlainSamples || plain.Topology != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST || !(margin > 0)
+        || !(mapping.PixelPerModel > 0))
+        return;
+    const std::int64_t width = static_cast<std::int64_t>(cover.Low.size());
+    std::vector<TDXVertex> cut;
+    cut.reserve(plain.Vertices.size());
+    for (std::size_t q = 0; q + 6 <= plain.Vertices.size(); q += 6) {
+        const TDXVertex* quad = &plain.Vertices[q];
+        const float y = quad[0].y;
+        const TColumnSpan span = ColumnsOfBar(mapping, quad[0].x, quad[2].x);
+        // Only what lies in view is drawn: the narrowest cover among the columns in view.
+        float coverLow = -std::numeric_limits<float>::infinity(), coverHigh = std::numeric_limits<float>::infinity();
+        for (std::int64_t c = std::max<std::int64_t>(0, span.First); c <= span.Last && c < width; ++c) {
+            coverLow = std::max(coverLow, cover.Low[static_cast<std::size_t>(c)]);
+            coverHigh = std::min(coverHigh, cover.High[static_cast<std::size_t>(c)]);
+        }
+        const float lowest = std::min(y, 0.0f), highest = std::max(y, 0.0f);
+        const float hiddenLow = coverLow + margin, hiddenHigh = coverHigh - margin;
+        if (!(hiddenLow < hiddenHigh) || hiddenHigh <= lowest || hiddenLow >= highest) {
+            cut.insert(cut.end(), quad, quad + 6);
+            continue;
+        }
+        // The part from Bottom to Top, its corners where the whole quad's are, coloured as the quad is there.
+        const TFourSingleArray top = quad[0].color, base = quad[1].color;
+        auto colourAt = [&](float at) {
+            TFourSingleArray c {};
+            for (int i = 0; i < 4; ++i)
+                c[i] = base[i] + (top[i] - base[i]) * (at / y);
+            return c;
+        };
+        auto part = [&](float bottom, float upper) {
+            if (!(bottom < upper))
+                return;
+            const float valueEnd = y > 0 ? upper : bottom, baseEnd = y > 0 ? bottom : upper;
+            const TFourSingleArray valueColour = valueEnd == y ? top : colourAt(valueEnd);
+            const TFourSingleArray baseColour = baseEnd == 0 ? base : colourAt(baseEnd);
+            const float left = quad[0].x, right = quad[2].x;
+            cut.insert(cut.end(), { { left, valueEnd, 0, valueColour }, { left, baseEnd, 0, baseColour },
+                                    { right, baseEnd, 0, baseColour }, { left, valueEnd, 0, valueColour },
+                                    { right, valueEnd, 0, valueColour }, { right, baseEnd, 0, baseColour } });
+        };
+        part(lowest, std::min(highest, hiddenLow));
+        part(std::max(lowest, hiddenHigh), highest);
+    }
+    plain.Vertices = std::move(cut);
 }
 
 namespace {

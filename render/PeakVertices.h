@@ -5,6 +5,7 @@
 // Plain values in, plain values out: no device, no widgets.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct TPeakBars {
     //! Fewer samples than columns: no entries; the plain samples are drawn as
     //! quads (BuildPeakVertices), a bar sharing a pixel with its neighbour.
     bool PlainSamples { false };
+    std::int64_t FirstColumn { 0 }; //!< pixel column of entry 0
 };
 
 //! Pixel columns a quad of TPeakBars spans at most (a multiple of the
@@ -78,6 +80,36 @@ constexpr std::uint64_t BarQuadPixels = 32;
 
 //! The bars of BuildPeakVertices' envelope (Input.Bars) as entries and quads.
 TPeakBars BuildPeakBars(const TPeakVertexInput& input);
+
+//! What bars drawn later cover in each pixel column of the view, in the same
+//! model space: every sample from Low (at most 0) to High (at least 0).
+struct TBarCover {
+    std::vector<float> Low;
+    std::vector<float> High;
+    explicit TBarCover(std::int32_t viewWidth = 0)
+        : Low(static_cast<std::size_t>(std::max(0, viewWidth)), 0.0f), High(Low.size(), 0.0f)
+    {
+    }
+};
+
+//! Adds the bars' own reach to Cover (they will be drawn over what comes before them).
+void AddBarCover(TBarCover& cover, const TPeakBars& bars);
+
+//! Cuts from the quads of Bars what Cover hides with Margin (model y, at
+//! least a pixel) to spare: a pixel left out lies wholly inside later bars,
+//! so the picture is that of the whole quads, and a software rasteriser shades
+//! only what shows of overlapping filled graphs.
+void CutCoveredBars(TPeakBars& bars, const TBarCover& cover, float margin);
+
+//! Adds the reach of bars of plain samples (BuildPeakVertices' quads, placed
+//! by Mapping) to Cover: in each pixel column, what every bar touching it
+//! covers, in columns that the bars span without a gap.
+void AddPlainBarCover(TBarCover& cover, const TPeakVertices& plain, const TColumnMapping& mapping);
+
+//! CutCoveredBars for bars of plain samples: each quad keeps what shows below
+//! and above the band Cover hides in every column it touches, its colours
+//! taken where it is cut.
+void CutCoveredPlainBars(TPeakVertices& plain, const TBarCover& cover, const TColumnMapping& mapping, float margin);
 
 //! A sonogram reduced to the view for one frame: Columns x Rows cells, column
 //! after column, each the loudest cell of the columns it covers, and the model

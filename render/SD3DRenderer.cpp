@@ -95,14 +95,13 @@ void TDXRenderer::Build(std::uint64_t window, std::uint32_t aaLevel)
     glBindFramebuffer(GL_FRAMEBUFFER, FRenderTargetView);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FBackBuffer);
 
-    // 4. The depth-stencil buffer with the same sample count.
-    glGenRenderbuffers(1, &FDepthStencilBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, FDepthStencilBuffer);
-    RenderbufferStorage(aaLevel, GL_DEPTH24_STENCIL8, FWidth, FHeight);
+    // 4. No depth-stencil buffer: the depth test is off and the stencil test
+    // always passes, so nothing ever reads one, and a software rasteriser would
+    // pay for clearing it and for updating its stencil at every sample drawn.
     if (glGetError() != GL_NO_ERROR)
         Fail();
 
-    // 5. Depth test off; stencil on with reference 1, always passing.
+    // 5. The state all the same: depth test off; stencil on with reference 1, always passing.
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LESS);
@@ -113,8 +112,7 @@ void TDXRenderer::Build(std::uint64_t window, std::uint32_t aaLevel)
     glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_INCR_WRAP, GL_KEEP);
     glStencilOpSeparate(GL_BACK, GL_KEEP, GL_DECR_WRAP, GL_KEEP);
 
-    // 6. The depth-stencil view.
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, FDepthStencilBuffer);
+    // 6. The back buffer alone is the output.
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         Fail();
 
@@ -232,10 +230,10 @@ void TDXRenderer::Release()
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         const GLuint framebuffers[] = { FRenderTargetView, FResolveTarget };
         glDeleteFramebuffers(2, framebuffers);
-        const GLuint renderbuffers[] = { FDepthStencilBuffer, FBackBuffer, FResolveBuffer };
-        glDeleteRenderbuffers(3, renderbuffers);
+        const GLuint renderbuffers[] = { FBackBuffer, FResolveBuffer };
+        glDeleteRenderbuffers(2, renderbuffers);
     }
-    FRenderTargetView = FResolveTarget = FDepthStencilBuffer = FBackBuffer = FResolveBuffer = 0;
+    FRenderTargetView = FResolveTarget = FBackBuffer = FResolveBuffer = 0;
     // Buffers that outlive the renderer find the device gone and delete nothing.
     FSwapchain->Kill();
 }
@@ -245,8 +243,8 @@ HRESULT TDXRenderer::Clear(const TFourSingleArray& color)
     if (!FReady)
         return E_FAIL;
     TDXContextScope scope(*FSwapchain);
+    // There is no depth buffer to clear (see Build).
     FDeviceContext->ClearRenderTarget(color);
-    FDeviceContext->ClearDepth(1.0f);
     return S_OK;
 }
 

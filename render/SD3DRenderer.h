@@ -41,7 +41,7 @@ public:
     TDXRenderer(const TDXRenderer&) = delete;
     TDXRenderer& operator=(const TDXRenderer&) = delete;
 
-    //! Clears the back buffer to Color and the depth to 1.0; E_FAIL when not ready.
+    //! Clears the back buffer to Color (there is no depth buffer); E_FAIL when not ready.
     HRESULT Clear(const TFourSingleArray& color);
     //! Resolves the back buffer and shows it (no vertical-blank wait); E_FAIL when not ready.
     HRESULT Present();
@@ -78,7 +78,6 @@ private:
     std::shared_ptr<TDXDeviceCore> FSwapchain; //!< the context and its window surface
     std::uint32_t FRenderTargetView = 0; //!< framebuffer of the multisampled back buffer
     std::uint32_t FBackBuffer = 0; //!< its colour renderbuffer (RGBA8)
-    std::uint32_t FDepthStencilBuffer = 0; //!< DEPTH24_STENCIL8 renderbuffer
     TDXDepthStencilDesc FDepthStencilState;
     std::uint32_t FResolveTarget = 0; //!< single-sample framebuffer that Present resolves into
     std::uint32_t FResolveBuffer = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -197,5 +198,106 @@ TEST(PeakBarFrames, EachGraphKeepsItsOwnColoursInARecordedFrame)
     // Both show, the red one above the green, about as tall as each other.
     EXPECT_GT(red, frame.height() / 5);
     EXPECT_GT(green, frame.height() / 5);
+    component.D3DFree(true);
+}
+
+// Filled graphs in one band hide much of each other, and each graph's bars
+// leave out what the graphs after it cover: the picture stays that of the
+// whole bars (a handler before the samples turns the cutting off).
+TEST(PeakBarFrames, BarsHiddenByLaterGraphsAreLeftOutWithoutChangingThePicture)
+{
+    TSondrel3D component;
+    component.OffscreenRendering = true;
+    component.Animate = false;
+    component.Antialiasing = 4;
+    component.ShowSelection = false;
+    component.DetailMode = TSondrelDetailMode::sddmPeaks;
+    component.resize(600, 300);
+    component.show();
+    QCoreApplication::processEvents();
+    TSondrelItem* item = component.Items()->Add();
+    item->DisplayType = TSondrelType::sdtMono;
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    item->Axis->AxisY.CustomRangeMinimum = -1.0;
+    item->Axis->AxisY.CustomRangeMaximum = 1.0;
+    constexpr std::uint32_t samples = 200'000;
+    item->SetLength(samples);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    // Three noisy graphs of different reach, each with a gradient, the lowest last.
+    const std::pair<TColor, float> graphs[] = { { 0x3050F0, 0.9f }, { 0x20C040, 0.6f }, { 0xE0E020, 0.35f } };
+    for (const auto& [colour, reach] : graphs) {
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Color = colour;
+        graph->BottomColor = 0x402010;
+        graph->D3DVertexType = 4;
+        graph->SetSamplesLength(samples);
+        auto* values = static_cast<float*>(graph->Samples);
+        for (std::uint32_t i = 0; i < samples; ++i)
+            values[i] = reach * noise(random) * (0.5f + 0.5f * std::abs(std::sin(static_cast<float>(i) * 3e-5f)));
+    }
+    ASSERT_TRUE(component.InitD3D(0));
+    for (std::int32_t g = 0; g < 3; ++g)
+        component.CreateVertexesFromSamples(0, g);
+
+    // Zoomed in past one sample a pixel, the bars are plain samples' quads.
+    for (const double zoom : { 1.0, 13.7, 1'500.0 }) {
+        SCOPED_TRACE(zoom);
+        item->Zoom = zoom;
+        item->FPosition = samples * (1 - 1 / zoom) / 3;
+        // The cut bars reach over less than the whole ones.
+        TDXRenderer& renderer = *component.RendererObject();
+        // Both kinds of quads have their first corner at the far end, the second at the base side, the third across.
+        auto area = [](const std::vector<TDXVertex>& quads) {
+            double sum = 0;
+            for (std::size_t q = 0; q + 6 <= quads.size(); q += 6)
+                sum += std::abs(double(quads[q + 2].x - quads[q].x) * double(quads[q].y - quads[q + 1].y));
+            return sum;
+        };
+        auto quadArea = [&area](const TPeakBars& bars) { return area(bars.Quads); };
+        double whole = 0, cut = 0;
+        {
+            TDXContextScope scope(*renderer.Device()->SharedCore());
+            const std::vector<std::optional<TPreparedPeakBars>> prepared = BuildCoveredPeakBars(component, renderer, 0);
+            ASSERT_EQ(prepared.size(), 3u);
+            for (std::int32_t g = 0; g < 3; ++g) {
+                const auto& bars = prepared[static_cast<std::size_t>(g)];
+                ASSERT_TRUE(bars.has_value());
+                EXPECT_EQ(bars->Bars.PlainSamples, zoom > 100);
+                cut += bars->Bars.PlainSamples ? area(bars->Plain.Vertices) : quadArea(bars->Bars);
+            }
+            // The last graph has nothing after it: whole.
+            for (std::int32_t g = 0; g < 3; ++g) {
+                const TSondrelGraphItem* graph = item->GraphItems->Items(g);
+                TPeakVertexInput input;
+                input.Mapping = PeakColumnMapping(component, renderer.Width(), 0, g, 1.0 / graph->PeakState->Step);
+                input.Summary = &graph->PeakState->Summary;
+                const TSampleValues values { graph->Samples, sizeof(float), samples };
+                input.Samples = &values;
+                input.Bars = true;
+                input.Minimum = graph->PeakState->Minimum;
+                whole += zoom > 100 ? area(BuildPeakVertices(input).Vertices) : quadArea(BuildPeakBars(input));
+            }
+        }
+        EXPECT_LT(cut, whole * 0.8);
+
+        component.Render();
+        const QImage cutFrame = component.LastFrame();
+        component.BeforeD3DSamplesRender = [](QObject*, TSondrelItem*) { };
+        component.Render();
+        const QImage wholeFrame = component.LastFrame();
+        component.BeforeD3DSamplesRender = nullptr;
+        ASSERT_FALSE(cutFrame.isNull());
+        ASSERT_EQ(cutFrame.size(), wholeFrame.size());
+        int differing = 0;
+        for (int y = 0; y < cutFrame.height(); ++y)
+            for (int x = 0; x < cutFrame.width(); ++x)
+                if (Difference(cutFrame.pixel(x, y), wholeFrame.pixel(x, y)) > 1) {
+                    if (++differing <= 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << cutFrame.pixel(x, y)
+                                      << " instead of " << wholeFrame.pixel(x, y);
+                }
+        EXPECT_EQ(differing, 0);
+    }
     component.D3DFree(true);
 }

@@ -155,3 +155,103 @@ TEST(PeakBars, NothingInViewGivesNoBars)
         EXPECT_TRUE(bars.Quads.empty());
     }
 }
+
+// Cutting bars to what later bars leave visible keeps every point the cut
+// quads leave out at least the margin inside the later bars of its column,
+// and adds nothing outside the whole quads.
+TEST(PeakBars, CutsLeaveOutOnlyWhatLaterBarsCoverWithAMarginToSpare)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    auto barsOf = [&random, &value](float reach, double offset) {
+        std::vector<float> values(30'000);
+        for (float& v : values)
+            v = reach * value(random);
+        const TSampleValues samples { values.data(), sizeof(float), values.size() };
+        const TPeakSummary summary(samples);
+        TPeakVertexInput input;
+        input.Summary = &summary;
+        input.Samples = &samples;
+        input.Bars = true;
+        input.Mapping = Mapping(1.0, offset, 0.05, 700);
+        return BuildPeakBars(input);
+    };
+    // The later bars start further right than the earlier ones: columns without cover stay whole.
+    const TPeakBars later = barsOf(0.6f, 180.3);
+    const TPeakBars whole = barsOf(0.9f, 0);
+    ASSERT_GT(later.FirstColumn, 100);
+    TBarCover cover(700);
+    AddBarCover(cover, later);
+    const float margin = 0.01f;
+    TPeakBars cut = whole;
+    CutCoveredBars(cut, cover, margin);
+    ASSERT_LT(cut.Quads.size(), whole.Quads.size() * 2);
+
+    // Which quads of a list hold point (column, y).
+    auto inside = [](const std::vector<TDXVertex>& quads, std::int64_t firstColumn, std::int64_t column, float y) {
+        for (std::size_t q = 0; q + 6 <= quads.size(); q += 6) {
+            const std::int64_t from = firstColumn + static_cast<std::int64_t>(quads[q].color[0]);
+            const std::int64_t to = firstColumn + static_cast<std::int64_t>(quads[q + 4].color[0]);
+            if (column >= from && column < to && y >= quads[q + 1].y && y <= quads[q].y)
+                return true;
+        }
+        return false;
+    };
+    double wholeArea = 0, cutArea = 0;
+    for (std::int64_t column = 0; column < 700; ++column)
+        for (float y = -0.95f; y <= 0.95f; y += 0.0037f) {
+            const bool inWhole = inside(whole.Quads, whole.FirstColumn, column, y);
+            const bool inCut = inside(cut.Quads, cut.FirstColumn, column, y);
+            wholeArea += inWhole;
+            cutArea += inCut;
+            EXPECT_FALSE(inCut && !inWhole) << column << ", " << y;
+            if (inWhole && !inCut) {
+                const auto c = static_cast<std::size_t>(column);
+                EXPECT_GE(y, cover.Low[c] + margin * 0.99f) << column << ", " << y;
+                EXPECT_LE(y, cover.High[c] - margin * 0.99f) << column << ", " << y;
+            }
+        }
+    // Most of what the later bars reach over is left out.
+    EXPECT_LT(cutArea, wholeArea * 0.75);
+}
+
+// Bars of plain samples cover, in each column, what every bar touching it
+// reaches; a column beside a gap (a NaN sample, the data's end) is not covered.
+TEST(PeakBars, PlainBarsCoverWhatEveryBarTouchingAColumnReaches)
+{
+    std::vector<float> values(1'000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = 0.2f + 0.5f * static_cast<float>(i % 3);
+    values[510] = std::numeric_limits<float>::quiet_NaN();
+    const TSampleValues samples { values.data(), sizeof(float), values.size() };
+    const TPeakSummary summary(samples);
+    TPeakVertexInput input;
+    input.Summary = &summary;
+    input.Samples = &samples;
+    input.Bars = true;
+    // Sample s spans pixels 2.5 s - 1'000.3 .. 2.5 (s + 1) - 1'000.3: 400 to 1000 fill the view.
+    input.Mapping = Mapping(1.0, -1'000.3, 2.5, 1'400);
+    const TPeakVertices plain = BuildPeakVertices(input);
+    ASSERT_TRUE(plain.PlainSamples);
+    TBarCover cover(1'400);
+    AddPlainBarCover(cover, plain, input.Mapping);
+    for (std::int64_t c = 0; c < 1'400; ++c) {
+        SCOPED_TRACE(c);
+        const double from = (static_cast<double>(c) + 1'000.3) / 2.5, to = (static_cast<double>(c) + 1.0 + 1'000.3) / 2.5;
+        const auto first = static_cast<std::int64_t>(std::floor(from)), last = static_cast<std::int64_t>(std::ceil(to)) - 1;
+        const auto i = static_cast<std::size_t>(c);
+        EXPECT_EQ(cover.Low[i], 0.0f);
+        bool gap = first < 0 || last >= 1'000;
+        float reach = std::numeric_limits<float>::infinity();
+        for (std::int64_t s = std::max<std::int64_t>(first, 0); s <= std::min<std::int64_t>(last, 999); ++s) {
+            gap = gap || std::isnan(values[static_cast<std::size_t>(s)]);
+            reach = std::min(reach, values[static_cast<std::size_t>(s)]);
+        }
+        if (gap) {
+            EXPECT_EQ(cover.High[i], 0.0f);
+        } else {
+            EXPECT_LE(cover.High[i], reach);
+            EXPECT_GT(cover.High[i], 0.0f);
+        }
+    }
+}
