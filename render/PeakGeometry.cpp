@@ -91,26 +91,36 @@ bool DrawSonogram(TSondrel3D& component, TDXRenderer& renderer, TSondrelGraphIte
         && mapping.PixelPerModel == state.TextureMapping.PixelPerModel && mapping.ViewWidth == state.TextureMapping.ViewWidth
         && mapping.ModelPerSample == state.TextureMapping.ModelPerSample;
     if (!sameView) {
-        TSonogramTextureCells cells;
+        TSonogramTextureCells& cells = state.TextureCells;
         {
             std::lock_guard samplesLock(graphItem.SamplesLock);
             const bool current = graphItem.SamplesGeneration == state.SamplesGeneration && graphItem.Samples;
-            cells = ReduceSonogram(mapping, state.Sonogram,
-                                   current ? static_cast<const std::uint32_t*>(graphItem.Samples) : nullptr);
+            ReduceSonogram(mapping, state.Sonogram, current ? static_cast<const std::uint32_t*>(graphItem.Samples) : nullptr,
+                           cells);
         }
-        state.Texture.reset();
         state.TextureQuad = SonogramQuad(cells);
-        if (!state.TextureQuad.empty())
-            renderer.Device()->CreateTexture2D(cells.Rows, cells.Columns, cells.Cells.data(), state.Texture);
+        state.TextureQuadBuffer.reset();
+        // Two textures take turns: the one filled two views ago is refilled in
+        // place when it has the size and nothing else holds it any more.
+        TTexture2DRef next = std::move(state.SpareTexture);
+        state.SpareTexture = std::move(state.Texture);
+        const bool reusable = next && next.use_count() == 1 && next->Width() == cells.Rows && next->Height() == cells.Columns;
+        if (state.TextureQuad.empty())
+            next.reset();
+        else if (!reusable || Failed(renderer.Device()->UpdateTexture2D(next, cells.Cells.data())))
+            renderer.Device()->CreateTexture2D(cells.Rows, cells.Columns, cells.Cells.data(), next);
+        state.Texture = std::move(next);
+        if (state.Texture
+            && Failed(renderer.Device()->CreateVertexBuffer(state.TextureQuad.data(), state.TextureQuad.size(),
+                                                            state.TextureQuadBuffer)))
+            state.Texture.reset();
         state.TextureMapping = mapping;
         state.TextureCount = static_cast<std::int32_t>(state.TextureQuad.size());
     }
     (void)component;
-    if (!state.Texture || state.TextureQuad.empty())
+    if (!state.Texture || !state.TextureQuadBuffer || state.TextureQuad.empty())
         return true; // nothing of it is in view
-    TVertexBufferRef quad;
-    if (Failed(renderer.Device()->CreateVertexBuffer(state.TextureQuad.data(), state.TextureQuad.size(), quad)))
-        return true;
+    const TVertexBufferRef& quad = state.TextureQuadBuffer;
     shader->Activate(context);
     context.PSSetTexture(state.Texture);
     context.IASetVertexBuffer(quad);

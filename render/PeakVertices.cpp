@@ -459,14 +459,25 @@ TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonog
                                      const std::uint32_t* cells)
 {
     TSonogramTextureCells out;
+    ReduceSonogram(mapping, summary, cells, out);
+    return out;
+}
+
+void ReduceSonogram(const TColumnMapping& mapping, const TSonogramSummary& summary, const std::uint32_t* cells,
+                    TSonogramTextureCells& out)
+{
+    std::vector<std::uint32_t> buffer = std::move(out.Cells);
+    buffer.clear();
+    out = TSonogramTextureCells {};
+    out.Cells = std::move(buffer);
     const std::uint64_t columns = summary.ColumnCount();
     const std::uint32_t rows = summary.RowCount();
     if (rows == 0 || columns == 0 || mapping.ViewWidth <= 0 || !(mapping.PixelPerModel > 0) || !(mapping.ModelPerSample > 0))
-        return out;
+        return;
     const std::uint64_t first = FirstSampleOfColumn(mapping, 0, columns);
     const std::uint64_t last = FirstSampleOfColumn(mapping, mapping.ViewWidth, columns);
     if (first >= last)
-        return out;
+        return;
     out.Rows = rows;
     const double unit = mapping.ModelPerSample;
     if (cells && last - first < static_cast<std::uint64_t>(mapping.ViewWidth)) {
@@ -479,7 +490,7 @@ TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonog
         out.Cells.assign(cells + from * rows, cells + to * rows);
         out.ModelLeft = static_cast<double>(from) * unit - mapping.ModelOrigin;
         out.ModelRight = static_cast<double>(to) * unit - mapping.ModelOrigin;
-        return out;
+        return;
     }
     const std::int64_t firstPixel = std::max<std::int64_t>(0, ColumnOfSample(mapping, first));
     const std::int64_t lastPixel = std::min<std::int64_t>(mapping.ViewWidth - 1, ColumnOfSample(mapping, last - 1));
@@ -499,7 +510,6 @@ TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonog
     }
     out.ModelLeft = ModelXOfPixel(mapping, static_cast<double>(firstPixel));
     out.ModelRight = ModelXOfPixel(mapping, static_cast<double>(lastPixel + 1));
-    return out;
 }
 
 std::vector<TDXVertex> SonogramQuad(const TSonogramTextureCells& texture)

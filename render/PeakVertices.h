@@ -127,6 +127,10 @@ struct TSonogramTextureCells {
 //! them as they are when they are fewer than the pixels).
 TSonogramTextureCells ReduceSonogram(const TColumnMapping& mapping, const TSonogramSummary& summary,
                                      const std::uint32_t* cells);
+//! ReduceSonogram into Out, whose cell buffer is reused: a frame after frame
+//! keeps its memory instead of allocating a texture's worth anew.
+void ReduceSonogram(const TColumnMapping& mapping, const TSonogramSummary& summary, const std::uint32_t* cells,
+                    TSonogramTextureCells& out);
 
 //! The six vertices of the textured quad: model x Left..Right, y 0..Rows; the
 //! colour's red and green carry the texture coordinates (red across rows,

@@ -144,16 +144,22 @@ void DrawZoomedFrames(benchmark::State& state, TDataSet set, TSondrelDetailMode 
     const double length = item->Length();
     const double visible = length / zoom;
     double start = (length - visible) / 2;
-    for (auto _ : state) {
+    auto drawFrame = [&] {
         item->FPosition = start;
         start += visible / 997;
         if (start > length - visible)
             start = 0;
-        if (!component->RenderItemFrame(0))
-            state.SkipWithError("frame not presented");
+        const bool presented = component->RenderItemFrame(0);
         TDXContextScope scope(*renderer.Device()->SharedCore());
         renderer.DeviceContext()->Finish();
-    }
+        return presented;
+    };
+    // The first frame compiles llvmpipe's shaders (tens of ms, once per
+    // context): drawn before the clock starts, so that a frame costs a frame.
+    drawFrame();
+    for (auto _ : state)
+        if (!drawFrame())
+            state.SkipWithError("frame not presented");
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     component->D3DFree(true);
 }

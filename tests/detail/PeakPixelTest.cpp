@@ -246,4 +246,51 @@ TEST_F(PeakPixels, OneLoudSonogramColumnAmongAHundredThousandShowsAtZoomOne)
     }
 }
 
+TEST_F(PeakPixels, ScrolledSonogramFramesEachShowTheirOwnColumns)
+{
+    // Frame after frame the sonogram's texture memory is reused: each frame
+    // must show the loud column where it now is, and nothing where it was.
+    constexpr std::uint32_t rows = 8, columns = 100'000, loud = 40'000;
+    TSondrelItem* item = AddItem(TSondrelType::sdtSonogramMono);
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartAutomaticMaximum;
+    item->SetLength(columns);
+    item->Zoom = 10;
+    TSondrelGraphItem* graph = item->GraphItems->Add();
+    graph->D3DVertexType = 4;
+    graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph->SonogramRowCount = rows;
+    graph->SetSamplesLength(columns);
+    auto* cells = static_cast<std::uint32_t*>(graph->Samples);
+    std::fill(cells, cells + std::size_t(columns) * rows, 0xFF202020u);
+    std::fill(cells + std::size_t(loud) * rows, cells + std::size_t(loud + 1) * rows, 0xFFFFFFFFu);
+    ASSERT_TRUE(component->InitD3D(0));
+    component->CreateVertexesFromSamples(0, 0);
+    const double step = 2.0 * columns * rows / component->MaximumVertexCount;
+    // The loud column's pixel moves linearly with the position: place it at fractions of the width.
+    auto columnAt = [&](double position) {
+        item->FPosition = position;
+        return ModelToPixel(item, (loud + 0.5) / step, rows / 2.0).x();
+    };
+    const double at0 = columnAt(loud), at1 = columnAt(loud + 100.0);
+    const double width = component->RendererObject()->Width();
+    std::vector<int> earlier;
+    for (const double fraction : { 0.2, 0.4, 0.6, 0.8, 0.3 }) {
+        SCOPED_TRACE(fraction);
+        item->FPosition = loud + 100.0 * (fraction * width - at0) / (at1 - at0);
+        const QImage image = Frame();
+        const QPointF at = ModelToPixel(item, (loud + 0.5) / step, rows / 2.0);
+        const int x = static_cast<int>(at.x()), y = static_cast<int>(at.y());
+        ASSERT_GT(x, 1);
+        ASSERT_LT(x, image.width() - 2);
+        bool bright = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            bright = bright || IsBright(image.pixel(x + dx, y));
+        EXPECT_TRUE(bright) << "column " << x << " row " << y;
+        for (const int before : earlier)
+            if (std::abs(before - x) > 3)
+                EXPECT_NEAR(qRed(image.pixel(before, y)), 0x20, 2) << "earlier column " << before;
+        earlier.push_back(x);
+    }
+}
+
 } // namespace
