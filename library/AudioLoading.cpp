@@ -1,6 +1,7 @@
 #include "AudioLoading.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -10,6 +11,7 @@
 #include "SonogramColumnPool.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakSource.h"
+#include "render/PreparedSonogramGeometry.h"
 
 namespace sondrel::library {
 namespace {
@@ -53,7 +55,7 @@ void OfferProgress(const TLoadProgress& progress, const AudioLibraryFunctions& a
 //! columns the frames make.
 std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
                                  const TLoadProgress& progress, std::uint32_t channels, std::uint32_t* cells,
-                                 std::uint64_t capacity)
+                                 std::uint64_t capacity, TSonogramColumnPool::TColumnsDone columnsDone)
 {
     constexpr std::uint64_t columnFrames = TSonogramColumnPool::ColumnFrames;
     const std::uint64_t frameBytes = std::uint64_t {4} * channels;
@@ -64,7 +66,7 @@ std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD chann
         const std::uint64_t columns = std::max<std::uint64_t>(1, stretch.TotalBytes / columnBytes + (stretch.TotalBytes % columnBytes != 0));
         frameBudget = columns * columnFrames;
     }
-    TSonogramColumnPool pool(audio.Sondrel3DAudio_Spectra512, channels, cells, capacity);
+    TSonogramColumnPool pool(audio.Sondrel3DAudio_Spectra512, channels, cells, capacity, std::move(columnsDone));
     const std::uint64_t blockFrames = pool.BlockFrames();
     // Requests stay below the two request flags of the length word.
     const std::uint64_t largestRequestFrames = (BASS_DATA_FLOAT - 1) / frameBytes;
@@ -213,6 +215,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     reading.Columns = SonogramColumnCount(SonogramBinCount(reading.TotalBytes, reading.Channels));
 
     TSondrelGraphItem* graph = item->GraphItems->Items(0);
+    graph->PreparedGeometry.reset();
     graph->SetSamplesLength(reading.Columns);
     // The capacity is what the storage holds, whatever the graph item's row count.
     const std::uint64_t cells = graph->Samples != nullptr ? reading.Columns * graph->SonogramRowCount.Load() : 0;
@@ -230,8 +233,22 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     }
 
     if (audio.Sondrel3DAudio_Spectra512 != nullptr) {
+        // The decimated geometry's columns are made as their cells are coloured, while the reading goes on.
+        std::shared_ptr<TPreparedSonogramGeometry> prepared;
+        try {
+            prepared = TPreparedSonogramGeometry::For(component, *item, *graph);
+        } catch (const std::bad_alloc&) {
+            // the geometry build makes them after the reading instead
+        }
+        TSonogramColumnPool::TColumnsDone columnsDone;
+        if (prepared)
+            columnsDone = [geometry = prepared.get()](std::uint64_t first, std::uint64_t count) { geometry->ColumnsReady(first, count); };
         const std::uint64_t columns = ReadSonogramBlocks(audio, channel, stretch, progress, reading.Channels,
-                                                         static_cast<std::uint32_t*>(graph->Samples), cells);
+                                                         static_cast<std::uint32_t*>(graph->Samples), cells, std::move(columnsDone));
+        if (prepared) {
+            prepared->Complete();
+            graph->PreparedGeometry = std::move(prepared);
+        }
         // As a column-by-column writer would count them.
         const std::uint64_t offered = columns * SonogramRows;
         reading.CellsWritten = std::min(offered, cells);
