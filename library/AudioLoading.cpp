@@ -233,7 +233,9 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     }
 
     if (audio.Sondrel3DAudio_Spectra512 != nullptr) {
-        // The decimated geometry's columns are made as their cells are coloured, while the reading goes on.
+        // The geometry's columns (the decimated vertices, or the peaks summary) are made as their cells are
+        // coloured, while the reading goes on.
+        static_assert(TSonogramColumnPool::ColumnAlignment % TPreparedSonogramGeometry::ColumnAlignment == 0);
         std::shared_ptr<TPreparedSonogramGeometry> prepared;
         try {
             prepared = TPreparedSonogramGeometry::For(component, *item, *graph);

@@ -8,12 +8,14 @@
 namespace sondrel::library {
 namespace {
 
-//! About half a megabyte of frames a block, whatever the channel count, in whole columns.
+//! About half a megabyte of frames a block, whatever the channel count, in whole runs of
+//! ColumnAlignment columns.
 std::size_t BlockFramesFor(std::uint32_t channels)
 {
     constexpr std::size_t blockBytes = std::size_t {1} << 19;
-    const std::size_t columns = std::max<std::size_t>(1, blockBytes / (TSonogramColumnPool::ColumnFrames * 4 * channels));
-    return columns * TSonogramColumnPool::ColumnFrames;
+    constexpr std::size_t alignment = TSonogramColumnPool::ColumnAlignment;
+    const std::size_t columns = blockBytes / (TSonogramColumnPool::ColumnFrames * 4 * channels) / alignment * alignment;
+    return std::max(alignment, columns) * TSonogramColumnPool::ColumnFrames;
 }
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     static constexpr std::size_t ColumnFrames = 512;
     //! Cells per column.
     static constexpr std::size_t ColumnCells = 256;
+    //! Every block but the last holds a multiple of this many columns, and each starts on one.
+    static constexpr std::size_t ColumnAlignment = 16;
     //! Called on the thread that turned them, once the cells of columns [first, first + count) that
     //! fit are written (never for columns wholly past the capacity).
     using TColumnsDone = std::function<void(std::uint64_t first, std::uint64_t count)>;

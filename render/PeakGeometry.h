@@ -32,9 +32,12 @@ struct TPeakState {
 };
 
 //! Builds the summary of a graph item's samples in one pass (Input as the
-//! decimated builders read it; Minimum from their amplitude statistics).
+//! decimated builders read it; Minimum from their amplitude statistics). A
+//! sonogram's summary already built from the same cells may be handed over in
+//! Sonogram (it is moved from).
 std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSampleGeometryInput& input, double step,
-                                           float minimum, std::uint64_t samplesGeneration);
+                                           float minimum, std::uint64_t samplesGeneration,
+                                           TSonogramSummary* sonogram = nullptr);
 
 //! Draws graph item GraphIndex of item Index in the peaks mode, with the
 //! samples transform already loaded. False when the graph item has no peak

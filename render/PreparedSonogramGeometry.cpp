@@ -13,8 +13,6 @@ std::shared_ptr<TPreparedSonogramGeometry> TPreparedSonogramGeometry::For(const 
                                                                           const TSondrelGraphItem& graphItem)
 {
     constexpr std::uint32_t columnRows = 256;
-    if (component.DetailMode != TSondrelDetailMode::sddmSeed)
-        return nullptr;
     const TSampleGeometryInput input = SampleGeometryInputOf(component, item, graphItem);
     if (input.GraphDataType != TGraphDataType::sdgdtSampleSonogram || input.SonogramRowCount != columnRows
         || input.Samples == nullptr || input.SampleCount == 0 || input.MaximumVertexCount == 0)
@@ -24,9 +22,16 @@ std::shared_ptr<TPreparedSonogramGeometry> TPreparedSonogramGeometry::For(const 
         return nullptr;
 
     std::shared_ptr<TPreparedSonogramGeometry> prepared(new TPreparedSonogramGeometry);
+    prepared->mode_ = component.DetailMode;
     prepared->input_ = input;
     prepared->generation_ = graphItem.SamplesGeneration;
     prepared->plan_ = plan;
+    if (prepared->mode_ == TSondrelDetailMode::sddmPeaks) {
+        const std::uint64_t columns = input.SampleCount / columnRows;
+        prepared->summaryBuilder_ = std::make_unique<TSonogramSummaryBuilder>(columns, columnRows);
+        prepared->columnTaken_.assign(columns, 0);
+        return prepared;
+    }
     // The plain build's step loop: every column is whole, as the cells are a whole number of columns.
     const std::uint64_t perStep = 6ull * columnRows;
     const double lastColumn = SonogramLastColumn(input);
@@ -63,8 +68,23 @@ void TPreparedSonogramGeometry::MakeStep(std::size_t step)
     made_[step] = 1;
 }
 
+void TPreparedSonogramGeometry::MakeSummary(std::uint64_t first, std::uint64_t count)
+{
+    const std::uint64_t end = std::min<std::uint64_t>(first + count, columnTaken_.size());
+    if (first >= end)
+        return;
+    summaryBuilder_->Take(static_cast<const std::uint32_t*>(input_.Samples), first, end - first);
+    std::fill(columnTaken_.begin() + static_cast<std::ptrdiff_t>(first), columnTaken_.begin() + static_cast<std::ptrdiff_t>(end), 1);
+}
+
+TSonogramSummary TPreparedSonogramGeometry::TakeSummary() { return std::move(summary_); }
+
 void TPreparedSonogramGeometry::ColumnsReady(std::uint64_t first, std::uint64_t count)
 {
+    if (summaryBuilder_) {
+        MakeSummary(first, count);
+        return;
+    }
     auto step = std::lower_bound(stepColumns_.begin(), stepColumns_.end(), first);
     for (; step != stepColumns_.end() && *step - first < count; ++step)
         MakeStep(static_cast<std::size_t>(step - stepColumns_.begin()));
@@ -72,14 +92,32 @@ void TPreparedSonogramGeometry::ColumnsReady(std::uint64_t first, std::uint64_t 
 
 void TPreparedSonogramGeometry::Complete()
 {
+    if (summaryBuilder_) {
+        // Runs not taken yet, in order: a block's first column always comes first.
+        for (std::uint64_t column = 0; column < columnTaken_.size();) {
+            if (columnTaken_[column]) {
+                ++column;
+                continue;
+            }
+            std::uint64_t end = column;
+            while (end < columnTaken_.size() && !columnTaken_[end])
+                ++end;
+            MakeSummary(column, end - column);
+            column = end;
+        }
+        summary_ = summaryBuilder_->Finish();
+        summaryBuilder_.reset();
+        return;
+    }
     for (std::size_t step = 0; step < made_.size(); ++step)
         if (!made_[step])
             MakeStep(step);
 }
 
-bool TPreparedSonogramGeometry::Matches(const TSampleGeometryInput& input, std::uint64_t samplesGeneration) const
+bool TPreparedSonogramGeometry::Matches(const TSampleGeometryInput& input, std::uint64_t samplesGeneration,
+                                        TSondrelDetailMode mode) const
 {
-    return input.Samples == input_.Samples && input.SampleCount == input_.SampleCount
+    return mode == mode_ && !summaryBuilder_ && input.Samples == input_.Samples && input.SampleCount == input_.SampleCount
         && input.SonogramRowCount == input_.SonogramRowCount && input.GraphDataType == input_.GraphDataType
         && input.MaximumVertexCount == input_.MaximumVertexCount && samplesGeneration == generation_;
 }

@@ -72,7 +72,8 @@ void TSondrel3D::AttachRenderer(std::shared_ptr<TDXRenderer> renderer)
 // geometry (the transforms and overlays read them), a min/max summary of every
 // sample instead of a vertex buffer; the frame draws the visible window from it.
 static std::int64_t BuildPeakSamples(TSondrel3D& component, TSampleGeometryKind kind, TSondrelItem& item,
-                                     TSondrelGraphItem& graphItem, const TSampleGeometryInput& input)
+                                     TSondrelGraphItem& graphItem, const TSampleGeometryInput& input,
+                                     TPreparedSonogramGeometry* prepared)
 {
     std::shared_ptr<TPeakState> state;
     TSampleGeometry statistics;
@@ -80,8 +81,12 @@ static std::int64_t BuildPeakSamples(TSondrel3D& component, TSampleGeometryKind 
     try {
         statistics = SampleGeometryStatistics(kind, input);
         vertexCount = CountSampleGeometryVertices(kind, input);
+        TSonogramSummary summary;
+        if (prepared)
+            summary = prepared->TakeSummary();
         state = BuildPeakState(kind, input, PlanSampleGeometry(kind, input).Step,
-                               static_cast<float>(statistics.MinimumAmplitudeValue), graphItem.SamplesGeneration);
+                               static_cast<float>(statistics.MinimumAmplitudeValue), graphItem.SamplesGeneration,
+                               prepared ? &summary : nullptr);
     } catch (const std::bad_alloc&) {
         if (component.SuppressErrors)
             return -1;
@@ -117,10 +122,11 @@ static std::int64_t BuildSamples(TSondrel3D& component, const std::shared_ptr<TD
         return -1;
 
     const TSampleGeometryInput input = SampleGeometryInputOf(component, *item, *graphItem);
-    if (component.DetailMode == TSondrelDetailMode::sddmPeaks)
-        return BuildPeakSamples(component, kind, *item, *graphItem, input);
-    if (prepared && (kind != TSampleGeometryKind::Sonogram || !prepared->Matches(input, graphItem->SamplesGeneration)))
+    if (prepared
+        && (kind != TSampleGeometryKind::Sonogram || !prepared->Matches(input, graphItem->SamplesGeneration, component.DetailMode)))
         prepared.reset();
+    if (component.DetailMode == TSondrelDetailMode::sddmPeaks)
+        return BuildPeakSamples(component, kind, *item, *graphItem, input, prepared.get());
     TSampleGeometry geometry;
     try {
         geometry = prepared ? SampleGeometryStatistics(kind, input) : BuildSampleGeometry(kind, input);

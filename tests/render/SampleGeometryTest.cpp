@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "component/Sondrel3D.h"
+#include "render/PeakGeometry.h"
 #include "render/PreparedSonogramGeometry.h"
 #include "render/SD3DRenderer.h"
 
@@ -369,13 +370,64 @@ TEST_F(BuilderFixture, PreparedSonogramGeometryServesOnlyTheBuildItWasMadeFor)
         EXPECT_EQ(Graph->PreparedGeometry, nullptr);
     }
 
-    // Nothing is prepared where the plain build has to run anyway.
+    // Made for the other drawing mode: dropped, and the peaks build summarises the cells itself.
+    prepared = TPreparedSonogramGeometry::For(Component, *Item, *Graph);
+    ASSERT_NE(prepared, nullptr);
+    prepared->Complete();
+    Graph->PreparedGeometry = prepared;
     Component.DetailMode = TSondrelDetailMode::sddmPeaks;
-    EXPECT_EQ(TPreparedSonogramGeometry::For(Component, *Item, *Graph), nullptr);
+    EXPECT_GT(Build(Builder::Sonogram), 0);
+    EXPECT_EQ(Graph->PreparedGeometry, nullptr);
+    ASSERT_NE(Graph->PeakState, nullptr);
+    EXPECT_EQ(Graph->PeakState->Sonogram.ColumnCount(), 600u);
+
+    // Nothing is prepared where the plain build has to run anyway.
     Component.DetailMode = TSondrelDetailMode::sddmSeed;
     Component.MaximumVertexCount = 0;
     EXPECT_EQ(TPreparedSonogramGeometry::For(Component, *Item, *Graph), nullptr);
     Component.MaximumVertexCount = 100000;
     FillSonogram(10, 3);
     EXPECT_EQ(TPreparedSonogramGeometry::For(Component, *Item, *Graph), nullptr);
+}
+
+TEST_F(BuilderFixture, PreparedSonogramSummaryEqualsThePlainSummary)
+{
+    Component.DetailMode = TSondrelDetailMode::sddmPeaks;
+    std::mt19937 random(11);
+    for (const std::uint32_t columns : { 1u, 15u, 16u, 17u, 1000u, 4099u }) {
+        SCOPED_TRACE(testing::Message() << columns << " columns");
+        FillRandomSonogram(*Graph, columns, columns + 1);
+        const auto prepared = TPreparedSonogramGeometry::For(Component, *Item, *Graph);
+        ASSERT_NE(prepared, nullptr);
+        EXPECT_EQ(prepared->Mode(), TSondrelDetailMode::sddmPeaks);
+        // Runs starting on multiples of the alignment, in any order, some left to Complete.
+        const std::uint64_t alignment = TPreparedSonogramGeometry::ColumnAlignment;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+        for (std::uint64_t first = 0; first < columns;) {
+            const std::uint64_t count = std::min<std::uint64_t>(columns - first, alignment * (1 + random() % 9));
+            if (random() % 4 != 0)
+                runs.emplace_back(first, count);
+            first += count;
+        }
+        std::shuffle(runs.begin(), runs.end(), random);
+        for (const auto& [first, count] : runs)
+            prepared->ColumnsReady(first, count);
+        prepared->Complete();
+        const TSonogramSummary summary = prepared->TakeSummary();
+        const TSonogramSummary plain(static_cast<const std::uint32_t*>(Graph->Samples), columns, 256);
+        ASSERT_EQ(summary.ColumnCount(), plain.ColumnCount());
+        EXPECT_EQ(summary.MemoryBytes(), plain.MemoryBytes());
+        std::vector<std::uint32_t> reduced(256), expected(256);
+        for (int i = 0; i < 40; ++i) {
+            std::uint64_t first = random() % columns, last = random() % (columns + 1);
+            if (i == 0)
+                first = 0, last = columns;
+            if (first > last)
+                std::swap(first, last);
+            // Without the cells, only whole blocks of the pyramid are read.
+            summary.Reduce(first, last, nullptr, reduced.data());
+            plain.Reduce(first, last, nullptr, expected.data());
+            ASSERT_EQ(reduced, expected) << "columns " << first << " to " << last;
+        }
+    }
 }
