@@ -31,9 +31,15 @@ TSonogramColumnPool::TSonogramColumnPool(decltype(&::Sondrel3DAudio_Spectra512) 
     blocks_.resize(2 * (workerCount + 1));
     for (TBlock& block : blocks_)
         block.Frames.resize(blockFrames_ * channels_);
+    // Every thread's scratch is sized here, where a failing allocation reaches the caller.
+    const std::size_t scratch = blockFrames_ / ColumnFrames * ColumnCells;
+    callerMagnitudes_.resize(scratch);
+    workerMagnitudes_.resize(workerCount);
+    for (std::vector<float>& magnitudes : workerMagnitudes_)
+        magnitudes.resize(scratch);
     try {
         for (unsigned i = 0; i < workerCount; ++i)
-            workers_.emplace_back([this] { Work(); });
+            workers_.emplace_back([this, i] { Work(workerMagnitudes_[i]); });
     } catch (const std::system_error&) {
         // fewer threads (or none): the caller turns what they leave
     }
@@ -104,9 +110,8 @@ void TSonogramColumnPool::TurnWaiting(std::unique_lock<std::mutex>& lock)
     changed_.notify_all();
 }
 
-void TSonogramColumnPool::Work()
+void TSonogramColumnPool::Work(std::vector<float>& magnitudes)
 {
-    std::vector<float> magnitudes;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return !waiting_.empty() || finishing_; });
@@ -132,10 +137,11 @@ void TSonogramColumnPool::Turn(const TBlock& block, std::vector<float>& magnitud
     const std::uint64_t columns = (block.FrameCount + ColumnFrames - 1) / ColumnFrames;
     const std::uint64_t fittingColumns = std::min(columns, (room + ColumnCells - 1) / ColumnCells);
     const std::uint64_t frames = std::min<std::uint64_t>(block.FrameCount, fittingColumns * ColumnFrames);
-    magnitudes.resize(static_cast<std::size_t>(fittingColumns * ColumnCells));
+    // The scratch holds a whole block's magnitudes.
+    const auto spectra = static_cast<std::size_t>(fittingColumns * ColumnCells);
     bool failed = false;
     if (spectrum_(block.Frames.data(), frames, channels_, magnitudes.data()) != fittingColumns) {
-        std::fill(magnitudes.begin(), magnitudes.end(), 0.0f);
+        std::fill_n(magnitudes.begin(), spectra, 0.0f);
         failed = true;
     }
     const std::uint64_t cells = std::min<std::uint64_t>(room, fittingColumns * ColumnCells);

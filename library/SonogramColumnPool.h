@@ -58,8 +58,8 @@ private:
         std::size_t FrameCount { 0 };
         bool Free { true };
     };
-    void Work();
-    //! Turns a block into cells; magnitudes is the calling thread's own scratch.
+    void Work(std::vector<float>& magnitudes);
+    //! Turns a block into cells; magnitudes is the calling thread's own scratch, sized for a block.
     void Turn(const TBlock& block, std::vector<float>& magnitudes);
     //! Turns the oldest waiting block on the caller's thread; lock is held on entry and on return.
     void TurnWaiting(std::unique_lock<std::mutex>& lock);
@@ -71,6 +71,7 @@ private:
     TColumnsDone columnsDone_;
     std::size_t blockFrames_;
     std::vector<float> callerMagnitudes_;
+    std::vector<std::vector<float>> workerMagnitudes_; //!< one per worker
 
     std::mutex mutex_;
     std::condition_variable changed_;
