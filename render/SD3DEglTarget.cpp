@@ -8,7 +8,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -57,6 +59,33 @@ EGLDisplay X11Display(Display*& connection, std::string& error)
     return x11Display;
 }
 
+bool HasExtension(EGLDisplay display, const char* name)
+{
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    const std::size_t length = std::strlen(name);
+    for (const char* at = extensions; at && (at = std::strstr(at, name)) != nullptr; at += length)
+        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
+// The window's size, asked on our own connection so that the error for a window that is gone comes
+// back to us to free. (Mesa asks the same whenever it validates the surface, and drops that error.)
+bool QueryWindowSize(Display* connection, std::uint64_t window, int& width, int& height)
+{
+    xcb_connection_t* xcb = XGetXCBConnection(connection);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, static_cast<xcb_drawable_t>(window)), &error);
+    std::free(error);
+    if (!geometry)
+        return false;
+    width = geometry->width;
+    height = geometry->height;
+    std::free(geometry);
+    return true;
+}
+
 } // namespace
 
 struct TEglTarget::TImpl {
@@ -64,6 +93,14 @@ struct TEglTarget::TImpl {
     EGLDisplay DisplayHandle = EGL_NO_DISPLAY;
     EGLContext Context = EGL_NO_CONTEXT;
     EGLSurface Surface = EGL_NO_SURFACE;
+    std::uint64_t Window = 0;
+    //! The context can be current without a surface, so only presenting binds the window's.
+    bool Surfaceless = false;
+    //! The host may destroy the window (and ours in it) at any time; once found gone it is left alone.
+    std::atomic<bool> WindowGone { false };
+
+    //! The surface every use of the context draws with: none where EGL allows it.
+    EGLSurface DrawingSurface() const { return Surfaceless || WindowGone ? EGL_NO_SURFACE : Surface; }
 
     ~TImpl()
     {
@@ -156,6 +193,8 @@ std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::
             error = "no EGL surface on the window";
             return nullptr;
         }
+        impl->Window = nativeWindow;
+        impl->Surfaceless = HasExtension(impl->DisplayHandle, "EGL_KHR_surfaceless_context");
     }
 
     if (!eglMakeCurrent(impl->DisplayHandle, impl->Surface, impl->Surface, impl->Context)) {
@@ -173,7 +212,8 @@ bool TEglTarget::MakeCurrent()
 {
     // The bound client API is per thread: bind it on every thread that draws.
     eglBindAPI(EGL_OPENGL_API);
-    return eglMakeCurrent(Impl->DisplayHandle, Impl->Surface, Impl->Surface, Impl->Context) == EGL_TRUE;
+    const EGLSurface surface = Impl->DrawingSurface();
+    return eglMakeCurrent(Impl->DisplayHandle, surface, surface, Impl->Context) == EGL_TRUE;
 }
 
 void TEglTarget::ReleaseCurrent()
@@ -182,24 +222,29 @@ void TEglTarget::ReleaseCurrent()
     eglMakeCurrent(Impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+bool TEglTarget::BindWindow(int& width, int& height)
+{
+    if (Impl->Surface == EGL_NO_SURFACE || Impl->WindowGone)
+        return false;
+    // Asked right before the surface is bound, which is when Mesa asks again.
+    if (!QueryWindowSize(Impl->XDisplay, Impl->Window, width, height)) {
+        Impl->WindowGone = true;
+        return false;
+    }
+    if (!Impl->Surfaceless)
+        return true; // bound by MakeCurrent already
+    return eglMakeCurrent(Impl->DisplayHandle, Impl->Surface, Impl->Surface, Impl->Context) == EGL_TRUE;
+}
+
 bool TEglTarget::SwapBuffers()
 {
-    if (Impl->Surface == EGL_NO_SURFACE)
+    if (Impl->Surface == EGL_NO_SURFACE || Impl->WindowGone)
         return true;
-    return eglSwapBuffers(Impl->DisplayHandle, Impl->Surface) == EGL_TRUE;
+    const bool swapped = eglSwapBuffers(Impl->DisplayHandle, Impl->Surface) == EGL_TRUE;
+    // Let go of the window at once: the next use of a bound surface would ask for its size again.
+    if (Impl->Surfaceless)
+        eglMakeCurrent(Impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, Impl->Context);
+    return swapped;
 }
 
-bool TEglTarget::HasWindow() const { return Impl->Surface != EGL_NO_SURFACE; }
-
-bool TEglTarget::WindowSize(int& width, int& height) const
-{
-    if (Impl->Surface == EGL_NO_SURFACE)
-        return false;
-    EGLint w = 0, h = 0;
-    if (!eglQuerySurface(Impl->DisplayHandle, Impl->Surface, EGL_WIDTH, &w)
-        || !eglQuerySurface(Impl->DisplayHandle, Impl->Surface, EGL_HEIGHT, &h))
-        return false;
-    width = w;
-    height = h;
-    return true;
-}
+bool TEglTarget::HasWindow() const { return Impl->Surface != EGL_NO_SURFACE && !Impl->WindowGone; }

@@ -17,16 +17,19 @@ public:
     TEglTarget(const TEglTarget&) = delete;
     TEglTarget& operator=(const TEglTarget&) = delete;
 
-    //! Makes the context current on the calling thread.
+    //! Makes the context current on the calling thread, without the window where EGL allows it:
+    //! drawing goes to framebuffer objects, and only presenting touches the window.
     bool MakeCurrent();
     //! Releases the context from the calling thread, so another thread can take it.
     void ReleaseCurrent();
-    //! Shows the window surface's back buffer (does nothing without a window).
+    //! With the context current: asks the X server for the window's size and, while the window exists,
+    //! makes its surface the default framebuffer until SwapBuffers. False without a window, or once the
+    //! window has gone (then the window is never touched again).
+    bool BindWindow(int& width, int& height);
+    //! Shows the window surface's back buffer and lets go of the window again (does nothing without one).
     bool SwapBuffers();
-    //! True when the target draws into a window.
+    //! True when the target draws into a window that has not been found gone.
     bool HasWindow() const;
-    //! The window's current size in pixels; false without a window.
-    bool WindowSize(int& width, int& height) const;
 
 private:
     struct TImpl;

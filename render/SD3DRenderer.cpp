@@ -262,7 +262,7 @@ HRESULT TDXRenderer::Present()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FResolveTarget);
     glBlitFramebuffer(0, 0, FWidth, FHeight, 0, 0, FWidth, FHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     int windowWidth = 0, windowHeight = 0;
-    if (FSwapchain->Target()->WindowSize(windowWidth, windowHeight)) {
+    if (FSwapchain->Target()->BindWindow(windowWidth, windowHeight)) {
         // The back buffer keeps its creation size; it is stretched to the window.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, FResolveTarget);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

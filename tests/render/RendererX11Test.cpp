@@ -1,5 +1,10 @@
 // The renderer on a real X11 window (Xvfb): created on a native child widget,
-// cleared, presented into the window and freed; bad targets raise the message.
+// cleared, presented into the window and freed; bad targets raise the message;
+// a window another client destroys under it is let go.
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -7,6 +12,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "render/SD3DDevice.h"
+#include "render/SD3DEglTarget.h"
 #include "render/SD3DRenderer.h"
 #include "render/VertexColor.h"
 
@@ -84,4 +91,40 @@ TEST(RendererX11, BadTargetsRaiseTheCreationMessage)
     TDXRenderer renderer(view.winId(), 160, 120, 4);
     EXPECT_EQ(renderer.Clear(ColorToVertexColor(0)), S_OK);
     EXPECT_EQ(renderer.Present(), S_OK);
+}
+
+TEST(RendererX11, AWindowDestroyedByItsOwnerIsLetGoAndFramesGoOn)
+{
+    // The window of another client, as a host's, destroyed while the renderer still draws into it.
+    // (Under the leak check this also catches X errors about the dead window that nobody frees.)
+    xcb_connection_t* owner = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(owner), 0);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(owner)).data;
+    const xcb_window_t window = xcb_generate_id(owner);
+    xcb_create_window(owner, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 160, 120, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(owner, window);
+    const auto roundTrip = [owner] { std::free(xcb_get_input_focus_reply(owner, xcb_get_input_focus(owner), nullptr)); };
+    roundTrip();
+
+    auto renderer = std::make_unique<TDXRenderer>(window, 80, 60, 4);
+    ASSERT_TRUE(renderer->Ready());
+    TEglTarget& target = *renderer->Device()->SharedCore()->Target();
+    ASSERT_EQ(renderer->Clear(ColorToVertexColor(0x00FF00)), S_OK);
+    ASSERT_EQ(renderer->Present(), S_OK);
+    EXPECT_TRUE(target.HasWindow());
+
+    xcb_destroy_window(owner, window);
+    roundTrip(); // the window is gone before the next frame
+    for (const std::uint32_t colour : { 0x0000FFu, 0xFF0000u }) {
+        EXPECT_EQ(renderer->Clear(ColorToVertexColor(colour)), S_OK);
+        EXPECT_EQ(renderer->Present(), S_OK);
+        EXPECT_FALSE(target.HasWindow());
+        // Drawing goes on without the window: the frame can still be read.
+        const QImage frame = renderer->ReadFrame();
+        ASSERT_EQ(frame.size(), QSize(80, 60));
+        EXPECT_EQ(frame.pixelColor(40, 30), colour == 0x0000FFu ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    }
+    renderer.reset();
+    xcb_disconnect(owner);
 }
