@@ -1,9 +1,12 @@
 // The exported C functions: handle registry, per-thread error codes, device state.
 #include "Channel.h"
+#include "Spectrum.h"
 #include "Sondrel3DAudio.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -524,6 +527,30 @@ BOOL BASS_MusicFree(HMUSIC handle)
             return succeed(BASS_ERROR_HANDLE) ? TRUE : FALSE;
         channel->close();
         return succeed(BASS_OK) ? TRUE : FALSE;
+    });
+}
+
+DWORD Sondrel3DAudio_Spectra512(const float* interleaved, QWORD frames, DWORD channels, float* magnitudes)
+{
+    return guarded<DWORD>(0, [&]() -> DWORD {
+        if (interleaved == nullptr || magnitudes == nullptr || channels == 0)
+            return succeed(BASS_ERROR_ILLPARAM) ? 0 : 0;
+        // One transform set-up per thread, made on first use: the callers are reading threads that
+        // turn many columns in a row.
+        thread_local std::unique_ptr<SpectrumAnalyzer> analyzer;
+        if (!analyzer)
+            analyzer = std::make_unique<SpectrumAnalyzer>();
+        constexpr QWORD points = SpectrumAnalyzer::Points;
+        const QWORD columns = frames / points + (frames % points != 0 ? 1 : 0);
+        if (columns > 0xFFFFFFFFu)
+            return succeed(BASS_ERROR_ILLPARAM) ? 0 : 0;
+        for (QWORD column = 0; column < columns; ++column) {
+            const QWORD first = column * points;
+            analyzer->analyze(interleaved + first * channels, static_cast<std::size_t>(std::min(points, frames - first)),
+                              channels, magnitudes + column * SpectrumAnalyzer::Bins);
+        }
+        lastError = BASS_OK;
+        return static_cast<DWORD>(columns);
     });
 }
 

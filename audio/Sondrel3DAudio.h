@@ -157,6 +157,14 @@ SONDREL_AUDIO_API BOOL BASS_StreamFree(HSTREAM handle);
 /*! Frees a module channel (fails with BASS_ERROR_HANDLE for a stream). */
 SONDREL_AUDIO_API BOOL BASS_MusicFree(HMUSIC handle);
 
+/*! The spectrum of BASS_DATA_FFT512 for frames the caller already holds, so that spectra can be
+ *  worked out on other threads than the one decoding: each run of 512 interleaved frames (the last
+ *  one may be shorter and counts as zero-padded) gives 256 magnitudes, bit for bit those that
+ *  BASS_DATA_FFT512 gives for the same frames. Fills ceil(frames / 512) x 256 floats and returns
+ *  that column count; 0 with BASS_ERROR_ILLPARAM for null pointers or no channels, 0 with
+ *  BASS_ERROR_MEM when the transform cannot be set up. Any thread, no channel needed. */
+SONDREL_AUDIO_API DWORD Sondrel3DAudio_Spectra512(const float *interleaved, QWORD frames, DWORD channels, float *magnitudes);
+
 #ifdef __cplusplus
 }
 #endif

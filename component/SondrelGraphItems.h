@@ -12,6 +12,7 @@ class TSondrelItem;
 class TSondrelGraphItems;
 struct TPeakState;
 class TPeakSource;
+class TPreparedSonogramGeometry;
 
 //! Sample element layouts (the samples buffer is a contiguous block of these).
 using TSDGISample = float;
@@ -90,6 +91,9 @@ public:
     //! Peaks of a recording longer than the samples hold (the peaks drawing
     //! mode draws from it when set); guarded by the item's render lock.
     std::shared_ptr<TPeakSource> PeakSource;
+    //! Sonogram vertices made while the cells were read; the next geometry build
+    //! takes it (main thread only).
+    std::shared_ptr<TPreparedSonogramGeometry> PreparedGeometry;
     //! Held while the samples buffer is resized or freed and while a frame reads
     //! it; nothing else is locked under it.
     std::mutex SamplesLock;

@@ -1,14 +1,17 @@
 #include "AudioLoading.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
 
 #include "LoadingArithmetic.h"
 #include "SonogramBatchColourer.h"
+#include "SonogramColumnPool.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakSource.h"
+#include "render/PreparedSonogramGeometry.h"
 
 namespace sondrel::library {
 namespace {
@@ -43,6 +46,73 @@ void OfferProgress(const TLoadProgress& progress, const AudioLibraryFunctions& a
     else
         progress.Report(ProgressPercent(audio.BASS_ChannelGetPosition(channel, BASS_POS_BYTE),
                                         audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE)));
+}
+
+
+//! The sonogram's spectra from frames read in blocks: the caller decodes, the column pool transforms
+//! and colours. Reads exactly the frames a spectrum request per column would consume (the channel ends
+//! up at the same position) and offers progress once per column, as that loop does. Returns the
+//! columns the frames make.
+std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
+                                 const TLoadProgress& progress, std::uint32_t channels, std::uint32_t* cells,
+                                 std::uint64_t capacity, TSonogramColumnPool::TColumnsDone columnsDone)
+{
+    constexpr std::uint64_t columnFrames = TSonogramColumnPool::ColumnFrames;
+    const std::uint64_t frameBytes = std::uint64_t {4} * channels;
+    // A limited stretch: requests of whole columns go on until R >= T, and the first is always made.
+    std::uint64_t frameBudget = ~std::uint64_t {0};
+    if (stretch.Limited) {
+        const std::uint64_t columnBytes = columnFrames * frameBytes;
+        const std::uint64_t columns = std::max<std::uint64_t>(1, stretch.TotalBytes / columnBytes + (stretch.TotalBytes % columnBytes != 0));
+        frameBudget = columns * columnFrames;
+    }
+    TSonogramColumnPool pool(audio.Sondrel3DAudio_Spectra512, channels, cells, capacity, std::move(columnsDone));
+    const std::uint64_t blockFrames = pool.BlockFrames();
+    // Requests stay below the two request flags of the length word.
+    const std::uint64_t largestRequestFrames = (BASS_DATA_FLOAT - 1) / frameBytes;
+
+    std::uint64_t columns = 0, framesRead = 0, bytesRead = 0;
+    bool ended = false;
+    while (!ended && audio.BASS_ChannelIsActive(channel) != 0) {
+        float* block = pool.Acquire();
+        std::uint64_t filled = 0;
+        while (filled < blockFrames) {
+            const std::uint64_t want = std::min({blockFrames - filled, frameBudget - framesRead, largestRequestFrames});
+            if (want == 0) {
+                ended = true;
+                break;
+            }
+            const DWORD got = audio.BASS_ChannelGetData(channel, block + filled * channels,
+                                                        static_cast<DWORD>(want * frameBytes) | BASS_DATA_FLOAT);
+            if (got == readFailed || got == 0) {
+                ended = true;
+                break;
+            }
+            const std::uint64_t frames = std::min<std::uint64_t>(got / frameBytes, want);
+            filled += frames;
+            framesRead += frames;
+        }
+        if (filled > 0 && progress.Report) {
+            // The position after each column of the block, as the channel reported it column by column.
+            const bool whole = !stretch.Limited;
+            const QWORD after = whole ? audio.BASS_ChannelGetPosition(channel, BASS_POS_BYTE) : 0;
+            const QWORD length = whole ? audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE) : stretch.TotalBytes;
+            for (std::uint64_t end = std::min(filled, columnFrames), start = 0; start < filled;
+                 start = end, end = std::min(filled, end + columnFrames)) {
+                if (progress.Due && !progress.Due())
+                    continue;
+                if (whole)
+                    progress.Report(ProgressPercent(after == ~QWORD {0} ? after : after - (filled - end) * frameBytes, length));
+                else
+                    progress.Report(ProgressPercent(bytesRead + start * frameBytes, length));
+            }
+        }
+        bytesRead += filled * frameBytes;
+        pool.Submit(block, columns, static_cast<std::size_t>(filled));
+        columns += (filled + columnFrames - 1) / columnFrames;
+    }
+    pool.Finish();
+    return columns;
 }
 
 } // namespace
@@ -145,6 +215,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     reading.Columns = SonogramColumnCount(SonogramBinCount(reading.TotalBytes, reading.Channels));
 
     TSondrelGraphItem* graph = item->GraphItems->Items(0);
+    graph->PreparedGeometry.reset();
     graph->SetSamplesLength(reading.Columns);
     // The capacity is what the storage holds, whatever the graph item's row count.
     const std::uint64_t cells = graph->Samples != nullptr ? reading.Columns * graph->SonogramRowCount.Load() : 0;
@@ -161,8 +232,34 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
             madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
 
-    // The colours of one batch of spectra are worked out on a second thread while the next batch is
-    // read, so that they cost no time where a second core is free.
+    if (audio.Sondrel3DAudio_Spectra512 != nullptr) {
+        // The geometry's columns (the decimated vertices, or the peaks summary) are made as their cells are
+        // coloured, while the reading goes on.
+        static_assert(TSonogramColumnPool::ColumnAlignment % TPreparedSonogramGeometry::ColumnAlignment == 0);
+        std::shared_ptr<TPreparedSonogramGeometry> prepared;
+        try {
+            prepared = TPreparedSonogramGeometry::For(component, *item, *graph);
+        } catch (const std::bad_alloc&) {
+            // the geometry build makes them after the reading instead
+        }
+        TSonogramColumnPool::TColumnsDone columnsDone;
+        if (prepared)
+            columnsDone = [geometry = prepared.get()](std::uint64_t first, std::uint64_t count) { geometry->ColumnsReady(first, count); };
+        const std::uint64_t columns = ReadSonogramBlocks(audio, channel, stretch, progress, reading.Channels,
+                                                         static_cast<std::uint32_t*>(graph->Samples), cells, std::move(columnsDone));
+        if (prepared) {
+            prepared->Complete();
+            graph->PreparedGeometry = std::move(prepared);
+        }
+        // As a column-by-column writer would count them.
+        const std::uint64_t offered = columns * SonogramRows;
+        reading.CellsWritten = std::min(offered, cells);
+        reading.CellsDropped = offered - reading.CellsWritten;
+        return reading;
+    }
+
+    // A back end without the spectrum of frames in hand: one spectrum request per column, coloured
+    // a batch at a time on a second thread while the next batch is read.
     constexpr std::size_t batchCells = std::size_t {SonogramRows} * 256;
     std::vector<float> batches[2] = {std::vector<float>(batchCells), std::vector<float>(batchCells)};
     std::size_t current = 0, filled = 0;

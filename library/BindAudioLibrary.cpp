@@ -92,6 +92,9 @@ AudioBindResult AudioLibraryBinding::bind(const std::string& fileName)
         failure_ = missing;
         return AudioBindResult::EntryPointMissing;
     }
+    // Optional: a back end without it still reads sonograms, one spectrum request per column.
+    std::string optional;
+    resolve(module, "Sondrel3DAudio_Spectra512", resolved.Sondrel3DAudio_Spectra512, optional);
     functions_ = resolved;
     module_ = module;
     loaded_ = loaded;

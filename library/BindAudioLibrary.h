@@ -40,6 +40,9 @@ struct AudioLibraryFunctions {
     decltype(&::BASS_ErrorGetCode) BASS_ErrorGetCode {nullptr};                 //!< last error
     decltype(&::BASS_StreamFree) BASS_StreamFree {nullptr};                     //!< frees a stream
     decltype(&::BASS_MusicFree) BASS_MusicFree {nullptr};                       //!< frees a module
+    //! The FFT512 spectrum of frames in hand; optional: null when the back end lacks it (the sonogram
+    //! reading then asks the channel for each spectrum).
+    decltype(&::Sondrel3DAudio_Spectra512) Sondrel3DAudio_Spectra512 {nullptr};
 };
 
 //! Binds the audio back end by file name at run time, reusing a copy the process already holds.

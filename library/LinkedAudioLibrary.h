@@ -31,6 +31,7 @@ inline AudioLibraryFunctions LinkedAudioLibraryFunctions()
     f.BASS_ErrorGetCode = &::BASS_ErrorGetCode;
     f.BASS_StreamFree = &::BASS_StreamFree;
     f.BASS_MusicFree = &::BASS_MusicFree;
+    f.Sondrel3DAudio_Spectra512 = &::Sondrel3DAudio_Spectra512;
     return f;
 }
 

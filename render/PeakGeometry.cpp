@@ -36,7 +36,7 @@ double PixelX(const TMatrix4x4& worldViewProjection, double x, double viewWidth)
 } // namespace
 
 std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSampleGeometryInput& input, double step,
-                                           float minimum, std::uint64_t samplesGeneration)
+                                           float minimum, std::uint64_t samplesGeneration, TSonogramSummary* sonogram)
 {
     auto state = std::make_shared<TPeakState>();
     state->Kind = kind;
@@ -47,7 +47,9 @@ std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSamp
     state->Color = ColorToVertexColor(input.Color);
     state->BottomColor = ColorToVertexColor(input.BottomColor);
     if (kind == TSampleGeometryKind::Sonogram) {
-        if (input.SonogramRowCount > 0)
+        if (sonogram)
+            state->Sonogram = std::move(*sonogram);
+        else if (input.SonogramRowCount > 0)
             state->Sonogram = TSonogramSummary(static_cast<const std::uint32_t*>(input.Samples),
                                                input.SampleCount / input.SonogramRowCount, input.SonogramRowCount);
     } else {

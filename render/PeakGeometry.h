@@ -40,9 +40,12 @@ struct TPeakState {
 };
 
 //! Builds the summary of a graph item's samples in one pass (Input as the
-//! decimated builders read it; Minimum from their amplitude statistics).
+//! decimated builders read it; Minimum from their amplitude statistics). A
+//! sonogram's summary already built from the same cells may be handed over in
+//! Sonogram (it is moved from).
 std::shared_ptr<TPeakState> BuildPeakState(TSampleGeometryKind kind, const TSampleGeometryInput& input, double step,
-                                           float minimum, std::uint64_t samplesGeneration);
+                                           float minimum, std::uint64_t samplesGeneration,
+                                           TSonogramSummary* sonogram = nullptr);
 
 //! A graph item's bars for one frame, prepared before the frame draws them:
 //! through the bar shader, or (Bars.PlainSamples) Plain's quads.

@@ -153,34 +153,61 @@ std::uint32_t LouderCell(std::uint32_t a, std::uint32_t b)
 TSonogramSummary::TSonogramSummary(const std::uint32_t* cells, std::uint64_t columns, std::uint32_t rows)
     : FColumns(columns), FRows(rows)
 {
-    if (!cells || columns == 0 || rows == 0)
+    if (!cells)
         return;
-    const std::uint64_t blocks = (columns + BlockColumns - 1) / BlockColumns;
-    std::vector<std::uint32_t> level(blocks * rows, 0);
-    std::vector<std::uint64_t> keys(rows, 0); // of the block being summed up
-    for (std::uint64_t column = 0; column < columns; ++column) {
+    TSonogramSummaryBuilder builder(columns, rows);
+    builder.Take(cells, 0, columns);
+    *this = builder.Finish();
+}
+
+TSonogramSummaryBuilder::TSonogramSummaryBuilder(std::uint64_t columns, std::uint32_t rows)
+{
+    FSummary.FColumns = columns;
+    FSummary.FRows = rows;
+    if (columns == 0 || rows == 0)
+        return;
+    const std::uint64_t blocks = (columns + TSonogramSummary::BlockColumns - 1) / TSonogramSummary::BlockColumns;
+    FSummary.FLevels.emplace_back(blocks * rows);
+}
+
+void TSonogramSummaryBuilder::Take(const std::uint32_t* cells, std::uint64_t first, std::uint64_t count)
+{
+    if (FSummary.FLevels.empty())
+        return;
+    const std::uint32_t rows = FSummary.FRows;
+    const std::uint64_t end = std::min(first + count, FSummary.FColumns);
+    std::uint32_t* level = FSummary.FLevels.front().data();
+    for (std::uint64_t column = first; column < end; ++column) {
+        std::uint32_t* entry = level + (column / TSonogramSummary::BlockColumns) * rows;
         const std::uint32_t* cell = cells + column * rows;
-        for (std::uint32_t r = 0; r < rows; ++r)
-            keys[r] = std::max(keys[r], CellKey(cell[r]));
-        if ((column + 1) % BlockColumns == 0 || column + 1 == columns) {
-            std::uint32_t* entry = &level[(column / BlockColumns) * rows];
+        if (column % TSonogramSummary::BlockColumns == 0) {
+            std::copy(cell, cell + rows, entry);
+        } else {
             for (std::uint32_t r = 0; r < rows; ++r)
-                entry[r] = static_cast<std::uint32_t>(keys[r]);
-            std::fill(keys.begin(), keys.end(), 0);
+                entry[r] = CellKey(cell[r]) > CellKey(entry[r]) ? cell[r] : entry[r];
         }
     }
-    FLevels.push_back(std::move(level));
-    while (FLevels.back().size() > rows) {
-        const std::vector<std::uint32_t>& below = FLevels.back();
+}
+
+TSonogramSummary TSonogramSummaryBuilder::Finish()
+{
+    auto& levels = FSummary.FLevels;
+    const std::uint32_t rows = FSummary.FRows;
+    while (!levels.empty() && levels.back().size() > rows) {
+        const TSonogramSummary::TLevel& below = levels.back();
         const std::uint64_t belowEntries = below.size() / rows;
-        std::vector<std::uint32_t> above(((belowEntries + 1) / 2) * rows, 0);
-        for (std::uint64_t i = 0; i < belowEntries; ++i)
-            for (std::uint32_t r = 0; r < rows; ++r) {
-                std::uint32_t& a = above[(i / 2) * rows + r];
-                a = CellKey(below[i * rows + r]) > CellKey(a) ? below[i * rows + r] : a;
-            }
-        FLevels.push_back(std::move(above));
+        // Each entry written once, from its one or two entries below.
+        const std::uint64_t aboveEntries = (belowEntries + 1) / 2;
+        TSonogramSummary::TLevel above(aboveEntries * rows);
+        for (std::uint64_t i = 0; i < aboveEntries; ++i) {
+            const std::uint32_t* left = &below[2 * i * rows];
+            const std::uint32_t* right = 2 * i + 1 < belowEntries ? left + rows : left;
+            for (std::uint32_t r = 0; r < rows; ++r)
+                above[i * rows + r] = CellKey(right[r]) > CellKey(left[r]) ? right[r] : left[r];
+        }
+        levels.push_back(std::move(above));
     }
+    return std::move(FSummary);
 }
 
 std::size_t TSonogramSummary::MemoryBytes() const
@@ -200,7 +227,7 @@ void TSonogramSummary::Reduce(std::uint64_t first, std::uint64_t last, const std
         for (std::uint32_t r = 0; r < FRows; ++r)
             keys[r] = std::max(keys[r], CellKey(cell[r]));
     };
-    auto takeEntry = [&](const std::vector<std::uint32_t>& level, std::uint64_t entry) {
+    auto takeEntry = [&](const TLevel& level, std::uint64_t entry) {
         const std::uint32_t* cell = &level[entry * FRows];
         for (std::uint32_t r = 0; r < FRows; ++r)
             keys[r] = std::max(keys[r], CellKey(cell[r]));

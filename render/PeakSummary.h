@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 //! Smallest and largest value of a stretch; Empty when it held no number.
@@ -114,6 +118,31 @@ inline std::uint64_t CellKey(std::uint32_t cell)
     return (static_cast<std::uint64_t>(lightness) << 32) | cell;
 }
 
+//! An allocator whose containers leave sized elements default-initialised (plain
+//! numbers uninitialised), for arrays written whole before they are read.
+template <class T>
+struct TDefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TDefaultInitAllocator<U>;
+    };
+    TDefaultInitAllocator() = default;
+    template <class U>
+    TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... A>
+    void construct(U* place, A&&... arguments)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<A>(arguments)...);
+    }
+};
+
 //! A pyramid of per-row loudest cells over blocks of sonogram columns.
 class TSonogramSummary {
 public:
@@ -138,5 +167,24 @@ public:
 private:
     std::uint64_t FColumns = 0;
     std::uint32_t FRows = 0;
-    std::vector<std::vector<std::uint32_t>> FLevels; //!< entries x rows loudest cells
+    friend class TSonogramSummaryBuilder;
+    using TLevel = std::vector<std::uint32_t, TDefaultInitAllocator<std::uint32_t>>;
+    std::vector<TLevel> FLevels; //!< entries x rows loudest cells
+};
+
+//! A TSonogramSummary built as its columns become final, in runs of columns
+//! that may be taken on several threads at once when each run starts on a
+//! multiple of BlockColumns and ends on one (or at the last column).
+class TSonogramSummaryBuilder {
+public:
+    TSonogramSummaryBuilder(std::uint64_t columns, std::uint32_t rows);
+    //! Takes columns First to First + Count - 1 of Cells (all columns, column
+    //! after column). Every column is taken exactly once, a block's first column
+    //! before the block's other ones.
+    void Take(const std::uint32_t* cells, std::uint64_t first, std::uint64_t count);
+    //! The summary, once every column is taken.
+    TSonogramSummary Finish();
+
+private:
+    TSonogramSummary FSummary;
 };

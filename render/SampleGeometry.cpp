@@ -6,12 +6,12 @@
 #include "component/ByteSizeText.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakGeometry.h"
+#include "render/PreparedSonogramGeometry.h"
 #include "render/SD3DRenderer.h"
 #include "render/SampleVertices.h"
 
-namespace {
-
-TSampleGeometryInput InputOf(const TSondrel3D& component, const TSondrelItem& item, const TSondrelGraphItem& graphItem)
+TSampleGeometryInput SampleGeometryInputOf(const TSondrel3D& component, const TSondrelItem& item,
+                                           const TSondrelGraphItem& graphItem)
 {
     TSampleGeometryInput input;
     input.Samples = graphItem.Samples;
@@ -27,6 +27,8 @@ TSampleGeometryInput InputOf(const TSondrel3D& component, const TSondrelItem& it
     input.CustomRangeMinimum = item.Axis->AxisY.CustomRangeMinimum;
     return input;
 }
+
+namespace {
 
 QString MemoryMessage(TSampleGeometryKind kind, std::int64_t bytes)
 {
@@ -70,7 +72,8 @@ void TSondrel3D::AttachRenderer(std::shared_ptr<TDXRenderer> renderer)
 // geometry (the transforms and overlays read them), a min/max summary of every
 // sample instead of a vertex buffer; the frame draws the visible window from it.
 static std::int64_t BuildPeakSamples(TSondrel3D& component, TSampleGeometryKind kind, TSondrelItem& item,
-                                     TSondrelGraphItem& graphItem, const TSampleGeometryInput& input)
+                                     TSondrelGraphItem& graphItem, const TSampleGeometryInput& input,
+                                     TPreparedSonogramGeometry* prepared)
 {
     std::shared_ptr<TPeakState> state;
     TSampleGeometry statistics;
@@ -78,8 +81,12 @@ static std::int64_t BuildPeakSamples(TSondrel3D& component, TSampleGeometryKind 
     try {
         statistics = SampleGeometryStatistics(kind, input);
         vertexCount = CountSampleGeometryVertices(kind, input);
+        TSonogramSummary summary;
+        if (prepared)
+            summary = prepared->TakeSummary();
         state = BuildPeakState(kind, input, PlanSampleGeometry(kind, input).Step,
-                               static_cast<float>(statistics.MinimumAmplitudeValue), graphItem.SamplesGeneration);
+                               static_cast<float>(statistics.MinimumAmplitudeValue), graphItem.SamplesGeneration,
+                               prepared ? &summary : nullptr);
     } catch (const std::bad_alloc&) {
         if (component.SuppressErrors)
             return -1;
@@ -107,17 +114,22 @@ static std::int64_t BuildSamples(TSondrel3D& component, const std::shared_ptr<TD
 {
     TSondrelItem* item = component.Items()->Items(index);
     TSondrelGraphItem* graphItem = item->GraphItems->Items(graphIndex);
+    // Vertices prepared while the cells were read serve this build only, and only if made for it.
+    std::shared_ptr<TPreparedSonogramGeometry> prepared = std::move(graphItem->PreparedGeometry);
     if (graphItem->SampleCount == 0 || !renderer || !renderer->Device())
         return -1;
     if (kind == TSampleGeometryKind::Sonogram && graphItem->SonogramRowCount == 0)
         return -1;
 
-    const TSampleGeometryInput input = InputOf(component, *item, *graphItem);
+    const TSampleGeometryInput input = SampleGeometryInputOf(component, *item, *graphItem);
+    if (prepared
+        && (kind != TSampleGeometryKind::Sonogram || !prepared->Matches(input, graphItem->SamplesGeneration, component.DetailMode)))
+        prepared.reset();
     if (component.DetailMode == TSondrelDetailMode::sddmPeaks)
-        return BuildPeakSamples(component, kind, *item, *graphItem, input);
+        return BuildPeakSamples(component, kind, *item, *graphItem, input, prepared.get());
     TSampleGeometry geometry;
     try {
-        geometry = BuildSampleGeometry(kind, input);
+        geometry = prepared ? SampleGeometryStatistics(kind, input) : BuildSampleGeometry(kind, input);
     } catch (const std::bad_alloc&) {
         if (component.SuppressErrors)
             return -1;
@@ -126,13 +138,15 @@ static std::int64_t BuildSamples(TSondrel3D& component, const std::shared_ptr<TD
     graphItem->SampleAmplitude = geometry.SampleAmplitude;
     graphItem->MinimumAmplitudeValue = geometry.MinimumAmplitudeValue;
 
-    const auto vertexCount = static_cast<std::uint32_t>(geometry.Vertices.size());
+    const TDXVertex* vertices = prepared ? prepared->Vertices() : geometry.Vertices.data();
+    const std::size_t vertexTotal = prepared ? prepared->VertexCount() : geometry.Vertices.size();
+    const auto vertexCount = static_cast<std::uint32_t>(vertexTotal);
     HRESULT created;
     {
         std::lock_guard lock(item->RenderCriticalSection);
         graphItem->VertexBufferSamples.reset();
         TVertexBufferRef buffer;
-        created = renderer->Device()->CreateVertexBuffer(geometry.Vertices.data(), geometry.Vertices.size(), buffer);
+        created = renderer->Device()->CreateVertexBuffer(vertices, vertexTotal, buffer);
         graphItem->VertexBufferSamples = std::move(buffer);
         graphItem->PeakState.reset();
         geometry.Vertices = {};

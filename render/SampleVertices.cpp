@@ -149,27 +149,45 @@ void AppendSonogram(const TSampleGeometryInput& input, const TSamplePlan& plan, 
     const std::uint64_t rows = input.SonogramRowCount;
     const auto* cells = static_cast<const std::uint32_t*>(input.Samples);
     const std::uint64_t cellCount = input.SampleCount;
-    // Fewer cells than one column holds still make one column: the rows without
-    // a cell stay empty (no triangles), so the background shows through.
-    const double lastColumn = std::max(0.0, static_cast<double>(cellCount) / static_cast<double>(rows) - 1);
+    const double lastColumn = SonogramLastColumn(input);
     for (std::uint64_t k = 0;
          static_cast<double>(k) * plan.Step <= lastColumn && vertices.size() + 6 * rows <= plan.AllocatedVertices; ++k) {
-        const auto column = static_cast<std::uint64_t>(std::trunc(static_cast<double>(k) * plan.Step));
-        const float left = static_cast<float>(k), right = static_cast<float>(k + 1);
-        for (std::uint64_t r = 0; r < rows && column * rows + r < cellCount; ++r) {
-            const TFourSingleArray color = CellToVertexColor(cells[column * rows + r]);
-            const float bottom = static_cast<float>(r), top = static_cast<float>(r + 1);
-            vertices.push_back({ left, bottom, 0, color });
-            vertices.push_back({ left, top, 0, color });
-            vertices.push_back({ right, bottom, 0, color });
-            vertices.push_back({ left, top, 0, color });
-            vertices.push_back({ right, top, 0, color });
-            vertices.push_back({ right, bottom, 0, color });
-        }
+        const std::uint64_t column = SonogramStepColumn(plan, k);
+        // Fewer cells than one column holds still make one column: the rows without
+        // a cell stay empty (no triangles), so the background shows through.
+        const std::uint64_t present = column * rows < cellCount ? std::min(rows, cellCount - column * rows) : 0;
+        const std::size_t start = vertices.size();
+        vertices.resize(start + 6 * present);
+        SonogramColumnVertices(cells + column * rows, present, k, vertices.data() + start);
     }
 }
 
 } // namespace
+
+double SonogramLastColumn(const TSampleGeometryInput& input)
+{
+    return std::max(0.0, static_cast<double>(input.SampleCount) / static_cast<double>(input.SonogramRowCount) - 1);
+}
+
+std::uint64_t SonogramStepColumn(const TSamplePlan& plan, std::uint64_t step)
+{
+    return static_cast<std::uint64_t>(std::trunc(static_cast<double>(step) * plan.Step));
+}
+
+void SonogramColumnVertices(const std::uint32_t* cells, std::uint64_t rows, std::uint64_t step, TDXVertex* vertices)
+{
+    const float left = static_cast<float>(step), right = static_cast<float>(step + 1);
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        const TFourSingleArray color = CellToVertexColor(cells[r]);
+        const float bottom = static_cast<float>(r), top = static_cast<float>(r + 1);
+        *vertices++ = { left, bottom, 0, color };
+        *vertices++ = { left, top, 0, color };
+        *vertices++ = { right, bottom, 0, color };
+        *vertices++ = { left, top, 0, color };
+        *vertices++ = { right, top, 0, color };
+        *vertices++ = { right, bottom, 0, color };
+    }
+}
 
 TSamplePlan PlanSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryInput& input)
 {

@@ -51,6 +51,16 @@ inline constexpr std::int64_t MaximumVertexArrayBytes = 0x7FFFFFFF;
 //! MaximumVertexCount is 0 (the step would divide by zero).
 TSamplePlan PlanSampleGeometry(TSampleGeometryKind kind, const TSampleGeometryInput& input);
 
+//! The last column index the sonogram builder's step loop may reach (at least 0).
+double SonogramLastColumn(const TSampleGeometryInput& input);
+
+//! The column the sonogram builder draws as step (of the plan's step).
+std::uint64_t SonogramStepColumn(const TSamplePlan& plan, std::uint64_t step);
+
+//! The six vertices (two triangles) of each of the first rows cells of a column, drawn as step:
+//! 6 x rows vertices into vertices.
+void SonogramColumnVertices(const std::uint32_t* cells, std::uint64_t rows, std::uint64_t step, TDXVertex* vertices);
+
 //! Builds the vertices and the amplitude statistics. Raises std::bad_alloc when
 //! the planned array cannot be allocated (or exceeds MaximumVertexArrayBytes),
 //! ESondrelArithmeticError as PlanSampleGeometry. Data of another layout than the

@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "AudioLoading.h"
@@ -17,6 +19,7 @@ namespace {
 
 using audio::test::ScratchDirectory;
 using audio::test::writeSoundFile;
+using audio::test::makeSignal;
 
 constexpr DWORD decodingStream = 0x80220100u & ~BASS_UNICODE; // the tests pass UTF-8 names
 
@@ -152,6 +155,120 @@ TEST_F(AudioLoading, SonogramColumnsHoldTheBackEndsSpectraInOrder)
                 ASSERT_EQ(cells[column * 256 + row], SonogramCellColor(magnitudes[row])) << column << ", " << row;
         }
     }
+}
+
+//! What the plain loop makes of a channel: one FFT512 request per column while the channel is active,
+//! a limited stretch ending once the bytes consumed reach T.
+struct ColumnLoop {
+    std::vector<std::uint32_t> Cells;
+    std::uint64_t Columns { 0 };
+};
+
+ColumnLoop ReadColumnByColumn(DWORD channel, const TAudioStretch& stretch)
+{
+    ColumnLoop loop;
+    float magnitudes[256];
+    std::uint64_t bytesRead = 0;
+    while (BASS_ChannelIsActive(channel) != 0) {
+        const DWORD got = BASS_ChannelGetData(channel, magnitudes, BASS_DATA_FFT512);
+        if (got == ~DWORD {0} || got == 0)
+            break;
+        ++loop.Columns;
+        for (float magnitude : magnitudes)
+            loop.Cells.push_back(SonogramCellColor(magnitude));
+        if (stretch.Limited) {
+            bytesRead += got;
+            if (bytesRead >= stretch.TotalBytes)
+                break;
+        }
+    }
+    return loop;
+}
+
+TEST_F(AudioLoading, SonogramFromBlocksEqualsTheColumnByColumnLoop)
+{
+    // The frames of the stretch read: whole files, and stretches of a longer file that goes on after them.
+    const std::int64_t lengths[] = {0, 1, 511, 512, 513, 1000, 1024, 512 * 257 + 3, 300'001};
+    const std::int64_t longFrames = 512 * 700 + 77, stretchStart = 1'234;
+    AudioLibraryFunctions perColumn = audio;
+    perColumn.Sondrel3DAudio_Spectra512 = nullptr; // a back end without spectra of frames in hand
+    for (int channels : {1, 2, 3}) {
+        const std::string longPath = scratch.file("long" + std::to_string(channels) + ".wav");
+        ASSERT_TRUE(writeSoundFile(longPath, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 44100,
+                                                makeSignal(channels, 44100, longFrames, 300.0, 0.8)));
+        struct Case {
+            std::string path;
+            bool limited;
+            std::int64_t start, frames;
+        };
+        std::vector<Case> cases;
+        for (std::int64_t frames : lengths) {
+            const std::string path = scratch.file("sono" + std::to_string(channels) + "x" + std::to_string(frames) + ".wav");
+            if (frames > 0) {
+                ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 44100,
+                                           makeSignal(channels, 44100, frames, 440.0, 0.5)));
+                cases.push_back({path, false, 0, frames});
+            }
+            cases.push_back({longPath, true, stretchStart, frames});
+        }
+        cases.push_back({longPath, true, longFrames - 700, 5'000}); // runs past the channel's end
+        for (const Case& c : cases) {
+            const AudioLibraryFunctions* variants[] = {&audio, &perColumn};
+            for (const AudioLibraryFunctions* functions : variants) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, " << (c.limited ? "stretch of " : "file of ")
+                                                << c.frames << " frames"
+                                                << (functions == &perColumn ? ", one request per column" : ""));
+                const TAudioStretch stretch {c.limited, static_cast<std::uint64_t>(c.frames) * channels * 4};
+                const DWORD expectedChannel = Open(c.path), readChannel = Open(c.path);
+                if (c.limited) {
+                    ASSERT_TRUE(BASS_ChannelSetPosition(expectedChannel, c.start * channels * 4, BASS_POS_BYTE));
+                    ASSERT_TRUE(BASS_ChannelSetPosition(readChannel, c.start * channels * 4, BASS_POS_BYTE));
+                }
+                const ColumnLoop expected = ReadColumnByColumn(expectedChannel, stretch);
+
+                Display display(1, TGraphDataType::sdgdtSampleSonogram);
+                const TSonogramReading reading = ReadSonogramCells(display.component, *functions, readChannel, stretch, {});
+                const std::uint64_t columns = SonogramColumnCount(SonogramBinCount(stretch.TotalBytes, channels));
+                EXPECT_EQ(reading.Columns, columns);
+                const std::uint64_t fitting = std::min(expected.Columns, columns) * 256;
+                EXPECT_EQ(reading.CellsWritten, fitting);
+                EXPECT_EQ(reading.CellsDropped, expected.Columns * 256 - fitting);
+                const auto* cells = static_cast<const std::uint32_t*>(display.Graph(0)->Samples);
+                for (std::uint64_t i = 0; i < fitting; ++i)
+                    ASSERT_EQ(cells[i], expected.Cells[i]) << "column " << i / 256 << ", row " << i % 256;
+                // The reading leaves the channel where the loop leaves it.
+                EXPECT_EQ(BASS_ChannelGetPosition(readChannel, BASS_POS_BYTE), BASS_ChannelGetPosition(expectedChannel, BASS_POS_BYTE));
+            }
+        }
+    }
+}
+
+TEST_F(AudioLoading, SpectraOfFramesInHandEqualTheChannelsSpectra)
+{
+    // Every column, the zero-padded last one included, bit for bit; bad arguments are refused.
+    for (int channels : {1, 2, 5}) {
+        const std::int64_t frames = 512 * 3 + 100;
+        const std::vector<float> source = makeSignal(channels, 44100, frames, 1000.0, 0.9);
+        const std::string path = scratch.file("spectra" + std::to_string(channels) + ".wav");
+        ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 44100, source));
+        std::vector<float> inHand(4 * 256);
+        ASSERT_EQ(Sondrel3DAudio_Spectra512(source.data(), frames, channels, inHand.data()), 4u);
+        const DWORD channel = Open(path);
+        float magnitudes[256];
+        for (int column = 0; column < 4; ++column) {
+            ASSERT_NE(BASS_ChannelGetData(channel, magnitudes, BASS_DATA_FFT512), ~DWORD {0});
+            for (int bin = 0; bin < 256; ++bin)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(inHand[column * 256 + bin]), std::bit_cast<std::uint32_t>(magnitudes[bin]))
+                    << channels << " channels, column " << column << ", bin " << bin;
+        }
+    }
+    float magnitudes[256];
+    const float frame[2] = {0.5f, 0.5f};
+    EXPECT_EQ(Sondrel3DAudio_Spectra512(nullptr, 1, 1, magnitudes), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+    EXPECT_EQ(Sondrel3DAudio_Spectra512(frame, 1, 0, magnitudes), 0u);
+    EXPECT_EQ(Sondrel3DAudio_Spectra512(frame, 1, 2, nullptr), 0u);
+    EXPECT_EQ(Sondrel3DAudio_Spectra512(frame, 0, 2, magnitudes), 0u); // no frames, no columns
 }
 
 TEST_F(AudioLoading, ProgressReportsFollowTheStretchKind)

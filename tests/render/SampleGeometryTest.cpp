@@ -1,8 +1,12 @@
 // The sample geometry builders through the component, with an offscreen
 // renderer: upload under the item's render lock, flushing, the reports of a
 // refused buffer and the memory errors.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "component/Sondrel3D.h"
+#include "render/PeakGeometry.h"
+#include "render/PreparedSonogramGeometry.h"
 #include "render/SD3DRenderer.h"
 
 namespace {
@@ -277,4 +283,151 @@ TEST_F(BuilderFixture, ZeroBudgetAndBadIndicesRaise)
     Component.MaximumVertexCount = 500000;
     EXPECT_THROW(Component.InitSamplesGeometryLines(0, 1), ESondrelListIndexError);
     EXPECT_THROW(Component.InitSamplesGeometryTriangles(1, 0), ESondrelListIndexError);
+}
+
+namespace {
+
+//! Cells of every colour component, from a fixed seed.
+void FillRandomSonogram(TSondrelGraphItem& graph, std::uint32_t columns, std::uint32_t seed)
+{
+    graph.GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph.SonogramRowCount = 256;
+    graph.SetSamplesLength(columns);
+    auto* cells = static_cast<std::uint32_t*>(graph.Samples);
+    std::mt19937 random(seed);
+    for (std::uint64_t i = 0; i < std::uint64_t { columns } * 256; ++i)
+        cells[i] = static_cast<std::uint32_t>(random());
+}
+
+} // namespace
+
+TEST_F(BuilderFixture, PreparedSonogramVerticesEqualThePlainBuild)
+{
+    // Steps of 1 (every column), fractional steps, and budgets that end the loop on the array's size.
+    const struct {
+        std::uint32_t columns;
+        std::int64_t budget;
+    } cases[] = { { 1, 500000 }, { 3, 500000 }, { 1000, 100000 }, { 977, 7777 }, { 5000, 3000000 }, { 4096, 1536 * 2 } };
+    std::mt19937 random(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, budget " << c.budget);
+        Component.MaximumVertexCount = c.budget;
+        FillRandomSonogram(*Graph, c.columns, c.columns);
+        const auto prepared = TPreparedSonogramGeometry::For(Component, *Item, *Graph);
+        ASSERT_NE(prepared, nullptr);
+        // Blocks of columns in any order, some never announced (Complete makes those).
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
+        for (std::uint64_t first = 0; first < c.columns;) {
+            const std::uint64_t count = std::min<std::uint64_t>(c.columns - first, 1 + random() % 150);
+            if (random() % 4 != 0)
+                blocks.emplace_back(first, count);
+            first += count;
+        }
+        std::shuffle(blocks.begin(), blocks.end(), random);
+        for (const auto& [first, count] : blocks)
+            prepared->ColumnsReady(first, count);
+        prepared->Complete();
+
+        const TSampleGeometry plain = BuildSampleGeometry(TSampleGeometryKind::Sonogram, SampleGeometryInputOf(Component, *Item, *Graph));
+        ASSERT_EQ(prepared->VertexCount(), plain.Vertices.size());
+        EXPECT_EQ(std::memcmp(prepared->Vertices(), plain.Vertices.data(), plain.Vertices.size() * sizeof(TDXVertex)), 0);
+    }
+}
+
+TEST_F(BuilderFixture, PreparedSonogramGeometryServesOnlyTheBuildItWasMadeFor)
+{
+    FillRandomSonogram(*Graph, 1200, 1);
+    Component.MaximumVertexCount = 100000;
+    const std::int32_t plainCount = Build(Builder::Sonogram);
+    ASSERT_GT(plainCount, 0);
+
+    // Made for this build: taken, with the plain build's count and statistics.
+    auto prepared = TPreparedSonogramGeometry::For(Component, *Item, *Graph);
+    ASSERT_NE(prepared, nullptr);
+    prepared->Complete();
+    Graph->PreparedGeometry = prepared;
+    EXPECT_EQ(Build(Builder::Sonogram), plainCount);
+    EXPECT_EQ(Graph->PreparedGeometry, nullptr) << "taken once";
+    EXPECT_EQ(Graph->SampleAmplitude, 256.0f);
+
+    // Settings or cells changed since: dropped, and the plain build runs for what stands now.
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        { "budget", [&] { Component.MaximumVertexCount = 50000; } },
+        { "cells resized", [&] { Graph->SetSamplesLength(600); } },
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        prepared = TPreparedSonogramGeometry::For(Component, *Item, *Graph);
+        ASSERT_NE(prepared, nullptr);
+        prepared->Complete();
+        Graph->PreparedGeometry = prepared;
+        c.apply();
+        const std::uint64_t expected = CountSampleGeometryVertices(TSampleGeometryKind::Sonogram, SampleGeometryInputOf(Component, *Item, *Graph));
+        EXPECT_EQ(Build(Builder::Sonogram), static_cast<std::int32_t>(expected));
+        EXPECT_EQ(Graph->PreparedGeometry, nullptr);
+    }
+
+    // Made for the other drawing mode: dropped, and the peaks build summarises the cells itself.
+    prepared = TPreparedSonogramGeometry::For(Component, *Item, *Graph);
+    ASSERT_NE(prepared, nullptr);
+    prepared->Complete();
+    Graph->PreparedGeometry = prepared;
+    Component.DetailMode = TSondrelDetailMode::sddmPeaks;
+    EXPECT_GT(Build(Builder::Sonogram), 0);
+    EXPECT_EQ(Graph->PreparedGeometry, nullptr);
+    ASSERT_NE(Graph->PeakState, nullptr);
+    EXPECT_EQ(Graph->PeakState->Sonogram.ColumnCount(), 600u);
+
+    // Nothing is prepared where the plain build has to run anyway.
+    Component.DetailMode = TSondrelDetailMode::sddmSeed;
+    Component.MaximumVertexCount = 0;
+    EXPECT_EQ(TPreparedSonogramGeometry::For(Component, *Item, *Graph), nullptr);
+    Component.MaximumVertexCount = 100000;
+    FillSonogram(10, 3);
+    EXPECT_EQ(TPreparedSonogramGeometry::For(Component, *Item, *Graph), nullptr);
+}
+
+TEST_F(BuilderFixture, PreparedSonogramSummaryEqualsThePlainSummary)
+{
+    Component.DetailMode = TSondrelDetailMode::sddmPeaks;
+    std::mt19937 random(11);
+    for (const std::uint32_t columns : { 1u, 15u, 16u, 17u, 1000u, 4099u }) {
+        SCOPED_TRACE(testing::Message() << columns << " columns");
+        FillRandomSonogram(*Graph, columns, columns + 1);
+        const auto prepared = TPreparedSonogramGeometry::For(Component, *Item, *Graph);
+        ASSERT_NE(prepared, nullptr);
+        EXPECT_EQ(prepared->Mode(), TSondrelDetailMode::sddmPeaks);
+        // Runs starting on multiples of the alignment, in any order, some left to Complete.
+        const std::uint64_t alignment = TPreparedSonogramGeometry::ColumnAlignment;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+        for (std::uint64_t first = 0; first < columns;) {
+            const std::uint64_t count = std::min<std::uint64_t>(columns - first, alignment * (1 + random() % 9));
+            if (random() % 4 != 0)
+                runs.emplace_back(first, count);
+            first += count;
+        }
+        std::shuffle(runs.begin(), runs.end(), random);
+        for (const auto& [first, count] : runs)
+            prepared->ColumnsReady(first, count);
+        prepared->Complete();
+        const TSonogramSummary summary = prepared->TakeSummary();
+        const TSonogramSummary plain(static_cast<const std::uint32_t*>(Graph->Samples), columns, 256);
+        ASSERT_EQ(summary.ColumnCount(), plain.ColumnCount());
+        EXPECT_EQ(summary.MemoryBytes(), plain.MemoryBytes());
+        std::vector<std::uint32_t> reduced(256), expected(256);
+        for (int i = 0; i < 40; ++i) {
+            std::uint64_t first = random() % columns, last = random() % (columns + 1);
+            if (i == 0)
+                first = 0, last = columns;
+            if (first > last)
+                std::swap(first, last);
+            // Without the cells, only whole blocks of the pyramid are read.
+            summary.Reduce(first, last, nullptr, reduced.data());
+            plain.Reduce(first, last, nullptr, expected.data());
+            ASSERT_EQ(reduced, expected) << "columns " << first << " to " << last;
+        }
+    }
 }
