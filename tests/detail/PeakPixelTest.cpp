@@ -286,9 +286,11 @@ TEST_F(PeakPixels, ScrolledSonogramFramesEachShowTheirOwnColumns)
         for (int dx = -1; dx <= 1; ++dx)
             bright = bright || IsBright(image.pixel(x + dx, y));
         EXPECT_TRUE(bright) << "column " << x << " row " << y;
-        for (const int before : earlier)
-            if (std::abs(before - x) > 3)
+        for (const int before : earlier) {
+            if (std::abs(before - x) > 3) {
                 EXPECT_NEAR(qRed(image.pixel(before, y)), 0x20, 2) << "earlier column " << before;
+            }
+        }
         earlier.push_back(x);
     }
 }
