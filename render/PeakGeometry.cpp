@@ -102,22 +102,17 @@ bool DrawSonogram(TSondrel3D& component, TDXRenderer& renderer, TSondrelGraphIte
         }
         state.TextureQuad = SonogramQuad(cells);
         state.TextureQuadBuffer.reset();
-        // Two textures take turns: the one filled two views ago is refilled in
-        // place when it has the size and nothing else holds it any more.
-        TTexture2DRef next = std::move(state.SpareTexture);
-        state.SpareTexture = std::move(state.Texture);
-        const bool reusable = next && next.use_count() == 1 && next->Width() == cells.Rows && next->Height() == cells.Columns;
-        if (state.TextureQuad.empty())
-            next.reset();
-        else if (!reusable || Failed(renderer.Device()->UpdateTexture2D(next, cells.Cells.data())))
-            renderer.Device()->CreateTexture2D(cells.Rows, cells.Columns, cells.Cells.data(), next);
-        state.Texture = std::move(next);
-        if (state.Texture
-            && Failed(renderer.Device()->CreateVertexBuffer(state.TextureQuad.data(), state.TextureQuad.size(),
-                                                            state.TextureQuadBuffer)))
-            state.Texture.reset();
+        // A new texture each view: llvmpipe refills one in place no faster than
+        // it makes one, and a recording keeps the texture it was given.
+        state.Texture.reset();
+        if (!state.TextureQuad.empty())
+            renderer.Device()->CreateTexture2D(cells.Rows, cells.Columns, cells.Cells.data(), state.Texture);
+        if (state.Texture)
+            renderer.Device()->CreateVertexBuffer(state.TextureQuad.data(), state.TextureQuad.size(), state.TextureQuadBuffer);
         state.TextureMapping = mapping;
-        state.TextureCount = static_cast<std::int32_t>(state.TextureQuad.size());
+        // What could not be made is tried again next frame.
+        const bool made = state.TextureQuad.empty() || (state.Texture && state.TextureQuadBuffer);
+        state.TextureCount = made ? static_cast<std::int32_t>(state.TextureQuad.size()) : -1;
     }
     (void)component;
     if (!state.Texture || !state.TextureQuadBuffer || state.TextureQuad.empty())

@@ -28,9 +28,6 @@ struct TPeakState {
     TSonogramSummary Sonogram; //!< sonograms
     //! The last sonogram texture and the view it was reduced for.
     TTexture2DRef Texture;
-    //! The texture before it, refilled for a later view once no recording
-    //! holds it (a recording draws what it was given when it was recorded).
-    TTexture2DRef SpareTexture;
     //! The cells the texture was last filled from, their memory kept for the next view.
     TSonogramTextureCells TextureCells;
     std::vector<TDXVertex> TextureQuad;

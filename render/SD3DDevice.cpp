@@ -237,24 +237,6 @@ HRESULT TDXDevice::CreateTexture2D(std::uint32_t width, std::uint32_t height, co
     return CreateTexture(width, height, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, texels, texture);
 }
 
-HRESULT TDXDevice::UpdateTexture2D(const TTexture2DRef& texture, const std::uint32_t* texels)
-{
-    if (!texture || !texels || texture->Core.lock() != Core)
-        return E_INVALIDARG;
-    TDXContextScope scope(*Core);
-    if (!scope.Current())
-        return E_FAIL;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glBindTexture(GL_TEXTURE_2D, texture->Name());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(texture->Width()), static_cast<GLsizei>(texture->Height()),
-                    GL_BGRA, GL_UNSIGNED_BYTE, texels);
-    const GLenum error = glGetError();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return error == GL_NO_ERROR ? S_OK : E_FAIL;
-}
-
 HRESULT TDXDevice::CreatePairTexture2D(std::uint32_t width, std::uint32_t height, const float* pairs, TTexture2DRef& texture)
 {
     return CreateTexture(width, height, GL_RG32F, GL_RG, GL_FLOAT, pairs, texture);

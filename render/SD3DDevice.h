@@ -185,12 +185,6 @@ public:
     //! 0xAARRGGBB each, row after row (texture y counts rows). A texture of no
     //! texels or beyond the device's largest size is refused (E_INVALIDARG).
     HRESULT CreateTexture2D(std::uint32_t width, std::uint32_t height, const std::uint32_t* texels, TTexture2DRef& texture);
-    //! Replaces every texel of Texture (made by CreateTexture2D) from Texels,
-    //! laid out as CreateTexture2D reads them. Draws already given keep what
-    //! they sampled, but a recording replayed later sees the new texels: update
-    //! only a texture that no recording holds. E_INVALIDARG without a texture
-    //! of this device or texels; E_FAIL when the device is gone.
-    HRESULT UpdateTexture2D(const TTexture2DRef& texture, const std::uint32_t* texels);
     //! Texture of Width x Height texels of two 32-bit floats each (red, green),
     //! filled from Pairs, row after row; refused as CreateTexture2D refuses.
     HRESULT CreatePairTexture2D(std::uint32_t width, std::uint32_t height, const float* pairs, TTexture2DRef& texture);
