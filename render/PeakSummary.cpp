@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/VectorClones.h"
+
 void TPeakRange::Take(float value)
 {
     if (std::isnan(value))
@@ -220,43 +222,62 @@ std::size_t TSonogramSummary::MemoryBytes() const
 
 void TSonogramSummary::Reduce(std::uint64_t first, std::uint64_t last, const std::uint32_t* cells, std::uint32_t* out) const
 {
-    std::vector<std::uint64_t> keys(FRows, 0);
+    std::vector<std::int64_t> keys(FRows, 0);
     last = std::min(last, FColumns);
-    auto takeColumn = [&](std::uint64_t column) {
-        const std::uint32_t* cell = cells + column * FRows;
-        for (std::uint32_t r = 0; r < FRows; ++r)
-            keys[r] = std::max(keys[r], CellKey(cell[r]));
-    };
-    auto takeEntry = [&](const TLevel& level, std::uint64_t entry) {
-        const std::uint32_t* cell = &level[entry * FRows];
-        for (std::uint32_t r = 0; r < FRows; ++r)
-            keys[r] = std::max(keys[r], CellKey(cell[r]));
-    };
     if (first < last && !FLevels.empty()) {
         std::uint64_t lo = first / BlockColumns;
         std::uint64_t hi = (last + BlockColumns - 1) / BlockColumns;
         if (cells) {
             if (first % BlockColumns != 0 || hi == lo + 1) {
                 const std::uint64_t end = std::min(last, (lo + 1) * BlockColumns);
-                for (std::uint64_t c = first; c < end; ++c)
-                    takeColumn(c);
+                RaiseCellKeys(cells + first * FRows, end - first, FRows, keys.data());
                 ++lo;
             }
             if (lo < hi && last % BlockColumns != 0 && last < FColumns) {
                 --hi;
-                for (std::uint64_t c = hi * BlockColumns; c < last; ++c)
-                    takeColumn(c);
+                RaiseCellKeys(cells + hi * BlockColumns * FRows, last - hi * BlockColumns, FRows, keys.data());
             }
         }
-        for (std::size_t level = 0; lo < hi && level < FLevels.size(); ++level) {
-            if (lo & 1)
-                takeEntry(FLevels[level], lo++);
-            if (hi & 1)
-                takeEntry(FLevels[level], --hi);
-            lo /= 2;
-            hi /= 2;
-        }
+        RaiseKeysOverEntries(lo, hi, keys.data());
     }
     for (std::uint32_t r = 0; r < FRows; ++r)
         out[r] = static_cast<std::uint32_t>(keys[r]); // an empty stretch gives black (0)
+}
+
+void TSonogramSummary::RaiseKeysOverBlocks(std::uint64_t first, std::uint64_t last, std::int64_t* keys) const
+{
+    last = std::min(last, FColumns);
+    if (first < last)
+        RaiseKeysOverEntries(first / BlockColumns, (last + BlockColumns - 1) / BlockColumns, keys);
+}
+
+// Entries Lo to Hi - 1 of level 0, taken as the fewest entries of the levels above.
+void TSonogramSummary::RaiseKeysOverEntries(std::uint64_t lo, std::uint64_t hi, std::int64_t* keys) const
+{
+    for (std::size_t level = 0; lo < hi && level < FLevels.size(); ++level) {
+        if (lo & 1)
+            RaiseCellKeys(&FLevels[level][lo++ * FRows], 1, FRows, keys);
+        if (hi & 1)
+            RaiseCellKeys(&FLevels[level][--hi * FRows], 1, FRows, keys);
+        lo /= 2;
+        hi /= 2;
+    }
+}
+
+SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) void RaiseCellKeys(const std::uint32_t* __restrict cells,
+                                                                        std::uint64_t count, std::uint32_t rows,
+                                                                        std::int64_t* __restrict keys)
+{
+    for (std::uint64_t c = 0; c < count; ++c) {
+        const std::uint32_t* cell = cells + c * rows;
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            // CellKey, spelt out so that the loop vectorises.
+            const std::uint32_t v = cell[r];
+            const std::uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
+            const std::uint32_t lightest = std::max(std::max(red, green), blue);
+            const std::uint32_t darkest = std::min(std::min(red, green), blue);
+            const std::int64_t key = (static_cast<std::int64_t>(lightest + darkest) << 32) | v;
+            keys[r] = keys[r] > key ? keys[r] : key;
+        }
+    }
 }

@@ -117,6 +117,9 @@ inline std::uint64_t CellKey(std::uint32_t cell)
     const std::uint32_t lightness = std::max(std::max(r, g), b) + std::min(std::min(r, g), b);
     return (static_cast<std::uint64_t>(lightness) << 32) | cell;
 }
+//! Raises Keys[r] to the CellKey of row r of each of Count columns of Cells
+//! (Rows words a column) where that is larger.
+void RaiseCellKeys(const std::uint32_t* cells, std::uint64_t count, std::uint32_t rows, std::int64_t* keys);
 
 //! An allocator whose containers leave sized elements default-initialised (plain
 //! numbers uninitialised), for arrays written whole before they are read.
@@ -159,6 +162,10 @@ public:
     //! Writes the loudest cell of each row over columns First to Last - 1 into
     //! Out (Rows words). Partial blocks are read from Cells when given.
     void Reduce(std::uint64_t first, std::uint64_t last, const std::uint32_t* cells, std::uint32_t* out) const;
+    //! Raises Keys (Rows CellKeys) to the loudest cell of each row over the
+    //! whole blocks from column First (a multiple of BlockColumns) to Last - 1
+    //! (Last a multiple of it or the column count): no cells read, nothing allocated.
+    void RaiseKeysOverBlocks(std::uint64_t first, std::uint64_t last, std::int64_t* keys) const;
 
     std::uint64_t ColumnCount() const { return FColumns; }
     std::uint32_t RowCount() const { return FRows; }
@@ -167,6 +174,7 @@ public:
 private:
     std::uint64_t FColumns = 0;
     std::uint32_t FRows = 0;
+    void RaiseKeysOverEntries(std::uint64_t lo, std::uint64_t hi, std::int64_t* keys) const;
     friend class TSonogramSummaryBuilder;
     using TLevel = std::vector<std::uint32_t, TDefaultInitAllocator<std::uint32_t>>;
     std::vector<TLevel> FLevels; //!< entries x rows loudest cells

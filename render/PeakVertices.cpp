@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "render/VectorClones.h"
-
 std::int64_t ColumnOfSample(const TColumnMapping& mapping, std::uint64_t index)
 {
     const double modelX = static_cast<double>(index) * mapping.ModelPerSample;
@@ -412,28 +410,10 @@ namespace {
 // Widens Keys (one per row) by the cells of columns First to Last - 1, each
 // taken as CellKey takes it. Zoomed to a few dozen columns a pixel, a frame
 // reads most visible cells here: written to vectorise.
-SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) void TakeSonogramColumns(const std::uint32_t* __restrict cells,
-                                                                           std::uint64_t first, std::uint64_t last,
-                                                                           std::uint32_t rows,
-                                                                           std::int64_t* __restrict keys)
-{
-    for (std::uint64_t c = first; c < last; ++c) {
-        const std::uint32_t* cell = cells + c * rows;
-        for (std::uint32_t r = 0; r < rows; ++r) {
-            const std::uint32_t v = cell[r];
-            const std::uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
-            const std::uint32_t lightest = std::max(std::max(red, green), blue);
-            const std::uint32_t darkest = std::min(std::min(red, green), blue);
-            const std::int64_t key = (static_cast<std::int64_t>(lightest + darkest) << 32) | v;
-            keys[r] = keys[r] > key ? keys[r] : key;
-        }
-    }
-}
-
 // The loudest cell of each row over columns First to Last - 1: whole blocks
 // from the summary, the columns beside them from the cells.
 void ReduceColumns(const TSonogramSummary& summary, const std::uint32_t* cells, std::uint64_t first, std::uint64_t last,
-                   std::vector<std::int64_t>& keys, std::vector<std::uint32_t>& blocks, std::uint32_t* out)
+                   std::vector<std::int64_t>& keys, std::uint32_t* out)
 {
     const std::uint32_t rows = summary.RowCount();
     constexpr std::uint64_t block = TSonogramSummary::BlockColumns;
@@ -441,13 +421,11 @@ void ReduceColumns(const TSonogramSummary& summary, const std::uint32_t* cells, 
     const std::uint64_t wholeLast = last / block * block;
     std::fill(keys.begin(), keys.end(), 0);
     if (wholeFirst < wholeLast) {
-        summary.Reduce(wholeFirst, wholeLast, nullptr, blocks.data());
-        for (std::uint32_t r = 0; r < rows; ++r)
-            keys[r] = static_cast<std::int64_t>(CellKey(blocks[r]));
-        TakeSonogramColumns(cells, first, wholeFirst, rows, keys.data());
-        TakeSonogramColumns(cells, wholeLast, last, rows, keys.data());
+        summary.RaiseKeysOverBlocks(wholeFirst, wholeLast, keys.data());
+        RaiseCellKeys(cells + first * rows, wholeFirst - first, rows, keys.data());
+        RaiseCellKeys(cells + wholeLast * rows, last - wholeLast, rows, keys.data());
     } else {
-        TakeSonogramColumns(cells, first, last, rows, keys.data());
+        RaiseCellKeys(cells + first * rows, last - first, rows, keys.data());
     }
     for (std::uint32_t r = 0; r < rows; ++r)
         out[r] = static_cast<std::uint32_t>(keys[r]); // an empty stretch gives black (0)
@@ -498,12 +476,11 @@ void ReduceSonogram(const TColumnMapping& mapping, const TSonogramSummary& summa
     out.Cells.assign(static_cast<std::size_t>(out.Columns) * rows, 0);
     std::uint64_t start = FirstSampleOfColumn(mapping, firstPixel, columns);
     std::vector<std::int64_t> keys(rows);
-    std::vector<std::uint32_t> blocks(rows);
     for (std::int64_t pixel = firstPixel; pixel <= lastPixel; ++pixel) {
         const std::uint64_t end = FirstSampleOfColumn(mapping, pixel + 1, columns);
         std::uint32_t* reduced = &out.Cells[static_cast<std::size_t>(pixel - firstPixel) * rows];
         if (cells)
-            ReduceColumns(summary, cells, start, std::min(end, columns), keys, blocks, reduced);
+            ReduceColumns(summary, cells, start, std::min(end, columns), keys, reduced);
         else
             summary.Reduce(start, end, nullptr, reduced);
         start = end;
