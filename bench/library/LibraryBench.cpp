@@ -16,6 +16,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +60,15 @@ long StatusKilobytes(const char* field)
         if (line.rfind(field, 0) == 0)
             return std::atol(line.c_str() + std::strlen(field) + 1);
     return -1;
+}
+
+//! Resident size once the allocator has handed its free memory back, so that a
+//! reading follows the memory in use rather than what the allocator keeps cached
+//! (worker threads' arenas above all).
+long LiveResidentKilobytes()
+{
+    malloc_trim(0);
+    return StatusKilobytes("VmRSS");
 }
 
 //! Starts a new peak (VmHWM) at the current resident size.
@@ -249,7 +259,7 @@ int main(int argc, char** argv)
     library.CloseFile(display);
 
     // Soak: load, zoom, select, close on a short file; then create and free.
-    long afterTenth = 0;
+    long afterTenth = 0, afterTenthCreate = 0;
     const auto soakStart = Clock::now();
     for (long cycle = 1; cycle <= soakCycles; ++cycle) {
         library.LoadAudioFileWaveform(display, Text(shortName));
@@ -259,9 +269,9 @@ int main(int argc, char** argv)
         library.CloseFile(display);
         chost_pump(&library, &host, 0);
         if (cycle == 10)
-            afterTenth = StatusKilobytes("VmRSS");
+            afterTenth = LiveResidentKilobytes();
     }
-    const long afterSoak = StatusKilobytes("VmRSS");
+    const long afterSoak = LiveResidentKilobytes();
     library.Free(display);
     for (long cycle = 1; cycle <= createCycles; ++cycle) {
         TSondrel3DCreateParameters p = Parameters();
@@ -272,13 +282,17 @@ int main(int argc, char** argv)
             return 1;
         }
         chost_pump(&library, &host, 0);
+        if (cycle == 10)
+            afterTenthCreate = LiveResidentKilobytes();
     }
-    const long afterCreate = StatusKilobytes("VmRSS");
+    const long afterCreate = LiveResidentKilobytes();
     std::printf("soak: %ld load/zoom/select/close cycles and %ld create/free cycles in %.1f s\n", soakCycles, createCycles,
                 Seconds(soakStart));
-    std::printf("soak: resident %.1f MB after the 10th cycle, %.1f MB after the last load cycle, %.1f MB after the last "
-                "create cycle: %+.1f MB (target within 5 MB)\n",
-                afterTenth / 1024.0, afterSoak / 1024.0, afterCreate / 1024.0, (afterCreate - afterTenth) / 1024.0);
+    // Each kind of cycle against its own tenth: the create cycles run without the soak's display.
+    std::printf("soak: resident %.1f MB after the 10th load cycle, %.1f MB after the last: %+.1f MB (target within 5 MB)\n",
+                afterTenth / 1024.0, afterSoak / 1024.0, (afterSoak - afterTenth) / 1024.0);
+    std::printf("soak: resident %.1f MB after the 10th create cycle, %.1f MB after the last: %+.1f MB (target within 5 MB)\n",
+                afterTenthCreate / 1024.0, afterCreate / 1024.0, (afterCreate - afterTenthCreate) / 1024.0);
 
     std::filesystem::remove_all(directory);
     chost_stop_window_manager(windowManager);
