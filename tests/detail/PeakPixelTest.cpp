@@ -64,6 +64,23 @@ protected:
         return component->LastFrame();
     }
 
+    // A sonogram item of Columns quiet columns (grey cells) but column Loud (white), its rows filling the band.
+    TSondrelItem* AddSonogramWithOneLoudColumn(std::uint32_t rows, std::uint32_t columns, std::uint32_t loud)
+    {
+        TSondrelItem* item = AddItem(TSondrelType::sdtSonogramMono);
+        item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartAutomaticMaximum;
+        item->SetLength(columns);
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->D3DVertexType = 4;
+        graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+        graph->SonogramRowCount = rows;
+        graph->SetSamplesLength(columns);
+        auto* cells = static_cast<std::uint32_t*>(graph->Samples);
+        std::fill(cells, cells + std::size_t(columns) * rows, 0xFF202020u);
+        std::fill(cells + std::size_t(loud) * rows, cells + std::size_t(loud + 1) * rows, 0xFFFFFFFFu);
+        return item;
+    }
+
     // Where the samples transform and the camera put model point (X, Y) of graph 0.
     QPointF ModelToPixel(const TSondrelItem* item, double x, double y) const
     {
@@ -217,17 +234,7 @@ TEST_F(PeakPixels, OneLoudSonogramColumnAmongAHundredThousandShowsAtZoomOne)
         SCOPED_TRACE(mode == TSondrelDetailMode::sddmPeaks ? "peaks" : "decimated");
         component->DetailMode = mode;
         component->Items()->Clear();
-        TSondrelItem* item = AddItem(TSondrelType::sdtSonogramMono);
-        item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartAutomaticMaximum; // rows fill the band
-        item->SetLength(columns);
-        TSondrelGraphItem* graph = item->GraphItems->Add();
-        graph->D3DVertexType = 4;
-        graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
-        graph->SonogramRowCount = rows;
-        graph->SetSamplesLength(columns);
-        auto* cells = static_cast<std::uint32_t*>(graph->Samples);
-        std::fill(cells, cells + std::size_t(columns) * rows, 0xFF202020u);
-        std::fill(cells + std::size_t(loud) * rows, cells + std::size_t(loud + 1) * rows, 0xFFFFFFFFu);
+        TSondrelItem* item = AddSonogramWithOneLoudColumn(rows, columns, loud);
         ASSERT_TRUE(component->InitD3D(0));
         component->CreateVertexesFromSamples(0, 0);
         const QImage image = Frame();
@@ -251,18 +258,8 @@ TEST_F(PeakPixels, ScrolledSonogramFramesEachShowTheirOwnColumns)
     // Frame after frame the sonogram's texture memory is reused: each frame
     // must show the loud column where it now is, and nothing where it was.
     constexpr std::uint32_t rows = 8, columns = 100'000, loud = 40'000;
-    TSondrelItem* item = AddItem(TSondrelType::sdtSonogramMono);
-    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartAutomaticMaximum;
-    item->SetLength(columns);
+    TSondrelItem* item = AddSonogramWithOneLoudColumn(rows, columns, loud);
     item->Zoom = 10;
-    TSondrelGraphItem* graph = item->GraphItems->Add();
-    graph->D3DVertexType = 4;
-    graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
-    graph->SonogramRowCount = rows;
-    graph->SetSamplesLength(columns);
-    auto* cells = static_cast<std::uint32_t*>(graph->Samples);
-    std::fill(cells, cells + std::size_t(columns) * rows, 0xFF202020u);
-    std::fill(cells + std::size_t(loud) * rows, cells + std::size_t(loud + 1) * rows, 0xFFFFFFFFu);
     ASSERT_TRUE(component->InitD3D(0));
     component->CreateVertexesFromSamples(0, 0);
     const double step = 2.0 * columns * rows / component->MaximumVertexCount;
