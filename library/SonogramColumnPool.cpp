@@ -37,6 +37,8 @@ TSonogramColumnPool::TSonogramColumnPool(decltype(&::Sondrel3DAudio_Spectra512) 
     workerMagnitudes_.resize(workerCount);
     for (std::vector<float>& magnitudes : workerMagnitudes_)
         magnitudes.resize(scratch);
+    // So is the colour table, built on its first use.
+    TSonogramColorTable::Instance();
     try {
         for (unsigned i = 0; i < workerCount; ++i)
             workers_.emplace_back([this, i] { Work(workerMagnitudes_[i]); });
