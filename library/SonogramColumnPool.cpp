@@ -59,7 +59,7 @@ float* TSonogramColumnPool::Acquire()
                 return block.Frames.data();
             }
         if (!waiting_.empty())
-            TurnWaiting(lock);
+            TurnWaiting(lock, callerMagnitudes_);
         else
             changed_.wait(lock);
     }
@@ -80,7 +80,7 @@ void TSonogramColumnPool::Submit(float* buffer, std::uint64_t firstColumn, std::
     found->FrameCount = std::min(frames, blockFrames_);
     waiting_.push_back(static_cast<std::size_t>(found - blocks_.begin()));
     if (workers_.empty())
-        TurnWaiting(lock);
+        TurnWaiting(lock, callerMagnitudes_);
     else
         changed_.notify_all();
 }
@@ -90,7 +90,7 @@ bool TSonogramColumnPool::Finish()
     std::unique_lock lock(mutex_);
     // The caller turns what waits instead of idling while the workers catch up.
     while (!waiting_.empty())
-        TurnWaiting(lock);
+        TurnWaiting(lock, callerMagnitudes_);
     finishing_ = true;
     changed_.notify_all();
     lock.unlock();
@@ -101,12 +101,12 @@ bool TSonogramColumnPool::Finish()
     return !failed_;
 }
 
-void TSonogramColumnPool::TurnWaiting(std::unique_lock<std::mutex>& lock)
+void TSonogramColumnPool::TurnWaiting(std::unique_lock<std::mutex>& lock, std::vector<float>& magnitudes)
 {
     const std::size_t index = waiting_.front();
     waiting_.pop_front();
     lock.unlock();
-    Turn(blocks_[index], callerMagnitudes_);
+    Turn(blocks_[index], magnitudes);
     lock.lock();
     blocks_[index].Free = true;
     changed_.notify_all();
@@ -119,13 +119,7 @@ void TSonogramColumnPool::Work(std::vector<float>& magnitudes)
         changed_.wait(lock, [this] { return !waiting_.empty() || finishing_; });
         if (waiting_.empty())
             return;
-        const std::size_t index = waiting_.front();
-        waiting_.pop_front();
-        lock.unlock();
-        Turn(blocks_[index], magnitudes);
-        lock.lock();
-        blocks_[index].Free = true;
-        changed_.notify_all();
+        TurnWaiting(lock, magnitudes);
     }
 }
 

@@ -62,7 +62,7 @@ private:
     //! Turns a block into cells; magnitudes is the calling thread's own scratch, sized for a block.
     void Turn(const TBlock& block, std::vector<float>& magnitudes);
     //! Turns the oldest waiting block on the caller's thread; lock is held on entry and on return.
-    void TurnWaiting(std::unique_lock<std::mutex>& lock);
+    void TurnWaiting(std::unique_lock<std::mutex>& lock, std::vector<float>& magnitudes);
 
     decltype(&::Sondrel3DAudio_Spectra512) spectrum_;
     std::uint32_t channels_;

@@ -26,6 +26,17 @@ struct BarCase {
     TColumnMapping mapping;
 };
 
+// Filled bars of Samples (summarised by Summary) in Mapping.
+TPeakVertexInput BarsInput(const TPeakSummary& summary, const TSampleValues& samples, const TColumnMapping& mapping = {})
+{
+    TPeakVertexInput input;
+    input.Summary = &summary;
+    input.Samples = &samples;
+    input.Bars = true;
+    input.Mapping = mapping;
+    return input;
+}
+
 } // namespace
 
 TEST(PeakBars, EntriesHoldEachColumnsBarAndQuadsHoldTheEntries)
@@ -127,11 +138,7 @@ TEST(PeakBars, SamplesWiderThanAPixelAreLeftToQuads)
     std::vector<float> values(5'000, 0.5f);
     const TSampleValues samples { values.data(), sizeof(float), values.size() };
     const TPeakSummary summary(samples);
-    TPeakVertexInput input;
-    input.Summary = &summary;
-    input.Samples = &samples;
-    input.Bars = true;
-    input.Mapping = Mapping(1.0, -6'000.5, 2.3, 700);
+    const TPeakVertexInput input = BarsInput(summary, samples, Mapping(1.0, -6'000.5, 2.3, 700));
     const TPeakBars bars = BuildPeakBars(input);
     EXPECT_TRUE(bars.PlainSamples);
     EXPECT_TRUE(bars.Ends.empty());
@@ -144,10 +151,7 @@ TEST(PeakBars, NothingInViewGivesNoBars)
     const std::vector<float> values(1'000, 0.5f);
     const TSampleValues samples { values.data(), sizeof(float), values.size() };
     const TPeakSummary summary(samples);
-    TPeakVertexInput input;
-    input.Summary = &summary;
-    input.Samples = &samples;
-    input.Bars = true;
+    TPeakVertexInput input = BarsInput(summary, samples);
     for (const TColumnMapping& mapping : { Mapping(1.0, 900, 0.5, 700), Mapping(1.0, -5'000, 2.0, 700), Mapping(1.0, 0, 1.0, 0) }) {
         input.Mapping = mapping;
         const TPeakBars bars = BuildPeakBars(input);
@@ -169,11 +173,7 @@ TEST(PeakBars, CutsLeaveOutOnlyWhatLaterBarsCoverWithAMarginToSpare)
             v = reach * value(random);
         const TSampleValues samples { values.data(), sizeof(float), values.size() };
         const TPeakSummary summary(samples);
-        TPeakVertexInput input;
-        input.Summary = &summary;
-        input.Samples = &samples;
-        input.Bars = true;
-        input.Mapping = Mapping(1.0, offset, 0.05, 700);
+        const TPeakVertexInput input = BarsInput(summary, samples, Mapping(1.0, offset, 0.05, 700));
         return BuildPeakBars(input);
     };
     // The later bars start further right than the earlier ones: columns without cover stay whole.
@@ -225,10 +225,7 @@ TEST(PeakBars, PlainBarsCoverWhatEveryBarTouchingAColumnReaches)
     values[510] = std::numeric_limits<float>::quiet_NaN();
     const TSampleValues samples { values.data(), sizeof(float), values.size() };
     const TPeakSummary summary(samples);
-    TPeakVertexInput input;
-    input.Summary = &summary;
-    input.Samples = &samples;
-    input.Bars = true;
+    TPeakVertexInput input = BarsInput(summary, samples);
     // Sample s spans pixels 2.5 s - 1'000.3 .. 2.5 (s + 1) - 1'000.3: 400 to 1000 fill the view.
     input.Mapping = Mapping(1.0, -1'000.3, 2.5, 1'400);
     const TPeakVertices plain = BuildPeakVertices(input);
