@@ -73,7 +73,7 @@ public:
     // ---- properties that are plain fields -----------------------------
     RelaxedAtomic<std::int64_t> MaximumVertexCount { 500000 }; //!< vertex budget per graph
     //! Geometry of sample graphs and sonograms; takes effect when the geometry is next built.
-    RelaxedAtomic<TSondrelDetailMode> DetailMode { TSondrelDetailMode::sddmSeed };
+    RelaxedAtomic<TSondrelDetailMode> DetailMode { TSondrelDetailMode::sddmDecimated };
     RelaxedAtomic<bool> Animate { true }; //!< master switch of the animations
     RelaxedAtomic<TSondrelAnimations> Animations { TSondrelAnimations::All() };
     RelaxedAtomic<bool> Cancel { false }; //!< flag for the host's own sampling code

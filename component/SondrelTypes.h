@@ -35,9 +35,9 @@ enum class TSondrelSamplesManagement : std::uint8_t { sdsmFlush, sdsmKeep };
 enum class TSondrelScrollBarType : std::uint8_t { sdsbtWindows, sdsbtFlat };
 enum class TSondrelAnimation : std::uint8_t { sdaStartupRotation, sdaZoomSelection, sdaShowAll, sdaMouseWheelZoom };
 //! How samples become geometry: one kept sample per step of the vertex budget
-//! (sddmSeed), or each pixel column's minimum and maximum of all samples,
+//! (sddmDecimated), or each pixel column's minimum and maximum of all samples,
 //! recomputed for the visible window in every frame (sddmPeaks).
-enum class TSondrelDetailMode : std::uint8_t { sddmSeed, sddmPeaks };
+enum class TSondrelDetailMode : std::uint8_t { sddmDecimated, sddmPeaks };
 
 //! Set of animations, one bit per value (bit 0 = sdaStartupRotation).
 class TSondrelAnimations {

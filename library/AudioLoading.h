@@ -67,7 +67,7 @@ struct TSonogramReading {
 //! The graph items' samples are sized to C while reading and set to the samples kept at the end. Reads
 //! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
 //! In the component's peaks drawing mode the same pass also summarises every frame (not only the
-//! kept ones) into each graph item's PeakSource; in the seed mode the graph items lose any PeakSource.
+//! kept ones) into each graph item's PeakSource; in the decimated mode the graph items lose any PeakSource.
 TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
                                      const TAudioStretch& stretch, const TLoadProgress& progress);
 

@@ -326,9 +326,9 @@ void TSondrel3DWindow::ReleaseChannel()
 
 std::int32_t TSondrel3DWindow::SetDetailMode(std::int32_t mode)
 {
-    if (!FSondrel3D || (mode != SONDREL3D_DETAIL_SEED && mode != SONDREL3D_DETAIL_PEAKS))
+    if (!FSondrel3D || (mode != SONDREL3D_DETAIL_DECIMATED && mode != SONDREL3D_DETAIL_PEAKS))
         return SONDREL3D_REFUSED;
-    const TSondrelDetailMode detail = mode == SONDREL3D_DETAIL_PEAKS ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed;
+    const TSondrelDetailMode detail = mode == SONDREL3D_DETAIL_PEAKS ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
     if (FSondrel3D->DetailMode == detail)
         return SONDREL3D_OK;
     FSondrel3D->DetailMode = detail;

@@ -42,7 +42,7 @@ public:
     void SetParametersForItem();
     //! Clears the display, stops rendering, releases a channel the library opened, detaches handlers.
     void CloseFile();
-    //! Sets the component's detail mode (SONDREL3D_DETAIL_SEED or _PEAKS) and rebuilds the loaded
+    //! Sets the component's detail mode (SONDREL3D_DETAIL_DECIMATED or _PEAKS) and rebuilds the loaded
     //! display's geometry with it. SONDREL3D_OK, or SONDREL3D_REFUSED for another mode.
     std::int32_t SetDetailMode(std::int32_t mode);
     //! CloseFile, then the component goes.

@@ -79,8 +79,8 @@ extern "C" {
 
 /* Play states answered by TNeedPlayStatusCallback. */
 /* Detail modes of Sondrel3D_SetDetailMode. */
-#define SONDREL3D_DETAIL_SEED 0  /*!< one kept sample per step of the vertex budget (the default) */
-#define SONDREL3D_DETAIL_PEAKS 1 /*!< each pixel column's minimum and maximum of all loaded samples */
+#define SONDREL3D_DETAIL_DECIMATED 0  /*!< one kept sample per step of the vertex budget (the default) */
+#define SONDREL3D_DETAIL_PEAKS 1     /*!< each pixel column's minimum and maximum of all loaded samples */
 
 #define SONDREL3D_STOPPED 0
 #define SONDREL3D_PLAYING 1
@@ -228,7 +228,7 @@ SONDREL3D_API int32_t Sondrel3D_Zoom(TSondrel3DHandle Sondrel3DWindow);
 SONDREL3D_API int32_t Sondrel3D_SelectAll(TSondrel3DHandle Sondrel3DWindow);
 /*! Shows the whole length. 0. */
 SONDREL3D_API int32_t Sondrel3D_ShowAll(TSondrel3DHandle Sondrel3DWindow);
-/*! How waveforms and sonograms are drawn: SONDREL3D_DETAIL_SEED (the default: one kept sample per step
+/*! How waveforms and sonograms are drawn: SONDREL3D_DETAIL_DECIMATED (the default: one kept sample per step
  *  of the vertex budget) or SONDREL3D_DETAIL_PEAKS (each pixel column spans the minimum to the maximum
  *  of the loaded samples it covers; a sonogram pixel shows the loudest of the columns it covers). The
  *  loaded display is redrawn in the new mode at once and later loads keep it. 0; SONDREL3D_REFUSED for

@@ -1,5 +1,5 @@
 // A sonogram's geometry built while its cells are being read: the decimated
-// (seed) mode's vertices, or the peaks mode's summary, so that the geometry
+// (decimated) mode's vertices, or the peaks mode's summary, so that the geometry
 // build after the reading has only to upload or finish it.
 #pragma once
 
@@ -20,7 +20,7 @@ TSampleGeometryInput SampleGeometryInputOf(const TSondrel3D& component, const TS
                                            const TSondrelGraphItem& graphItem);
 
 //! What the sonogram builder will make of a graph item's cells, made column by
-//! column as the cells become final: the vertices in the decimated (seed)
+//! column as the cells become final: the vertices in the decimated
 //! drawing mode, level 0 of the summary in the peaks mode. Taken by the graph
 //! item's next sonogram build when it was made for exactly that build's samples,
 //! settings and mode; dropped otherwise.
@@ -64,7 +64,7 @@ private:
 
     void MakeSummary(std::uint64_t first, std::uint64_t count);
 
-    TSondrelDetailMode mode_ { TSondrelDetailMode::sddmSeed };
+    TSondrelDetailMode mode_ { TSondrelDetailMode::sddmDecimated };
     TSampleGeometryInput input_;
     std::uint64_t generation_ { 0 };
     TSamplePlan plan_;

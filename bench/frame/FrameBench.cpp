@@ -56,7 +56,7 @@ void FillSonogram(TSondrelItem* item)
         }
 }
 
-std::unique_ptr<TSondrel3D> Build(TDataSet set, TSondrelDetailMode mode = TSondrelDetailMode::sddmSeed)
+std::unique_ptr<TSondrel3D> Build(TDataSet set, TSondrelDetailMode mode = TSondrelDetailMode::sddmDecimated)
 {
     auto component = std::make_unique<TSondrel3D>();
     component->Animate = false;
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
                                                       { "Gradient", TDataSet::Gradient },
                                                       { "Sonogram60Minutes", TDataSet::Sonogram60Minutes } };
     for (const auto& [setName, set] : sets)
-        for (const auto& [modeName, mode] : { std::pair { "Seed", TSondrelDetailMode::sddmSeed },
+        for (const auto& [modeName, mode] : { std::pair { "Decimated", TSondrelDetailMode::sddmDecimated },
                                               std::pair { "Peaks", TSondrelDetailMode::sddmPeaks } })
             for (const double zoom : { 1.0, 10.0, 1000.0 }) {
                 const std::string name = std::string("BM_Detail/") + setName + "/" + modeName + "/zoom:" + std::to_string(int(zoom));

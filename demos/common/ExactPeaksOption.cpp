@@ -15,7 +15,7 @@ QCheckBox* CreateExactPeaksCheck(QWidget* parent)
 
 void ApplyExactPeaks(TSondrel3D& display, bool exact)
 {
-    const TSondrelDetailMode mode = exact ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed;
+    const TSondrelDetailMode mode = exact ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
     if (display.DetailMode != mode) {
         display.DetailMode = mode;
         // The geometry follows the mode at its next build: build it now.
@@ -23,5 +23,5 @@ void ApplyExactPeaks(TSondrel3D& display, bool exact)
             for (std::int32_t i = 0; i < display.Items()->Count(); ++i)
                 display.InitializeGeometries(i);
     }
-    DemoTrace(QStringLiteral("detail mode=%1").arg(exact ? QStringLiteral("peaks") : QStringLiteral("seed")));
+    DemoTrace(QStringLiteral("detail mode=%1").arg(exact ? QStringLiteral("peaks") : QStringLiteral("decimated")));
 }

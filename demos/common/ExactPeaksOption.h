@@ -10,5 +10,5 @@ class TSondrel3D;
 QCheckBox* CreateExactPeaksCheck(QWidget* parent);
 
 //! Switches the display's drawing mode and rebuilds what it shows from the samples it holds;
-//! traces "detail mode=peaks" or "detail mode=seed".
+//! traces "detail mode=peaks" or "detail mode=decimated".
 void ApplyExactPeaks(TSondrel3D& display, bool exact);

@@ -32,9 +32,9 @@ int Usage(const QString& error)
     std::fprintf(stderr,
                  "sondrel3d-snapshot: %s\n"
                  "usage: sondrel3d-snapshot --data mono|positive|stereo|gradient --out FILE [--size WxH] [--aa N]\n"
-                 "                          [--detail seed|peaks]\n"
-                 "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail seed|peaks]\n"
-                 "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N] [--detail seed|peaks]\n",
+                 "                          [--detail decimated|peaks]\n"
+                 "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail decimated|peaks]\n"
+                 "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N] [--detail decimated|peaks]\n",
                  qPrintable(error));
     return 2;
 }
@@ -173,9 +173,9 @@ int main(int argc, char** argv)
     const QCommandLineOption audioOption("audio", "Audio file to draw instead of a data set.", "FILE");
     const QCommandLineOption sonogramOption("sonogram", "With --audio: draw the sonogram instead of the waveform.");
     const QCommandLineOption detailOption("detail",
-                                          "Geometry: seed (one kept sample per step of the vertex budget) or peaks "
+                                          "Geometry: decimated (one kept sample per step of the vertex budget) or peaks "
                                           "(each pixel column's minimum and maximum of all samples).",
-                                          "MODE", "seed");
+                                          "MODE", "decimated");
     parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption, audioOption, sonogramOption });
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
@@ -204,13 +204,13 @@ int main(int argc, char** argv)
     if (parser.isSet(sonogramOption) && !fromAudio)
         return Usage("--sonogram needs --audio FILE");
     const QString detail = parser.value(detailOption);
-    if (detail != "seed" && detail != "peaks")
-        return Usage("unknown detail mode '" + detail + "' (expected seed or peaks)");
+    if (detail != "decimated" && detail != "peaks")
+        return Usage("unknown detail mode '" + detail + "' (expected decimated or peaks)");
 
     TSondrel3D component;
     component.Antialiasing = static_cast<std::uint32_t>(aa);
     component.OffscreenRendering = !show;
-    component.DetailMode = detail == "peaks" ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed;
+    component.DetailMode = detail == "peaks" ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
     if (!fromAudio) // an audio file's samples are read once, before the geometry is built
         component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
     component.resize(size.captured(1).toInt(), size.captured(2).toInt());

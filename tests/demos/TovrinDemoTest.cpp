@@ -153,7 +153,7 @@ TEST_F(TovrinDemo, TheExactPeaksBoxSwitchesTheDrawingModeBackAndForth)
 {
     ASSERT_TRUE(session.Start(kProgram, { WriteSound("two.wav", 2, 5.0) })) << session.Lines().join('\n').toStdString();
     ASSERT_FALSE(session.WaitForLine(QRegularExpression("^opened")).isEmpty());
-    for (const char* mode : { "peaks", "seed", "peaks" }) {
+    for (const char* mode : { "peaks", "decimated", "peaks" }) {
         const QString line = ClickFor(kExactPeaks, QRegularExpression("^detail mode="));
         EXPECT_EQ(TraceValue(line, "mode"), mode) << line.toStdString();
     }

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Zooms, PeakWaveform,
 TEST_F(PeakPixels, OneLoudSonogramColumnAmongAHundredThousandShowsAtZoomOne)
 {
     constexpr std::uint32_t rows = 8, columns = 100'000, loud = 61'234;
-    for (const TSondrelDetailMode mode : { TSondrelDetailMode::sddmPeaks, TSondrelDetailMode::sddmSeed }) {
+    for (const TSondrelDetailMode mode : { TSondrelDetailMode::sddmPeaks, TSondrelDetailMode::sddmDecimated }) {
         SCOPED_TRACE(mode == TSondrelDetailMode::sddmPeaks ? "peaks" : "decimated");
         component->DetailMode = mode;
         component->Items()->Clear();

@@ -288,8 +288,8 @@ TEST_F(LibraryWindow, DetailModeRebuildsTheLoadedDisplay)
 {
     const std::string path = WriteWave(2, 44100, "detail.wav");
     ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
-    const std::uint32_t seedCount = Item()->GraphItems->Items(0)->VertexCountSamples;
-    ASSERT_GT(seedCount, 0u);
+    const std::uint32_t decimatedCount = Item()->GraphItems->Items(0)->VertexCountSamples;
+    ASSERT_GT(decimatedCount, 0u);
     const struct {
         std::int32_t mode;
         std::int32_t result;
@@ -298,18 +298,18 @@ TEST_F(LibraryWindow, DetailModeRebuildsTheLoadedDisplay)
         {SONDREL3D_DETAIL_PEAKS, SONDREL3D_OK, true},
         {7, SONDREL3D_REFUSED, true}, // unchanged
         {-1, SONDREL3D_REFUSED, true},
-        {SONDREL3D_DETAIL_SEED, SONDREL3D_OK, false},
+        {SONDREL3D_DETAIL_DECIMATED, SONDREL3D_OK, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         EXPECT_EQ(window.SetDetailMode(c.mode), c.result);
-        EXPECT_EQ(Component().DetailMode.Load(), c.peaks ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed);
+        EXPECT_EQ(Component().DetailMode.Load(), c.peaks ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated);
         for (int g = 0; g < 2; ++g) {
             TSondrelGraphItem* graph = Item()->GraphItems->Items(g);
             EXPECT_EQ(graph->PeakState != nullptr, c.peaks) << "graph " << g;
             EXPECT_EQ(graph->VertexBufferSamples != nullptr, !c.peaks) << "graph " << g;
             // The transforms read the same vertex count in both modes.
-            EXPECT_EQ(graph->VertexCountSamples.Load(), seedCount) << "graph " << g;
+            EXPECT_EQ(graph->VertexCountSamples.Load(), decimatedCount) << "graph " << g;
         }
     }
     // A later load keeps the mode.

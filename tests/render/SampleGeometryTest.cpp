@@ -382,7 +382,7 @@ TEST_F(BuilderFixture, PreparedSonogramGeometryServesOnlyTheBuildItWasMadeFor)
     EXPECT_EQ(Graph->PeakState->Sonogram.ColumnCount(), 600u);
 
     // Nothing is prepared where the plain build has to run anyway.
-    Component.DetailMode = TSondrelDetailMode::sddmSeed;
+    Component.DetailMode = TSondrelDetailMode::sddmDecimated;
     Component.MaximumVertexCount = 0;
     EXPECT_EQ(TPreparedSonogramGeometry::For(Component, *Item, *Graph), nullptr);
     Component.MaximumVertexCount = 100000;

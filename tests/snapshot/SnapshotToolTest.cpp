@@ -50,7 +50,7 @@ TEST(SnapshotTool, BadArgumentsGetTheUsageAndStatusTwo)
 TEST(SnapshotTool, WritesTheSettledPictureOfEachDataSet)
 {
     QTemporaryDir directory;
-    const std::pair<const char*, const char*> cases[] = { { "mono", "seed" }, { "stereo", "seed" }, { "mono", "peaks" },
+    const std::pair<const char*, const char*> cases[] = { { "mono", "decimated" }, { "stereo", "decimated" }, { "mono", "peaks" },
                                                           { "gradient", "peaks" } };
     for (const auto& [data, detail] : cases) {
         SCOPED_TRACE(detail);
