@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QByteArray>
 #include <QtGlobal>
 
 bool DemoTraceEnabled()
@@ -14,9 +15,14 @@ void DemoTrace(const QString& line)
 {
     if (!DemoTraceEnabled())
         return;
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    // One write holds the stream's lock for the whole line: a line from another
+    // thread (the back end's sync thread) cannot land inside it.
+    QByteArray bytes = line.toUtf8();
+    bytes.append('\n');
+    flockfile(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fflush(stdout);
+    funlockfile(stdout);
 }
 
 bool DemoSkipInformationBox()

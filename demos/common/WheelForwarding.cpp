@@ -29,6 +29,11 @@ bool TWheelForwarding::eventFilter(QObject* watched, QEvent* event)
     // (and a forwarded event that propagates to the view's parents must not come back).
     if (!receiver || receiver == FDisplay || FDisplay->isAncestorOf(receiver))
         return false;
+    // A dialog, message box or menu over the view keeps its wheel turns (its list scrolls);
+    // while a modal window is up, or the main window is disabled for a load, it takes no input.
+    if (receiver->window() != FMainWindow || !FMainWindow->isEnabled() || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget())
+        return false;
     bool handled = false;
     RunSilently([&] {
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -1,6 +1,8 @@
-// Application-wide wheel forwarding: a wheel turn whose cursor lies over the
-// display goes to the display's view panel, whichever widget Qt chose for it,
-// so the wheel zooms the view whatever control has the focus.
+// Application-wide wheel forwarding: a wheel turn over the display that Qt gave
+// to another widget of the main window goes to the display's view panel, so the
+// wheel zooms the view whatever control has the focus. Turns over other windows
+// (dialogs, message boxes, menus) and turns while a modal window is up stay
+// where Qt sent them.
 #pragma once
 
 #include <QObject>

@@ -22,6 +22,7 @@
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "demos/detailed/DetailedDataSets.h"
+#include "demos/snapshot/SnapshotAudio.h"
 #include "library/AudioLoading.h"
 #include "library/LinkedAudioLibrary.h"
 
@@ -59,9 +60,6 @@ QImage DrawSettledFrame(TSondrel3D& component)
     return picture;
 }
 
-// Decoding as the display library opens files: 32-bit floats, decode only, prescan.
-constexpr DWORD kDecodingStream = 0x00220100u;
-constexpr DWORD kDecodingModule = 0x002A0100u;
 constexpr std::uint32_t kSonogramRows = 256;
 
 // A bar on the terminal, only when standard error is one.
@@ -85,27 +83,15 @@ sondrel::library::TLoadProgress TerminalProgress()
 }
 
 // Item 0 of the component filled from an audio file the way the display
-// library shows it: every channel a lane of the multi layout, or the sonogram.
+// library shows it: every channel a lane of the multi layout, or the sonogram,
+// captioned with times and frequencies; opened keeps the file open.
 // Returns an error text, empty on success.
-QString LoadAudio(TSondrel3D& component, const QString& fileName, bool sonogram)
+QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& fileName, bool sonogram)
 {
     using namespace sondrel::library;
-    const QByteArray path = QFile::encodeName(fileName);
-    DWORD channel = 0;
-    if (sonogram)
-        channel = BASS_MusicLoad(FALSE, path.constData(), 0, 0, kDecodingModule, 0);
-    if (channel == 0)
-        channel = BASS_StreamCreateFile(FALSE, path.constData(), 0, 0, kDecodingStream);
-    if (channel == 0)
-        return "cannot open " + fileName + " as audio (error " + QString::number(BASS_ErrorGetCode()) + ")";
-    struct TChannelFree {
-        DWORD Channel;
-        ~TChannelFree()
-        {
-            if (!BASS_StreamFree(Channel))
-                BASS_MusicFree(Channel);
-        }
-    } channelFree { channel };
+    if (QString error = opened.Open(fileName, sonogram); !error.isEmpty())
+        return error;
+    const DWORD channel = opened.Channel();
     BASS_CHANNELINFO info {};
     if (!BASS_ChannelGetInfo(channel, &info) || info.chans == 0)
         return fileName + " holds no audio channels";
@@ -145,6 +131,7 @@ QString LoadAudio(TSondrel3D& component, const QString& fileName, bool sonogram)
         std::fprintf(stderr, "\n");
     const QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
     item->SetLength(length == ~QWORD { 0 } ? 0.0 : static_cast<double>(length));
+    opened.LabelAxes(component, sonogram);
     component.Initialize(0);
     return {};
 }
@@ -207,6 +194,7 @@ int main(int argc, char** argv)
     if (detail != "decimated" && detail != "peaks")
         return Usage("unknown detail mode '" + detail + "' (expected decimated or peaks)");
 
+    TSnapshotAudio opened; // outlives the component, whose captions ask it for times
     TSondrel3D component;
     component.Antialiasing = static_cast<std::uint32_t>(aa);
     component.OffscreenRendering = !show;
@@ -227,7 +215,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     try {
         if (fromAudio) {
-            const QString error = LoadAudio(component, parser.value(audioOption), parser.isSet(sonogramOption));
+            const QString error = LoadAudio(component, opened, parser.value(audioOption), parser.isSet(sonogramOption));
             if (!error.isEmpty()) {
                 std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
                 return 1;
@@ -244,6 +232,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QImage picture = DrawSettledFrame(component);
+    TraceCaptions(component);
     const QString out = parser.value(outOption);
     if (!picture.save(out, "PNG")) {
         std::fprintf(stderr, "sondrel3d-snapshot: cannot write %s\n", qPrintable(out));

@@ -20,6 +20,9 @@ TForm2::TForm2(QWidget* owner)
 void TForm2::ShowOverOwner()
 {
     ProgressBar1->setValue(0);
+    // The owner is disabled while it reads and that disables this child window too;
+    // a window may be enabled on its own, so the bar keeps its normal colours.
+    setEnabled(true);
     if (QWidget* owner = parentWidget()) {
         QRect frame = frameGeometry();
         frame.moveCenter(owner->frameGeometry().center());

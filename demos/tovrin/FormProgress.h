@@ -10,7 +10,8 @@ public:
     //! owner: the main window the progress window is centred on.
     explicit TForm2(QWidget* owner);
 
-    //! Shows the window over its owner with the bar at 0.
+    //! Shows the window over its owner with the bar at 0, enabled even when the owner was
+    //! disabled for the load just before.
     void ShowOverOwner();
 
     QProgressBar* ProgressBar1 = nullptr;

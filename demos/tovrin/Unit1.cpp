@@ -415,12 +415,8 @@ void TForm1::AddMarker()
     TSondrelItem* item = Item0(); // the box ran the event loop
     if (!name || !item)
         return;
-    double position = item->SelectionStart;
-    if (item->SelectionMode == TSondrelItemSelectionMode::sdismSingle) {
-        if (item->GraphItems->Count() == 0)
-            return;
-        position = item->GraphItems->Items(0)->SelectionStart;
-    }
+    // The selection the information group shows, whichever channel it was made on.
+    const double position = ShownSelection(*item).first;
     if (TSondrelMarker* marker = item->Markers->Add()) {
         marker->Name = *name;
         marker->Position = position;
@@ -457,19 +453,22 @@ QString TForm1::TimeText(double value) const
     return sondrel::library::PositionTimeText(FAudio, FChannel, value);
 }
 
+std::pair<double, double> TForm1::ShownSelection(const TSondrelItem& item) const
+{
+    if (item.SelectionMode == TSondrelItemSelectionMode::sdismSingle && FSelectionGraph >= 0
+        && FSelectionGraph < item.GraphItems->Count()) {
+        const TSondrelGraphItem* graph = item.GraphItems->Items(FSelectionGraph);
+        return { graph->SelectionStart.Load(), graph->SelectionEnd.Load() };
+    }
+    return { item.SelectionStart.Load(), item.SelectionEnd.Load() };
+}
+
 void TForm1::RefreshInformation()
 {
     TSondrelItem* item = Item0();
     if (!item)
         return;
-    double start = item->SelectionStart;
-    double end = item->SelectionEnd;
-    if (item->SelectionMode == TSondrelItemSelectionMode::sdismSingle && FSelectionGraph >= 0
-        && FSelectionGraph < item->GraphItems->Count()) {
-        TSondrelGraphItem* graph = item->GraphItems->Items(FSelectionGraph);
-        start = graph->SelectionStart;
-        end = graph->SelectionEnd;
-    }
+    const auto [start, end] = ShownSelection(*item);
     const QWORD position = BASS_ChannelGetPosition(FChannel, BASS_POS_BYTE);
     LabelLength->setText(TimeText(item->Length()));
     LabelSelectionStart->setText(TimeText(start));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <QWidget>
 
@@ -74,6 +75,9 @@ private:
     void SelectionListChanged();
     void AddMarker();
     void SetSelectionEndSync(double selectionEnd);
+    //! Start and end of the selection made last: the channel's own in item selection mode, else the item's.
+    //! The information group shows it, Add Marker marks its start and playback pauses at its end.
+    std::pair<double, double> ShownSelection(const TSondrelItem& item) const;
     void RefreshInformation();
     //! Traces the zoom of item 0 when it changed (scripted runs).
     void TraceZoom();

@@ -1,13 +1,26 @@
-// Plain pieces of the demos: anchored places and the Detailed data sets.
+// Plain pieces of the demos: anchored places, the Detailed data sets, the
+// trace of scripted runs and the progress window.
 #include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "component/Sondrel3D.h"
 #include "demos/common/Anchors.h"
+#include "demos/common/DemoTrace.h"
 #include "demos/detailed/DetailedDataSets.h"
+#include "demos/tovrin/FormProgress.h"
 
 namespace {
 
@@ -124,6 +137,72 @@ TEST(DetailedDataSets, TheCurvesAreShiftedByOneRadianEach)
         const auto* samples = static_cast<const float*>(graph->Samples);
         EXPECT_FLOAT_EQ(samples[0], static_cast<float>(std::sin(g)));
         EXPECT_FLOAT_EQ(samples[499999], static_cast<float>(std::sin(499999 * 0.00001 + g)));
+    }
+}
+
+TEST(DemoTrace, LinesFromSeveralThreadsArriveWhole)
+{
+    qputenv("SONDREL_DEMO_TRACE", "1");
+    ASSERT_TRUE(DemoTraceEnabled()) << "the trace was read as off before this test set it";
+    QTemporaryDir directory;
+    const QString path = directory.filePath("trace.txt");
+    // Standard output goes to a file while the threads write.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int file = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(dup2(file, STDOUT_FILENO), 0);
+    close(file);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 3000;
+    const QString padding(60, QLatin1Char('x'));
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t, &padding] {
+                for (int i = 0; i < kLines; ++i)
+                    DemoTrace(QStringLiteral("thread=%1 line=%2 %3").arg(t).arg(i).arg(padding));
+            });
+    }
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().split('\n');
+    ASSERT_EQ(lines.size(), kThreads * kLines + 1); // the last line ends the file
+    EXPECT_TRUE(lines.back().isEmpty());
+    std::vector<int> next(kThreads, 0); // each thread's lines in its own order, none cut
+    const QRegularExpression whole("^thread=(\\d) line=(\\d+) x{60}$");
+    int broken = 0;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QRegularExpressionMatch m = whole.match(QString::fromUtf8(lines[i]));
+        if (!m.hasMatch() || m.captured(1).toInt() >= kThreads || m.captured(2).toInt() != next[m.captured(1).toInt()]++)
+            ++broken;
+    }
+    EXPECT_EQ(broken, 0);
+}
+
+TEST(ProgressWindow, KeepsItsNormalColoursWhileItsOwnerIsDisabledForALoad)
+{
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    TForm2 progress(&owner);
+    progress.ShowOverOwner();
+    progress.ProgressBar1->setValue(60);
+    const QImage normal = progress.grab().toImage();
+    progress.hide();
+    // Two loads as the demos run them: the owner is disabled, then the window shown.
+    for (int load = 0; load < 2; ++load) {
+        owner.setEnabled(false);
+        progress.ShowOverOwner();
+        progress.ProgressBar1->setValue(60);
+        EXPECT_TRUE(progress.ProgressBar1->isEnabled()) << load;
+        EXPECT_TRUE(progress.grab().toImage() == normal) << "the bar is drawn greyed, load " << load;
+        progress.hide();
+        owner.setEnabled(true);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "DemoSession.h"
+#include "XScreen.h"
 #include "audio/AudioTestFiles.h"
 
 namespace {
@@ -217,6 +218,82 @@ TEST_F(TovrinDemo, TheWheelOverTheViewZoomsWhileAButtonHasTheFocusButNotOutsideI
     from = session.LineCount();
     session.Click(kView.center().x(), kView.center().y(), 4);
     EXPECT_FALSE(session.WaitForLine(QRegularExpression("^zoom "), 30000, from).isEmpty());
+}
+
+TEST_F(TovrinDemo, TheWheelOverADialogAboveTheViewStaysWithTheDialog)
+{
+    const QString file = WriteSound("two.wav", 2, 2.0);
+    for (int i = 0; i < 60; ++i) // enough names for the dialog's list to scroll
+        ASSERT_TRUE(writeBytes(directory.filePath(QStringLiteral("name%1.wav").arg(i, 2, 10, QLatin1Char('0'))).toStdString(), { 0 }));
+    ASSERT_TRUE(session.Start(kProgram, { file })) << session.Lines().join('\n').toStdString();
+    ASSERT_FALSE(session.WaitForLine(QRegularExpression("^opened")).isEmpty());
+    session.Pause(1000);
+    const QRect main = XWindowScreenRect(session.Display(), session.Window());
+    struct Case {
+        const char* name;
+        QPoint button;
+        const char* title;
+        bool scrolls; // the dialog's own list moves
+    };
+    const Case cases[] = { { "file dialog", kOpen, "^Open$", true }, { "marker box", kAddMarker, "^Add a marker$", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.Click(c.button.x(), c.button.y());
+        const unsigned long dialog = session.WaitForWindow(c.title);
+        ASSERT_NE(dialog, 0ul);
+        session.Pause(300);
+        if (c.scrolls) { // into the directory of many names
+            session.Key("ctrl+a");
+            session.Type(directory.path() + "/");
+            session.Key("Return");
+            session.Pause(500);
+        }
+        // Centred on the main window, the dialog lies over the view.
+        const QPoint centre = XWindowScreenRect(session.Display(), dialog).center() - main.topLeft();
+        ASSERT_TRUE(kView.contains(centre));
+        session.MoveTo(centre.x(), centre.y());
+        session.Pause(300);
+        const QImage before = session.Grab(dialog);
+        const int from = session.LineCount();
+        for (int turn = 0; turn < 3; ++turn) // down: the list moves off its top
+            session.Click(centre.x(), centre.y(), 5);
+        session.Pause(500);
+        if (c.scrolls) {
+            EXPECT_FALSE(session.Grab(dialog) == before) << "the list did not scroll";
+        }
+        for (int turn = 0; turn < 3; ++turn) // up: would zoom the view in
+            session.Click(centre.x(), centre.y(), 4);
+        session.Pause(1500);
+        EXPECT_TRUE(session.WaitForLine(QRegularExpression("^zoom "), 100, from).isEmpty()) << "the view behind zoomed";
+        session.Key("Escape"); // the first one may only close the name completion's list
+        if (!session.WaitForWindowGone(c.title, 2000))
+            session.Key("Escape");
+        ASSERT_TRUE(session.WaitForWindowGone(c.title));
+    }
+    // Over the view itself the wheel still zooms.
+    const int from = session.LineCount();
+    session.Click(kView.center().x(), kView.center().y(), 4);
+    EXPECT_FALSE(session.WaitForLine(QRegularExpression("^zoom "), 30000, from).isEmpty());
+}
+
+TEST_F(TovrinDemo, AddMarkerMarksTheSelectionOfTheChannelJustSelected)
+{
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("two.wav", 2, 5.0) })) << session.Lines().join('\n').toStdString();
+    ASSERT_FALSE(session.WaitForLine(QRegularExpression("^opened")).isEmpty());
+    session.Pause(1000);
+    const int lane = kView.top() + kView.height() * 3 / 4; // the second channel's lane (item selection mode)
+    const QString selection = ClickFor(QPoint(500, lane), QRegularExpression("^selection "), 1);
+    ASSERT_EQ(TraceValue(selection, "graph"), "1") << selection.toStdString();
+    const QString start = TraceValue(selection, "start");
+    ASSERT_GT(start.toLongLong(), 0) << selection.toStdString();
+    session.Click(kAddMarker.x(), kAddMarker.y());
+    ASSERT_NE(session.WaitForWindow("^Add a marker$"), 0ul);
+    const int from = session.LineCount();
+    session.Key("ctrl+a");
+    session.Type("Chorus");
+    session.Key("Return");
+    const QString marker = session.WaitForLine(QRegularExpression("^marker "), 30000, from);
+    EXPECT_EQ(TraceValue(marker, "position"), start) << marker.toStdString();
 }
 
 TEST_F(TovrinDemo, AModuleIsReadAndPlayedThroughTheModuleCalls)

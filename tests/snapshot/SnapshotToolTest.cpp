@@ -1,10 +1,13 @@
 // The headless picture tool: its arguments and the picture it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,17 +17,21 @@ namespace {
 struct ToolRun {
     int exitCode;
     QString errors;
+    QString output;
 };
 
-ToolRun RunTool(const QStringList& arguments)
+ToolRun RunTool(const QStringList& arguments, const QStringList& extraEnvironment = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY"); // it must not need an X server
+    for (const QString& setting : extraEnvironment)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     process.setProcessEnvironment(environment);
     process.start(SNAPSHOT_TOOL, arguments);
     EXPECT_TRUE(process.waitForFinished(120000));
-    return { process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()) };
+    return { process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()),
+             QString::fromUtf8(process.readAllStandardOutput()) };
 }
 
 TEST(SnapshotTool, BadArgumentsGetTheUsageAndStatusTwo)
@@ -123,6 +130,55 @@ TEST(SnapshotTool, DrawsAnAudioFilesWaveformAndSonogram)
     }
 }
 
+// The caption texts the tool traces for its settled picture.
+QStringList Captions(const QString& output, char axis)
+{
+    QStringList texts;
+    const QString prefix = QStringLiteral("caption axis=%1 text=").arg(QLatin1Char(axis));
+    for (const QString& line : output.split('\n'))
+        if (line.startsWith(prefix))
+            texts << line.mid(prefix.size());
+    return texts;
+}
+
+TEST(SnapshotTool, AudioAxesReadTimesAndTheSonogramsFrequenciesInHertz)
+{
+    QTemporaryDir directory;
+    const QString wav = directory.filePath("click.wav");
+    WriteStereoWav(wav, 200'000); // 4.54 s at 44100 Hz
+    const QRegularExpression time("^00:00:0([0-4])\\.\\d\\d$");
+    const QRegularExpression hertz("^(\\d+) Hz$");
+    for (const bool sonogram : { false, true }) {
+        SCOPED_TRACE(sonogram ? "sonogram" : "waveform");
+        QStringList arguments { "--audio", wav, "--out", directory.filePath("axes.png"), "--size", "640x400", "--aa", "1" };
+        if (sonogram)
+            arguments << "--sonogram";
+        const ToolRun run = RunTool(arguments, { "SONDREL_DEMO_TRACE=1" });
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QStringList x = Captions(run.output, 'x');
+        ASSERT_FALSE(x.isEmpty()) << run.output.toStdString();
+        int seconds = 0;
+        for (const QString& text : x) {
+            const QRegularExpressionMatch m = time.match(text);
+            EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+            seconds = std::max(seconds, m.captured(1).toInt());
+        }
+        EXPECT_GE(seconds, 3); // the labels reach across the file's length
+        if (!sonogram)
+            continue;
+        const QStringList y = Captions(run.output, 'y');
+        ASSERT_FALSE(y.isEmpty()) << run.output.toStdString();
+        int highest = 0;
+        for (const QString& text : y) {
+            const QRegularExpressionMatch m = hertz.match(text);
+            EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+            highest = std::max(highest, m.captured(1).toInt());
+        }
+        EXPECT_GT(highest, 10000); // up towards half the sample rate
+        EXPECT_LE(highest, 22050);
+    }
+}
+
 TEST(SnapshotTool, AudioErrorsAreReported)
 {
     QTemporaryDir directory;
@@ -131,13 +187,25 @@ TEST(SnapshotTool, AudioErrorsAreReported)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is not audio");
     file.close();
+    const QString empty = directory.filePath("empty.ogg");
+    QFile emptyFile(empty);
+    ASSERT_TRUE(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+    const QString missing = directory.filePath("missing.wav");
+    const QString folder = directory.filePath("folder.wav");
+    ASSERT_TRUE(QDir().mkdir(folder));
     const struct {
         QStringList arguments;
         int exitCode;
-        const char* message;
+        QString message;
     } cases[] = {
-        { { "--audio", junk, "--out", directory.filePath("a.png") }, 1, "cannot open" },
-        { { "--audio", directory.filePath("missing.wav"), "--out", directory.filePath("b.png") }, 1, "cannot open" },
+        { { "--audio", junk, "--out", directory.filePath("a.png") }, 1,
+          "cannot open " + junk + " as audio: not in a recognised audio format, or damaged (error 3)" },
+        { { "--audio", missing, "--out", directory.filePath("b.png") }, 1, "cannot open " + missing + " as audio: not found (error 2)" },
+        { { "--audio", empty, "--sonogram", "--out", directory.filePath("e.png") }, 1,
+          "cannot open " + empty + " as audio: the file is empty (error 3)" },
+        { { "--audio", folder, "--out", directory.filePath("f.png") }, 1,
+          "cannot open " + folder + " as audio: a directory, not a file (error 2)" },
         { { "--sonogram", "--out", directory.filePath("c.png") }, 2, "--sonogram needs --audio" },
         { { "--audio", junk, "--data", "mono", "--out", directory.filePath("d.png") }, 2, "usage:" },
     };
