@@ -146,15 +146,17 @@ TEST(DemoTrace, LinesFromSeveralThreadsArriveWhole)
     ASSERT_TRUE(DemoTraceEnabled()) << "the trace was read as off before this test set it";
     QTemporaryDir directory;
     const QString path = directory.filePath("trace.txt");
-    // Standard output goes to a file while the threads write.
+    // Standard output goes to a file while the threads write, unbuffered: every
+    // write is a system call, which widens any gap inside a line.
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     const int file = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
     ASSERT_GE(dup2(file, STDOUT_FILENO), 0);
     close(file);
-    constexpr int kThreads = 4;
-    constexpr int kLines = 3000;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    constexpr int kThreads = 8;
+    constexpr int kLines = 4000;
     const QString padding(60, QLatin1Char('x'));
     {
         std::vector<std::jthread> threads;
@@ -167,6 +169,7 @@ TEST(DemoTrace, LinesFromSeveralThreadsArriveWhole)
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -178,8 +181,13 @@ TEST(DemoTrace, LinesFromSeveralThreadsArriveWhole)
     int broken = 0;
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QRegularExpressionMatch m = whole.match(QString::fromUtf8(lines[i]));
-        if (!m.hasMatch() || m.captured(1).toInt() >= kThreads || m.captured(2).toInt() != next[m.captured(1).toInt()]++)
+        if (!m.hasMatch() || m.captured(1).toInt() >= kThreads) {
             ++broken;
+            continue;
+        }
+        int& expected = next[m.captured(1).toInt()];
+        broken += m.captured(2).toInt() != expected;
+        expected = m.captured(2).toInt() + 1;
     }
     EXPECT_EQ(broken, 0);
 }

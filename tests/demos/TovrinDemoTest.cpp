@@ -242,24 +242,35 @@ TEST_F(TovrinDemo, TheWheelOverADialogAboveTheViewStaysWithTheDialog)
         const unsigned long dialog = session.WaitForWindow(c.title);
         ASSERT_NE(dialog, 0ul);
         session.Pause(300);
-        if (c.scrolls) { // into the directory of many names
-            session.Key("ctrl+a");
-            session.Type(directory.path() + "/");
-            session.Key("Return");
-            session.Pause(500);
-        }
         // Centred on the main window, the dialog lies over the view.
         const QPoint centre = XWindowScreenRect(session.Display(), dialog).center() - main.topLeft();
         ASSERT_TRUE(kView.contains(centre));
+        if (c.scrolls) { // into the directory of many names, then a click into the list (closing any completion list)
+            session.Key("ctrl+a");
+            session.Type(directory.path());
+            session.Key("Return");
+            session.Pause(800);
+            session.Click(centre.x(), centre.y());
+        }
         session.MoveTo(centre.x(), centre.y());
-        session.Pause(300);
-        const QImage before = session.Grab(dialog);
+        QImage before = session.Grab(dialog);
+        for (int settled = 0; settled < 20; ++settled) { // the directory is listed in the background
+            session.Pause(300);
+            const QImage now = session.Grab(dialog);
+            if (now == before)
+                break;
+            before = now;
+        }
         const int from = session.LineCount();
         for (int turn = 0; turn < 3; ++turn) // down: the list moves off its top
             session.Click(centre.x(), centre.y(), 5);
-        session.Pause(500);
         if (c.scrolls) {
-            EXPECT_FALSE(session.Grab(dialog) == before) << "the list did not scroll";
+            bool scrolled = false;
+            for (int waited = 0; waited < 3000 && !scrolled; waited += 200) {
+                session.Pause(200);
+                scrolled = !(session.Grab(dialog) == before);
+            }
+            EXPECT_TRUE(scrolled) << "the list did not scroll";
         }
         for (int turn = 0; turn < 3; ++turn) // up: would zoom the view in
             session.Click(centre.x(), centre.y(), 4);
