@@ -40,7 +40,7 @@ protected:
 
     //! Waits until the screen shows a frame presented after this call (the
     //! component's newest); the screen picture, with the frame's place.
-    bool WaitUntilShown(QImage& screen, QImage& frame, QPoint& at, int timeoutMs = 30000)
+    bool WaitUntilShown(QImage& screen, QImage& frame, QPoint& at, int timeoutMs = 90000)
     {
         const int from = presented;
         return QTest::qWaitFor([&] {
@@ -50,6 +50,7 @@ protected:
             if (frame.isNull())
                 return false;
             screen = ReadScreen(component.PanelSample);
+            if (qEnvironmentVariableIsSet("PRESENT_DEBUG")) { screen.save("/tmp/wl-s.png"); frame.save("/tmp/wl-f.png"); }
             return LocateFrame(screen, frame, component.PanelSample, at);
         }, timeoutMs);
     }

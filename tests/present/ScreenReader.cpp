@@ -82,7 +82,9 @@ QImage ReadScreen(const QWidget* widget)
         return {};
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32); // the whole X screen
-    return screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    // offscreen: the window painted as Qt paints it for its backing store, at the
+    // device pixel ratio (its screen grab scales down to logical pixels).
+    return const_cast<QWidget*>(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 bool LocateFrame(const QImage& screen, const QImage& frame, const QWidget* view, QPoint& at, int tolerance)

@@ -1,6 +1,6 @@
 // What the screen shows, read as a person would see it, on the platform the
 // test runs on: the X server's picture (xcb), the compositor's output through
-// weston-screenshooter (wayland), or the top-level window's backing store
+// weston-screenshooter (wayland), or the top-level window as Qt paints it
 // (offscreen, which has no screen beyond it).
 #pragma once
 
