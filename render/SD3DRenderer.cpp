@@ -295,6 +295,20 @@ void TDXRenderer::PublishFrame()
     QImage image = FFrames->Canvas(QSize(FWidth, FHeight), QImage::Format_RGBX8888);
     if (image.isNull())
         return;
+    // Geometry may carry alpha below 1 (sonogram cells take theirs from the
+    // data); a window ignores it, and so must the toolkit, which would copy it
+    // into its window buffer and let the desktop show through.
+    GLboolean mask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+    GLfloat clear[4] = { 0, 0, 0, 0 };
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FResolveTarget);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FResolveTarget);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, FWidth, FHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());

@@ -50,7 +50,6 @@ protected:
             if (frame.isNull())
                 return false;
             screen = ReadScreen(component.PanelSample);
-            if (qEnvironmentVariableIsSet("PRESENT_DEBUG")) { screen.save("/tmp/wl-s.png"); frame.save("/tmp/wl-f.png"); }
             return LocateFrame(screen, frame, component.PanelSample, at);
         }, timeoutMs);
     }
@@ -111,9 +110,9 @@ TEST_F(PresentPath, TheFourDataSetsOfDetailedAppearOnTheScreenWithTheirColours)
         ASSERT_TRUE(WaitUntilShown(screen, frame, at)) << c.name << ": the newest frame never appeared on the screen";
         const QRect view(at, frame.size());
         for (QRgb colour : c.colours) {
-            const int drawn = CountColour(frame, frame.rect(), colour);
+            const int drawn = CountShownColour(frame, frame.rect(), colour);
             EXPECT_GT(drawn, 10) << c.name << " frame " << std::hex << colour;
-            EXPECT_EQ(CountColour(screen, view, colour), drawn) << c.name << " screen " << std::hex << colour;
+            EXPECT_EQ(CountShownColour(screen, view, colour), drawn) << c.name << " screen " << std::hex << colour;
         }
         // Every pixel of the view as drawn, not only a sample of them.
         int differing = 0;
@@ -143,7 +142,7 @@ TEST_F(PresentPath, AResizeShowsAFrameOfTheNewSize)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return WaitUntilShown(screen, frame, at, 1000) && frame.size() == expected;
     }, 30000)) << "shown " << frame.width() << "x" << frame.height();
-    EXPECT_GT(CountColour(screen, QRect(at, frame.size()), 0x00FF00), 50);
+    EXPECT_GT(CountShownColour(screen, QRect(at, frame.size()), 0x00FF00), 50);
 }
 
 TEST_F(PresentPath, AHiddenViewShowsTheNewestFrameWhenShownAgain)
@@ -251,6 +250,38 @@ TEST(NewestFrame, AFrameNotTakenYetIsReplacedAndTheConsumerToldOnce)
     frames.Clear();
     EXPECT_TRUE(frames.Newest().isNull());
     EXPECT_TRUE(frames.Publish(image(qRgb(6, 0, 0))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(NewestFrame, ThePresentedFramesAreOpaqueWhateverAlphaWasDrawn)
+{
+    TDXRenderer renderer(0, 16, 8, 4);
+    auto frames = std::make_shared<TNewestFrame>();
+    int told = 0;
+    renderer.PresentInto(frames, [&] { ++told; }, 2.0);
+    // A clear to alpha 0 stands for geometry whose colour carries no alpha (sonogram cells).
+    ASSERT_EQ(renderer.Clear({ 0.5f, 0.25f, 1.0f, 0.0f }), S_OK);
+    ASSERT_EQ(renderer.Present(), S_OK);
+    ASSERT_EQ(renderer.Clear({ 0.5f, 0.25f, 1.0f, 0.0f }), S_OK);
+    ASSERT_EQ(renderer.Present(), S_OK);
+    EXPECT_EQ(told, 1); // the second frame replaced the first before anybody took it
+    const QImage frame = frames->Take();
+    ASSERT_EQ(frame.size(), QSize(16, 8));
+    EXPECT_EQ(frame.devicePixelRatio(), 2.0);
+    int translucent = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const uchar* rgba = frame.constScanLine(y) + 4 * x;
+            translucent += rgba[3] != 255 ? 1 : 0;
+            EXPECT_NEAR(rgba[0], 128, 1);
+            EXPECT_NEAR(rgba[2], 255, 1);
+        }
+    EXPECT_EQ(translucent, 0);
+    // The read-back leaves the renderer's own colour as it was drawn.
+    EXPECT_EQ(qRed(renderer.ReadFrame().pixel(0, 0)), 128);
 }
 
 } // namespace

@@ -14,7 +14,9 @@ namespace {
 
 bool Wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
-QImage ReadCompositor()
+} // namespace
+
+QImage ReadCompositorScreen()
 {
     // weston-screenshooter writes wayland-screenshot-<date>_<time>.png into its working folder.
     QTemporaryDir folder;
@@ -30,6 +32,8 @@ QImage ReadCompositor()
         return {};
     return QImage(folder.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
 }
+
+namespace {
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {
@@ -75,7 +79,7 @@ bool MatchesAt(const QImage& screen, const QImage& frame, const QList<QPoint>& p
 QImage ReadScreen(const QWidget* widget)
 {
     if (Wayland())
-        return ReadCompositor();
+        return ReadCompositorScreen();
     const QWidget* window = widget->window();
     QScreen* screen = window->screen();
     if (!screen)
@@ -116,7 +120,7 @@ bool LocateFrame(const QImage& screen, const QImage& frame, const QWidget* view,
     return false;
 }
 
-int CountColour(const QImage& picture, const QRect& area, QRgb colour, int tolerance)
+int CountShownColour(const QImage& picture, const QRect& area, QRgb colour, int tolerance)
 {
     int count = 0;
     const QRect inside = area.intersected(picture.rect());

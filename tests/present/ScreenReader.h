@@ -14,6 +14,10 @@ class QWidget;
 //! platform has no other picture) in device pixels; null when it cannot be read.
 QImage ReadScreen(const QWidget* widget);
 
+//! The Wayland compositor's output through weston-screenshooter (the compositor
+//! must run with --debug); null when it cannot be read.
+QImage ReadCompositorScreen();
+
 //! Where Frame (device pixels) lies in Screen: every sampled pixel matches
 //! within Tolerance per channel. Places that are known (xcb, offscreen) are
 //! only checked; on Wayland a client cannot know its place and it is searched.
@@ -22,4 +26,4 @@ bool LocateFrame(const QImage& screen, const QImage& frame, const QWidget* view,
 
 //! Counts the pixels of Picture inside Area whose colour is within Tolerance
 //! per channel of Colour (0xRRGGBB).
-int CountColour(const QImage& picture, const QRect& area, QRgb colour, int tolerance = 40);
+int CountShownColour(const QImage& picture, const QRect& area, QRgb colour, int tolerance = 40);
