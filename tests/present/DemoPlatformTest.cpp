@@ -92,8 +92,6 @@ const TDisplayCase kDisplays[] = {
     { "wayland", [] { return std::make_unique<TWaylandRun>(); } },
 };
 
-bool IsLogoYellow(QRgb pixel) { return qGreen(pixel) > 0xC0 && qRed(pixel) > 0xC0 && qBlue(pixel) < 0x40; }
-
 int CountWhere(const QImage& picture, const std::function<bool(QRgb)>& matches)
 {
     return ::CountWhere(picture, picture.rect(), matches);
@@ -125,17 +123,18 @@ TEST(DemoPlatforms, TovrinShowsTheWaveformOfAFileGivenOnItsCommandLine)
     }
 }
 
-TEST(DemoPlatforms, DetailedOpensWithItsLogoInTheView)
+TEST(DemoPlatforms, DetailedOpensWithItsEmptyViewAndControls)
 {
+    // Black below a tolerance, and the light grey of the controls around the view.
+    const auto isBlack = [](QRgb pixel) { return qRed(pixel) < 8 && qGreen(pixel) < 8 && qBlue(pixel) < 8; };
+    const auto isControl = [](QRgb pixel) { return qGray(pixel) > 0xD0 && std::abs(qRed(pixel) - qBlue(pixel)) < 8; };
     for (const TDisplayCase& display : kDisplays) {
         const std::unique_ptr<TDisplayRun> run = display.Make();
         ASSERT_TRUE(run->Start(QStringLiteral(DETAILED_PROGRAM), {})) << display.Name;
-        // The logo: a green wave and yellow lettering.
-        const QImage screen = WaitForScreen(*run, [](const QImage& picture) {
-            return CountWhere(picture, IsGreen) > 50 && CountWhere(picture, IsLogoYellow) > 50;
-        });
-        EXPECT_GT(CountWhere(screen, IsGreen), 50) << display.Name;
-        EXPECT_GT(CountWhere(screen, IsLogoYellow), 50) << display.Name;
+        // The view before any data set: 934 x 586 black pixels.
+        const QImage screen = WaitForScreen(*run, [&](const QImage& picture) { return CountWhere(picture, isBlack) > 500000; });
+        EXPECT_GT(CountWhere(screen, isBlack), 500000) << display.Name;
+        EXPECT_GT(CountWhere(screen, isControl), 50000) << display.Name;
     }
 }
 
