@@ -92,6 +92,9 @@ TEST_F(PresentPath, TheViewGetsThePathOfItsPlatformAtItsSizeInDevicePixels)
 
 TEST_F(PresentPath, TheFourDataSetsOfDetailedAppearOnTheScreenWithTheirColours)
 {
+    // Four times the pixels add time, not cover: at a ratio of 2 the grid test checks the pixels.
+    if (component.PanelSample->devicePixelRatioF() != 1)
+        GTEST_SKIP() << "runs at a device pixel ratio of 1";
     struct Case {
         TDetailedDataSet set;
         const char* name;
