@@ -1,8 +1,15 @@
 // Lifecycle of the component: initialising an item, rendering start and stop,
 // re-initialisation on request and on resize, closing items.
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
+#include <QGuiApplication>
+
+#include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
+#include "component/ViewPresentation.h"
+#include "render/NewestFrame.h"
 #include "render/RenderThread.h"
 #include "render/SD3DRenderer.h"
 #include "render/VertexColor.h"
@@ -29,6 +36,36 @@ bool TSondrel3D::Initialize(std::int32_t index)
     if (Renderer)
         InitializeGeometries(index);
     return true;
+}
+
+std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
+{
+    // The back buffer has the view's size in device pixels: on a screen of
+    // ratio 2 lines stay one device pixel wide instead of being scaled up.
+    const double ratio = PanelSample->devicePixelRatioF();
+    const int width = std::max(1, static_cast<int>(std::lround(PanelSample->width() * ratio)));
+    const int height = std::max(1, static_cast<int>(std::lround(PanelSample->height() * ratio)));
+    switch (ChooseViewPresentation(QGuiApplication::platformName(), OffscreenRendering)) {
+    case TViewPresentation::NativeWindow: {
+        PanelSample->ShowFrames(nullptr);
+        PanelSample->setAttribute(Qt::WA_NativeWindow);
+        return std::make_shared<TDXRenderer>(static_cast<std::uint64_t>(PanelSample->winId()), width, height, Antialiasing);
+    }
+    case TViewPresentation::Toolkit: {
+        auto renderer = std::make_shared<TDXRenderer>(0, width, height, Antialiasing);
+        std::shared_ptr<TNewestFrame> frames = PanelSample->Frames();
+        if (!frames)
+            frames = std::make_shared<TNewestFrame>();
+        TPanelSample* panel = PanelSample;
+        renderer->PresentInto(frames, [panel] { panel->FrameReady(); }, ratio);
+        PanelSample->ShowFrames(std::move(frames));
+        return renderer;
+    }
+    case TViewPresentation::None:
+        break;
+    }
+    PanelSample->ShowFrames(nullptr);
+    return std::make_shared<TDXRenderer>(0, width, height, Antialiasing);
 }
 
 bool TSondrel3D::InitializeGeometries(std::int32_t index)

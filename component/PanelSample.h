@@ -1,9 +1,14 @@
-// The view panel: the renderer presents into its native window, and its mouse
-// handling turns presses, drags and the wheel into the user's editing gestures.
+// The view panel: the renderer presents into its native window (X11), or the
+// panel paints the newest frame the renderer drew without a window (every other
+// platform). Its mouse handling turns presses, drags and the wheel into the
+// user's editing gestures.
 #pragma once
+
+#include <memory>
 
 #include "component/SondrelPanel.h"
 
+class TNewestFrame;
 class TSondrel3D;
 
 class TPanelSample : public TSondrelPanel {
@@ -20,11 +25,23 @@ public:
     bool DragKind = false, DragMode = false, DragCursorSet = false; //!< the three drag flags, kept false
     TSondrel3D* ContentParent = nullptr; //!< the component that owns the panel
 
+    //! Paints the newest frame of Frames over the whole panel from now on (null:
+    //! paints the panel's colour and text again). Main thread.
+    void ShowFrames(std::shared_ptr<TNewestFrame> frames);
+    const std::shared_ptr<TNewestFrame>& Frames() const { return FFrames; }
+    //! Asks for a repaint with the newest frame; safe from any thread, and cheap
+    //! to call often (the toolkit merges the requests).
+    void FrameReady();
+
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+
+private:
+    std::shared_ptr<TNewestFrame> FFrames;
 };

@@ -186,6 +186,9 @@ public:
     //! panel's size (headless pictures, tests). Set before Initialize.
     RelaxedAtomic<bool> OffscreenRendering { false };
     TDXRenderer* RendererObject() const { return Renderer.get(); }
+    //! A renderer for the view panel at its size in device pixels, presenting as
+    //! the platform allows (see ViewPresentation.h). Main thread.
+    std::shared_ptr<TDXRenderer> CreateViewRenderer();
     //! Uses a renderer created elsewhere (an offscreen target for pictures and tests).
     void AttachRenderer(std::shared_ptr<TDXRenderer> renderer);
     //! Max of the scroll bar in use, as frames read it: a copy the main thread

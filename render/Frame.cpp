@@ -92,13 +92,7 @@ bool TSondrel3D::InitD3D(std::int32_t index)
             panel->show();
         SetCaption(QString());
 
-        std::uint64_t window = 0;
-        if (!OffscreenRendering) {
-            // The renderer presents into the view panel's own native window.
-            PanelSample->setAttribute(Qt::WA_NativeWindow);
-            window = static_cast<std::uint64_t>(PanelSample->winId());
-        }
-        auto renderer = std::make_shared<TDXRenderer>(window, PanelSample->width(), PanelSample->height(), Antialiasing);
+        auto renderer = CreateViewRenderer();
         SetFrameRasterizerState(*renderer);
         Renderer = std::move(renderer);
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "render/NewestFrame.h"
 #include "render/SD3DEglTarget.h"
 #include "render/SD3DGL.h"
 #include "render/SD3DMatrix.h"
@@ -224,6 +225,8 @@ void TDXRenderer::Release()
     FTextureShader.reset();
     FBarShader.reset();
     FRasterizerState.reset();
+    FFrames.reset();
+    FFrameReady = nullptr;
     if (FDeviceContext)
         FDeviceContext->ClearState();
     if (scope.Current()) {
@@ -266,13 +269,54 @@ HRESULT TDXRenderer::Present()
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, FWidth, FHeight, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         FSwapchain->Target()->SwapBuffers();
-    } else {
+    } else if (!FFrames) {
         glFlush();
     }
+    if (FFrames)
+        PublishFrame();
     glBindFramebuffer(GL_FRAMEBUFFER, FRenderTargetView);
     FDeviceContext->RSSetState(FDeviceContext->RasterizerStateInForce());
     FPresented = true;
     return S_OK;
+}
+
+void TDXRenderer::PresentInto(std::shared_ptr<TNewestFrame> frames, std::function<void()> ready, double ratio)
+{
+    TDXContextScope scope(*FSwapchain);
+    FFrames = std::move(frames);
+    FFrameReady = std::move(ready);
+    FFrameRatio = ratio > 0 ? ratio : 1.0;
+}
+
+void TDXRenderer::PublishFrame()
+{
+    // The frame never has transparent pixels on the screen (a window ignores
+    // alpha): RGBX says so and lets the toolkit copy it without blending.
+    QImage image = FFrames->Canvas(QSize(FWidth, FHeight), QImage::Format_RGBX8888);
+    if (image.isNull())
+        return;
+    // Geometry may carry alpha below 1 (sonogram cells take theirs from the
+    // data); a window ignores it, and so must the toolkit, which would copy it
+    // into its window buffer and let the desktop show through.
+    GLboolean mask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+    GLfloat clear[4] = { 0, 0, 0, 0 };
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FResolveTarget);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FResolveTarget);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, FWidth, FHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    // OpenGL's rows run bottom-up; an image that nobody shares is turned in place.
+    image = std::move(image).mirrored(false, true);
+    image.setDevicePixelRatio(FFrameRatio);
+    if (FFrames->Publish(std::move(image)) && FFrameReady)
+        FFrameReady();
 }
 
 QImage TDXRenderer::ReadFrame()

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QImage>
@@ -18,6 +19,8 @@
 #include "render/SD3DDevice.h"
 #include "render/SD3DShader.h"
 #include "render/SD3DTypes.h"
+
+class TNewestFrame;
 
 //! Depth-stencil state: depth test off, stencil always passing.
 struct TDXDepthStencilDesc {
@@ -47,6 +50,12 @@ public:
     HRESULT Present();
     //! The last presented frame, top row first (null image when not ready).
     QImage ReadFrame();
+    //! From now on every presented frame is also read back into Frames (top row
+    //! first, device pixel ratio Ratio), replacing a frame not taken yet; Ready is
+    //! called, on the drawing thread, whenever Frames has a frame its consumer has
+    //! not been told of. Null Frames stops it. This is how a frame drawn without a
+    //! window reaches the screen through the toolkit.
+    void PresentInto(std::shared_ptr<TNewestFrame> frames, std::function<void()> ready, double ratio = 1.0);
 
     const std::shared_ptr<TDXDevice>& Device() const { return FDevice; }
     TDXDeviceContext* DeviceContext() const { return FDeviceContext.get(); }
@@ -71,6 +80,8 @@ public:
 private:
     void Build(std::uint64_t window, std::uint32_t aaLevel);
     void Release();
+    //! Reads the resolved frame into FFrames (with the scope held).
+    void PublishFrame();
 
     std::shared_ptr<TDXDevice> FDevice;
     std::shared_ptr<TDXDeviceContext> FDeviceContext;
@@ -89,6 +100,9 @@ private:
     bool FReady = false;
     bool FEnableVSync = false;
     bool FPresented = false;
+    std::shared_ptr<TNewestFrame> FFrames; //!< guarded by the device's scope
+    std::function<void()> FFrameReady;
+    double FFrameRatio = 1.0;
     std::unique_ptr<TDXColorShader> FShader;
     std::unique_ptr<TDXTextureShader> FTextureShader;
     bool FTextureShaderFailed = false;

@@ -1,0 +1,42 @@
+// The newest whole frame of a display as an image, handed from the thread that
+// draws to whoever shows or copies it. One slot: a frame that nobody has taken
+// yet is replaced by the next one, never queued, so a slow consumer (a busy
+// compositor, a host that reads seldom) cannot make frames pile up.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include <QImage>
+
+class TNewestFrame {
+public:
+    //! An image of Size to draw the next frame into: the buffer of a frame that
+    //! has been replaced and is no longer referenced when there is one, else a new
+    //! one. Its content is undefined. Any thread.
+    QImage Canvas(const QSize& size, QImage::Format format);
+    //! Makes Image the newest frame. True when the consumer has to be told: it
+    //! had taken every earlier frame. False while an untaken frame was waiting
+    //! (it has been replaced, and a notification is already on its way).
+    bool Publish(QImage image);
+    //! The newest frame (null before the first), and marks it taken: the next
+    //! Publish tells the consumer again.
+    QImage Take();
+    //! The newest frame without taking it.
+    QImage Newest() const;
+    //! Drops the newest frame (the next Publish tells the consumer again).
+    void Clear();
+
+    //! Frames published so far.
+    std::uint64_t Published() const;
+    //! Frames replaced before anybody took them.
+    std::uint64_t Replaced() const;
+
+private:
+    mutable std::mutex Mutex;
+    QImage FNewest;
+    QImage FSpare; //!< the previous frame's buffer, for the next Canvas
+    bool FWaiting = false; //!< FNewest has not been taken yet
+    std::uint64_t FPublished = 0;
+    std::uint64_t FReplaced = 0;
+};
