@@ -25,13 +25,21 @@ void TSondrel3D::CreateVertexesFromSamples(std::int32_t index, std::int32_t grap
 
     if (SampleInSeparateThread) {
         CancelSampleThread();
+        // Freeing the samples also keeps the peaks frames off what the handler writes.
         graph->SetSamplesLength(0);
         FSampleThread = std::make_shared<TSampleThread>(this, graph);
         return;
     }
 
-    if (OnNeedSamples)
+    if (OnNeedSamples) {
+        // The handler may refill the samples in place: frames of the peaks mode stop reading them
+        // (they draw the summary's blocks) until the geometry built below brings a summary of them.
+        {
+            std::lock_guard samplesLock(graph->SamplesLock);
+            graph->SamplesGeneration = graph->SamplesGeneration + 1;
+        }
         OnNeedSamples(this, item, graph);
+    }
 
     switch (graph->D3DVertexType) {
     case 3:
