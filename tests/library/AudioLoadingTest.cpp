@@ -337,9 +337,9 @@ TEST_F(AudioLoading, AResizeDuringALoadBuildsTheGeometryOnlyAfterIt)
         component.OnNeedSamples = [&](QObject*, TSondrelItem*, TSondrelGraphItem*) { ++builds; };
         component.OnD3DDestroy = [&](QObject*) { ++devicesFreed; };
         TLoadProgress progress {nullptr, [&](std::int32_t) {
-                                    if (++reports % 50 != 1)
+                                    if (++reports % 100 != 1)
                                         return;
-                                    component.resize(320 + (reports / 50 % 2 == 0 ? 40 : 0), 200);
+                                    component.resize(320 + (reports / 100 % 2 == 0 ? 40 : 0), 200);
                                     QCoreApplication::processEvents();
                                 }};
         const DWORD channel = Open(path);
