@@ -15,7 +15,12 @@ bool sdlAudioReady = false;
 
 bool startSdlAudio()
 {
-    std::call_once(sdlStarted, [] { sdlAudioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    std::call_once(sdlStarted, [] {
+        // SDL's audio starts its event loop, which would take SIGINT and SIGTERM from the host
+        // (queuing a quit event no one reads). A host that asked SDL for them keeps its choice.
+        SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
+        sdlAudioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    });
     return sdlAudioReady;
 }
 

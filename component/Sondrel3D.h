@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QFont>
 #include <QImage>
@@ -142,6 +144,13 @@ public:
     void CancelSampleThread();
     //! The sample thread the component remembers (until its message 3075), or null.
     std::shared_ptr<TSampleThread> SampleThread() const { return FSampleThread; }
+    //! A load writing samples of the items, possibly from other threads, brackets its writing with
+    //! these (main thread; TSamplesLoadScope). Meanwhile CreateVertexesFromSamples (and so a resize,
+    //! ReInitialize or Initialize) builds nothing and remembers what was asked; the load's end
+    //! builds what is still asked for on the next turn of the event loop.
+    void BeginSamplesLoad();
+    void EndSamplesLoad() noexcept;
+    bool SamplesLoading() const { return FSamplesLoads > 0; }
 
     // ---- lifecycle -------------------------------------------------------
     bool Initialize(std::int32_t index);
@@ -310,6 +319,7 @@ private:
     void HandleSamplesReady(TSamplesPacket& packet);
     void HandleSampleThreadEnded(std::int64_t threadIdentity);
     void GraphItemDestroyed(TSondrelGraphItem* graph);
+    void BuildDeferredGeometry();
     void Resized();
     void CalculateCaptionMargins();
     void DrawCaptionX(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int top);
@@ -329,6 +339,9 @@ private:
     RelaxedAtomic<std::int32_t> FProgress { 0 };
     bool FActive = false; //!< a device was initialized once; never cleared
     std::shared_ptr<TSampleThread> FSampleThread;
+    std::int32_t FSamplesLoads = 0; //!< loads writing samples now (main thread)
+    //! (item, graph item) geometry asked for during a load (main thread)
+    std::vector<std::pair<std::int32_t, std::int32_t>> FDeferredGeometry;
     std::uint32_t dwAppTime = 0, dwElapsedAppTime = 0, m_dwTime = 0, m_dwElapsedTime = 0, dwLastTime = 0, dwFrames = 0;
     RelaxedAtomic<TSondrelScrollBarType> FScrollBarType { TSondrelScrollBarType::sdsbtWindows };
     RelaxedAtomic<std::int32_t> FFrameScrollBarMax { 10000 }; //!< see FrameScrollBarMax

@@ -9,6 +9,7 @@
 #include "LoadingArithmetic.h"
 #include "SonogramBatchColourer.h"
 #include "SonogramColumnPool.h"
+#include "component/SamplesLoadScope.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakSource.h"
 #include "render/PreparedSonogramGeometry.h"
@@ -124,6 +125,8 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     TSondrelItem* item = component.Items()->Find(0);
     if (item == nullptr)
         return reading;
+    // A resize in a progress report builds no geometry from half-read samples.
+    const TSamplesLoadScope loading(component);
     reading.Channels = ChannelCount(audio, channel);
     if (reading.Channels == 0)
         return reading;
@@ -208,6 +211,8 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     TSondrelItem* item = component.Items()->Find(0);
     if (item == nullptr || item->GraphItems->Count() == 0)
         return reading;
+    // Until the workers are done, no geometry build may read the cells (a resize in a progress report).
+    const TSamplesLoadScope loading(component);
     reading.Channels = ChannelCount(audio, channel);
     if (reading.Channels == 0)
         return reading;

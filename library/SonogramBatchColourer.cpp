@@ -6,6 +6,9 @@ namespace sondrel::library {
 
 TSonogramBatchColourer::TSonogramBatchColourer(TSonogramCellWriter& writer) : writer_(writer)
 {
+    // The colour table is built on its first use: here, where a failing allocation reaches the
+    // caller, not on the worker, where it would end the process.
+    TSonogramColorTable::Instance();
     try {
         worker_ = std::thread([this] { Work(); });
     } catch (const std::system_error&) {

@@ -15,6 +15,7 @@ namespace sondrel::library {
 //! may then refill). Without a thread to be had, batches are coloured on the caller's thread.
 class TSonogramBatchColourer {
 public:
+    //! Builds the colour table if no one has yet: std::bad_alloc when it cannot.
     explicit TSonogramBatchColourer(TSonogramCellWriter& writer);
     //! Finishes.
     ~TSonogramBatchColourer();

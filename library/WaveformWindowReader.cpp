@@ -32,20 +32,23 @@ TWaveformWindowReader::~TWaveformWindowReader()
 void TWaveformWindowReader::Run()
 {
     while (const std::optional<TFrameStretch> stretch = FRequests->Wait()) {
+        std::uint64_t held = 0;
         try {
-            Read(stretch->First, stretch->Last);
+            held = Read(stretch->First, stretch->Last);
         } catch (...) {
-            // Out of memory for a window: the views keep the summary.
+            // Out of memory for a window: the views keep the summary for now.
         }
+        // What could not be read is asked for again (a few times), not taken as read.
+        FRequests->Answered(*stretch, { stretch->First, stretch->First + held });
     }
 }
 
-void TWaveformWindowReader::Read(std::uint64_t first, std::uint64_t last)
+std::uint64_t TWaveformWindowReader::Read(std::uint64_t first, std::uint64_t last)
 {
     constexpr DWORD readFailed = ~DWORD {0};
     const std::uint64_t frameBytes = std::uint64_t {4} * FChannels;
     if (last <= first || !FAudio.BASS_ChannelSetPosition(FChannel, FStartByte + first * frameBytes, BASS_POS_BYTE))
-        return;
+        return 0;
     std::vector<std::vector<float>> values(FSources.size());
     for (auto& channel : values)
         channel.reserve(static_cast<std::size_t>(last - first));
@@ -65,13 +68,14 @@ void TWaveformWindowReader::Read(std::uint64_t first, std::uint64_t last)
         frames += gotFrames;
     }
     if (frames == 0)
-        return;
+        return 0;
     for (std::size_t c = 0; c < FSources.size(); ++c) {
         auto window = std::make_shared<TPeakWindow>();
         window->First = first;
         window->Values = std::move(values[c]);
         FSources[c]->SetWindow(std::move(window));
     }
+    return frames;
 }
 
 } // namespace sondrel::library

@@ -30,7 +30,8 @@ public:
 
 private:
     void Run();
-    void Read(std::uint64_t first, std::uint64_t last);
+    //! Reads frames [first, last) and hands them over; returns how many, from first, it handed over.
+    std::uint64_t Read(std::uint64_t first, std::uint64_t last);
 
     const AudioLibraryFunctions FAudio;
     const std::uint32_t FChannel;

@@ -26,6 +26,10 @@ void TPeakRequests::Post(const TFrameStretch& visible, const TFrameStretch& want
         std::lock_guard lock(FLock);
         if (FStopped || (FAsked && FAsked->Contains(visible)))
             return;
+        // A new view, not the retry of a stretch that fell short: it gets its own tries.
+        if (!FRetrying)
+            FFailures = 0;
+        FRetrying = false;
         FAsked = wanted;
         FPending = wanted;
     }
@@ -39,6 +43,26 @@ std::optional<TFrameStretch> TPeakRequests::Wait()
     if (FStopped)
         return std::nullopt;
     return std::exchange(FPending, std::nullopt);
+}
+
+void TPeakRequests::Answered(const TFrameStretch& asked, const TFrameStretch& held)
+{
+    std::lock_guard lock(FLock);
+    // An answer to a stretch since replaced changes nothing: the newer one is pending or read.
+    if (FAsked != asked)
+        return;
+    if (held.Contains(asked)) {
+        FFailures = 0;
+        return;
+    }
+    if (++FFailures > RetryLimit)
+        return; // left alone while it holds the view
+    // Only what was handed over counts as held: a view reaching past it asks again.
+    if (held.First < held.Last)
+        FAsked = held;
+    else
+        FAsked.reset();
+    FRetrying = true;
 }
 
 void TPeakRequests::Stop()

@@ -33,11 +33,19 @@ std::optional<TFrameStretch> WantedFrames(const TFrameStretch& visible, std::uin
 //! (one reading serves them all) and the one reader that answers them.
 class TPeakRequests {
 public:
+    //! Times a stretch that could not be read whole is asked for again before it is left alone
+    //! (until the view asks for another one, or a reading succeeds).
+    static constexpr int RetryLimit = 3;
+
     //! Asks for Wanted unless the stretch asked last already holds Visible.
     //! Returns at once: the lock is never held while reading.
     void Post(const TFrameStretch& visible, const TFrameStretch& wanted);
     //! Waits for a request; none once stopped.
     std::optional<TFrameStretch> Wait();
+    //! The reader's answer to a request: the frames of Asked it handed over, from its first frame
+    //! (Held.Last = Asked.First when none). A failed or short reading is forgotten, so that the
+    //! frames still missing are asked for again, at most RetryLimit times in a row.
+    void Answered(const TFrameStretch& asked, const TFrameStretch& held);
     //! Ends every wait, now and later.
     void Stop();
     bool Stopped() const;
@@ -47,6 +55,8 @@ private:
     std::condition_variable FPosted;
     std::optional<TFrameStretch> FPending;
     std::optional<TFrameStretch> FAsked; //!< the last stretch asked for (pending, being read or read)
+    int FFailures = 0; //!< readings in a row that fell short
+    bool FRetrying = false; //!< FAsked was narrowed after a reading fell short
     bool FStopped = false;
 };
 

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -297,6 +298,130 @@ TEST_P(PeakFile, ZoomedInPastTheSummaryTheViewShowsTheFilesExactFrames)
         }
         EXPECT_GT(checked, width * 3 / 4);
     }
+}
+
+// Readings that fail the way a channel can: the seek refused, the data ending early. Set before a
+// reader starts; the counters are read by the test thread.
+std::atomic<int> seeksToFail { 0 };
+std::atomic<int> seeksMade { 0 };
+std::atomic<int> shortReadsToMake { 0 };
+
+BOOL SeekFailingSometimes(DWORD handle, QWORD position, DWORD mode)
+{
+    ++seeksMade;
+    if (seeksToFail > 0) {
+        --seeksToFail;
+        return FALSE;
+    }
+    return BASS_ChannelSetPosition(handle, position, mode);
+}
+
+//! A short reading: a thousand frames, then an error, as a channel that fails half-way.
+DWORD ReadEndingEarlySometimes(DWORD handle, void* buffer, DWORD length)
+{
+    static std::atomic<bool> failNext { false };
+    if (failNext.exchange(false))
+        return ~DWORD { 0 };
+    if (shortReadsToMake > 0) {
+        --shortReadsToMake;
+        failNext = true;
+        return BASS_ChannelGetData(handle, buffer, std::min<DWORD>(length & 0x0FFFFFFFu, 1000 * 4) | (length & BASS_DATA_FLOAT));
+    }
+    return BASS_ChannelGetData(handle, buffer, length);
+}
+
+class PeakFileReadings : public PeakFile {
+protected:
+    //! Loads noise in the peaks mode and starts a reader through Audio; the view zoomed in.
+    const TPeakSource& Load(const AudioLibraryFunctions& audio)
+    {
+        const std::string path = scratch.file("noise.wav");
+        EXPECT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, Noise()));
+        channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, kDecodingStream);
+        EXPECT_NE(channel, 0u);
+        reading = ReadWaveformSamples(*component, LinkedAudioLibraryFunctions(), channel, {}, {});
+        EXPECT_EQ(reading.Sources.size(), 1u);
+        item->SetLength(static_cast<double>(BASS_ChannelGetLength(channel, BASS_POS_BYTE)));
+        EXPECT_TRUE(component->InitD3D(0));
+        component->CreateVertexesFromSamples(0, 0);
+        const double geometryStep = std::max(1.0f, static_cast<float>(double(reading.Taken) / kBudget));
+        modelPerFrame = 0.5 / geometryStep / double(reading.Step);
+        item->Zoom = 3571;
+        Centre(kFrames / 2);
+        reader = std::make_unique<TWaveformWindowReader>(audio, channel, 0, reading);
+        EXPECT_TRUE(reader->Running());
+        return *reading.Sources[0];
+    }
+    //! Draws frames until the source holds the frame at the view's centre; false if it never does.
+    bool DrawUntilHeld(const TPeakSource& source, int frames = 1000)
+    {
+        constexpr std::uint64_t centre = kFrames / 2;
+        for (int attempt = 0; attempt < frames; ++attempt) {
+            component->Render();
+            const auto window = source.Window();
+            if (window && window->First < centre && centre < window->First + window->Values.size())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    ScratchDirectory scratch;
+    TWaveformReading reading;
+};
+
+TEST_F(PeakFileReadings, AStretchThatCouldNotBeReadIsAskedForAgain)
+{
+    const struct {
+        const char* name;
+        int failingSeeks;
+        int shortReads;
+    } cases[] = { { "the seek refused twice", 2, 0 }, { "the data ending early", 0, 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        seeksToFail = c.failingSeeks;
+        shortReadsToMake = c.shortReads;
+        AudioLibraryFunctions audio = LinkedAudioLibraryFunctions();
+        audio.BASS_ChannelSetPosition = &SeekFailingSometimes;
+        audio.BASS_ChannelGetData = &ReadEndingEarlySometimes;
+        const TPeakSource& source = Load(audio);
+        EXPECT_TRUE(DrawUntilHeld(source)) << "the view's frames were never handed over";
+        EXPECT_EQ(seeksToFail, 0);
+        EXPECT_EQ(shortReadsToMake, 0);
+    }
+}
+
+TEST_F(PeakFileReadings, AStretchThatNeverReadsIsLeftAloneAfterAFewTries)
+{
+    seeksToFail = 1'000'000;
+    seeksMade = 0;
+    AudioLibraryFunctions audio = LinkedAudioLibraryFunctions();
+    audio.BASS_ChannelSetPosition = &SeekFailingSometimes;
+    const TPeakSource& source = Load(audio);
+    // The first asking and its retries; then frames go on without asking while the view stays.
+    const int tries = 1 + TPeakRequests::RetryLimit;
+    for (int attempt = 0; attempt < 1000 && seeksMade < tries; ++attempt) {
+        component->Render();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(seeksMade, tries);
+    EXPECT_FALSE(DrawUntilHeld(source, 100));
+    EXPECT_EQ(seeksMade, tries);
+    // Another part of the file is another stretch: asked for, and read once the channel seeks again.
+    seeksToFail = 0;
+    Centre(kFrames / 8);
+    bool held = false;
+    for (int attempt = 0; attempt < 1000 && !held; ++attempt) {
+        component->Render();
+        const auto window = source.Window();
+        held = window != nullptr;
+        if (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(held);
+    EXPECT_EQ(seeksMade, tries + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PeakFile,

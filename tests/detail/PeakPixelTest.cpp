@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -290,6 +291,72 @@ TEST_F(PeakPixels, ScrolledSonogramFramesEachShowTheirOwnColumns)
         }
         earlier.push_back(x);
     }
+}
+
+TEST_F(PeakPixels, FramesLeaveTheSamplesAloneWhileTheHostHasThem)
+{
+    // OnNeedSamples hands the samples to the host, who refills them in place or puts a buffer of
+    // its own there. A frame drawn meanwhile (here from inside the handler, as the render thread
+    // may at any moment) must not read them: it draws the blocks of the summary it has, and the
+    // new values only once the geometry was built from them.
+    constexpr float before = 0.1f, after = 0.9f;
+    const struct {
+        const char* name;
+        bool ownBuffer; //!< a shorter one, malloc'd as the samples are
+    } cases[] = { { "refilled in place", false }, { "a shorter buffer of the host's", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        component->OnNeedSamples = nullptr;
+        component->D3DFree(true);
+        component->Items()->Clear();
+        TSondrelItem* item = AddItem(TSondrelType::sdtMono);
+        item->SetLength(kSamples);
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Color = 0x00FF00;
+        graph->SetSamplesLength(kSamples);
+        std::fill_n(static_cast<float*>(graph->Samples), kSamples, before);
+        // Fewer samples in view than columns: a frame that reads them draws each one.
+        item->Zoom = 1000;
+        item->FPosition = kSamples / 2;
+        ASSERT_TRUE(component->InitD3D(0));
+        component->CreateVertexesFromSamples(0, 0);
+
+        auto pixelsAt = [&](const QImage& image, float value) {
+            const int row = static_cast<int>(ModelToPixel(item, 0, value).y());
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = std::max(0, row - 2); y <= std::min(image.height() - 1, row + 2); ++y)
+                    count += IsGraphColour(image.pixel(x, y));
+            return count;
+        };
+        const QImage first = Frame();
+        ASSERT_GT(pixelsAt(first, before), first.width() / 2);
+        ASSERT_EQ(pixelsAt(first, after), 0);
+
+        int newValuesDrawn = -1, oldValuesDrawn = -1;
+        component->OnNeedSamples = [&](QObject*, TSondrelItem*, TSondrelGraphItem* g) {
+            if (c.ownBuffer) {
+                auto* mine = static_cast<float*>(std::malloc(1000 * sizeof(float)));
+                std::fill_n(mine, 1000, after);
+                std::free(g->Samples);
+                g->Samples = mine;
+                g->SampleCount = 1000;
+            } else {
+                std::fill_n(static_cast<float*>(g->Samples), kSamples, after);
+            }
+            const QImage during = Frame();
+            newValuesDrawn = pixelsAt(during, after);
+            oldValuesDrawn = pixelsAt(during, before);
+        };
+        component->CreateVertexesFromSamples(0, 0);
+        EXPECT_EQ(newValuesDrawn, 0) << "a frame read the samples while the host had them";
+        EXPECT_GT(oldValuesDrawn, first.width() / 2) << "the summary's blocks";
+        if (!c.ownBuffer) {
+            const QImage rebuilt = Frame();
+            EXPECT_GT(pixelsAt(rebuilt, after), rebuilt.width() / 2);
+        }
+    }
+    component->OnNeedSamples = nullptr;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <bit>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "AudioLoading.h"
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
@@ -294,6 +296,68 @@ TEST_F(AudioLoading, ProgressReportsFollowTheStretchKind)
     int reports = 0;
     ReadSonogramCells(display.component, audio, Open(path), {}, {[] { return false; }, [&](std::int32_t) { ++reports; }});
     EXPECT_EQ(reports, 0);
+}
+
+TEST_F(AudioLoading, AResizeDuringALoadBuildsTheGeometryOnlyAfterIt)
+{
+    // A host that pumps its window's events in the progress report: the display is resized while the
+    // column workers still write the cells. No geometry may be built from them until the reading is
+    // done; the load's end builds it once, by the caller's Initialize or else on the next event turn.
+    const std::string path = scratch.file("resized.wav");
+    WriteRampFile(path, 2, 400'000);
+    const struct {
+        const char* name;
+        bool sonogram;
+        bool initializedAfter;
+    } cases[] = {{"sonogram, then Initialize", true, true}, {"sonogram alone", true, false},
+                 {"waveform alone", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSondrel3D component;
+        component.OffscreenRendering = true;
+        component.Antialiasing = 1;
+        component.Animate = false;
+        component.setAttribute(Qt::WA_DontShowOnScreen);
+        component.resize(320, 200);
+        component.show();
+        QCoreApplication::processEvents();
+        TSondrelItem* item = component.Items()->Add();
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        if (c.sonogram) {
+            item->DisplayType = TSondrelType::sdtSonogramMono;
+            graph->D3DVertexType = 4;
+            graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+            graph->SonogramRowCount = SonogramRows;
+        }
+        // A display that showed something before: a resize re-creates the device and the geometry.
+        ASSERT_TRUE(component.Initialize(0));
+        ASSERT_NE(component.RendererObject(), nullptr);
+
+        int builds = 0, devicesFreed = 0, reports = 0;
+        component.OnNeedSamples = [&](QObject*, TSondrelItem*, TSondrelGraphItem*) { ++builds; };
+        component.OnD3DDestroy = [&](QObject*) { ++devicesFreed; };
+        TLoadProgress progress {nullptr, [&](std::int32_t) {
+                                    if (++reports % 100 != 1)
+                                        return;
+                                    component.resize(320 + (reports / 100 % 2 == 0 ? 40 : 0), 200);
+                                    QCoreApplication::processEvents();
+                                }};
+        const DWORD channel = Open(path);
+        if (c.sonogram)
+            ReadSonogramCells(component, audio, channel, {}, progress);
+        else
+            ReadWaveformSamples(component, audio, channel, {}, progress);
+        EXPECT_GT(devicesFreed, 0) << "no resize re-created the device during the load";
+        EXPECT_EQ(builds, 0) << "geometry built while the load was writing";
+        item->SetLength(static_cast<double>(BASS_ChannelGetLength(channel, BASS_POS_BYTE)));
+        if (c.initializedAfter)
+            component.Initialize(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(builds, 1);
+        EXPECT_GT(graph->VertexCountSamples.Load(), 0u);
+        component.OnNeedSamples = nullptr;
+        component.OnD3DDestroy = nullptr;
+    }
 }
 
 TEST_F(AudioLoading, NothingToReadLeavesTheDisplayAlone)

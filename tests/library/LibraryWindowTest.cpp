@@ -470,6 +470,53 @@ TEST_F(LibraryWindow, ProgressFollowsTheClockOfTheInterval)
     }
 }
 
+namespace resizing {
+QWidget* host = nullptr;
+TSondrel3D* display = nullptr;
+int reports = 0, resizesSeen = 0, buildsDuringTheLoad = 0, builds = 0;
+//! The host resizes its window in the progress report and lets the events in, as a GUI host does.
+extern "C" int32_t OnProgressResizing(TSondrel3DHandle, int32_t)
+{
+    buildsDuringTheLoad = builds;
+    if (reports++ % 50 != 0)
+        return 1;
+    const int width = reports / 50 % 2 == 0 ? 640 : 600;
+    host->resize(width, 400);
+    // The host window's ConfigureNotify reaches the display through the event loop.
+    for (int round = 0; round < 400 && display->width() != width; ++round) {
+        QApplication::processEvents();
+        if (display->width() != width)
+            QTest::qWait(5);
+    }
+    resizesSeen += display->width() == width;
+    buildsDuringTheLoad = builds;
+    return 1;
+}
+} // namespace resizing
+
+TEST_F(LibraryWindow, AHostResizingInTheProgressReportGetsTheSonogramBuiltAfterTheReading)
+{
+    // The geometry of the cells must not be built while the column workers write them: a resize
+    // that arrives during the reading re-creates the device, and the load's end builds the geometry.
+    const std::string path = WriteWave(1, 400'000);
+    ASSERT_EQ(window.LoadAudioFileSonogram(QString::fromStdString(path)), 0); // the display had a device before
+    resizing::host = &host;
+    resizing::display = &Component();
+    resizing::reports = resizing::resizesSeen = resizing::builds = resizing::buildsDuringTheLoad = 0;
+    Component().OnNeedSamples = [](QObject*, TSondrelItem*, TSondrelGraphItem*) { ++resizing::builds; };
+    std::int64_t now = 0;
+    window.ProgressClockMs = [&] { return now += 300; }; // every column's report is due
+    window.FProgressCallback = resizing::OnProgressResizing;
+    ASSERT_EQ(window.LoadAudioFileSonogram(QString::fromStdString(path)), 0);
+    window.FProgressCallback = nullptr;
+    EXPECT_GT(resizing::resizesSeen, 1) << "no resize reached the display during the reading";
+    EXPECT_EQ(resizing::buildsDuringTheLoad, 0) << "geometry built from cells being written";
+    QApplication::processEvents();
+    EXPECT_EQ(resizing::builds, 1) << "built once, at the end of the load";
+    EXPECT_GT(Item()->GraphItems->Items(0)->VertexCountSamples.Load(), 0u);
+    Component().OnNeedSamples = nullptr;
+}
+
 } // namespace
 
 namespace custom {
