@@ -147,6 +147,180 @@ TPeakSummary TPeakBlockBuilder::Finish()
     return TPeakSummary(std::move(FBlocks), FCount, FBlockLength);
 }
 
+const std::vector<TPeakRange>& TPeakSummary::Blocks() const
+{
+    static const std::vector<TPeakRange> none;
+    return FLevels.empty() ? none : FLevels.front();
+}
+
+namespace {
+bool SameBits(const TPeakRange& a, const TPeakRange& b)
+{
+    return a.Empty == b.Empty && __builtin_memcmp(&a.Minimum, &b.Minimum, sizeof a.Minimum) == 0 &&
+           __builtin_memcmp(&a.Maximum, &b.Maximum, sizeof a.Maximum) == 0;
+}
+} // namespace
+
+bool TPeakSummary::SameAs(const TPeakSummary& other) const
+{
+    if (FSampleCount != other.FSampleCount || FBlockLength != other.FBlockLength || FLevels.size() != other.FLevels.size())
+        return false;
+    for (std::size_t l = 0; l < FLevels.size(); ++l) {
+        if (FLevels[l].size() != other.FLevels[l].size())
+            return false;
+        for (std::size_t i = 0; i < FLevels[l].size(); ++i)
+            if (!SameBits(FLevels[l][i], other.FLevels[l][i]))
+                return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr std::uint32_t negativeZero = 0x80000000u;
+
+//! Extremes of Count values Channels apart, one at a time.
+TPeakRange StridedRange(const float* values, std::uint64_t count, std::uint32_t channels)
+{
+    TPeakRange range;
+    for (std::uint64_t i = 0; i < count; ++i)
+        range.Take(values[i * channels]);
+    return range;
+}
+
+// Lanes of Lanes values side by side, each lane's extremes taken in its own
+// order; lane l holds channel l % Channels. A lane that started at +inf/-inf
+// and saw no number stays inverted (empty). Returns whether a negative zero
+// passed: the one value whose lanes could disagree on which of two equal
+// values came first, so that the caller then takes the values one by one.
+template <std::uint32_t Lanes>
+SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) bool LaneExtremes(const float* __restrict values, std::uint64_t groups,
+                                                                       float* __restrict lowOut, float* __restrict highOut)
+{
+    float low[Lanes], high[Lanes];
+    std::uint32_t negativeZeros[Lanes];
+    for (std::uint32_t l = 0; l < Lanes; ++l) {
+        low[l] = __builtin_inff();
+        high[l] = -__builtin_inff();
+        negativeZeros[l] = 0;
+    }
+    for (std::uint64_t g = 0; g < groups; ++g) {
+        const float* group = values + g * Lanes;
+        for (std::uint32_t l = 0; l < Lanes; ++l) {
+            const float v = group[l];
+            // The same comparisons as TPeakRange::Take: a NaN never wins.
+            low[l] = v < low[l] ? v : low[l];
+            high[l] = v > high[l] ? v : high[l];
+            std::uint32_t bits;
+            __builtin_memcpy(&bits, &v, sizeof bits);
+            negativeZeros[l] |= bits == negativeZero ? 1u : 0u;
+        }
+    }
+    std::uint32_t any = 0;
+    for (std::uint32_t l = 0; l < Lanes; ++l) {
+        lowOut[l] = low[l];
+        highOut[l] = high[l];
+        any |= negativeZeros[l];
+    }
+    return any != 0;
+}
+
+} // namespace
+
+void InterleavedRanges(const float* frames, std::uint64_t count, std::uint32_t channels, std::uint32_t summarised,
+                       TPeakRange* ranges)
+{
+    summarised = std::min(summarised, channels);
+    constexpr std::uint32_t lanes = 16;
+    const std::uint64_t values = count * channels;
+    const std::uint64_t groups = channels > 0 && lanes % channels == 0 ? values / lanes : 0;
+    if (groups < 2) {
+        for (std::uint32_t c = 0; c < summarised; ++c)
+            ranges[c] = StridedRange(frames + c, count, channels);
+        return;
+    }
+    float low[lanes], high[lanes];
+    if (LaneExtremes<lanes>(frames, groups, low, high)) {
+        for (std::uint32_t c = 0; c < summarised; ++c)
+            ranges[c] = StridedRange(frames + c, count, channels);
+        return;
+    }
+    // Without negative zeros equal numbers are equal bits: the lanes merge in any order.
+    for (std::uint32_t c = 0; c < summarised; ++c) {
+        float mn = __builtin_inff(), mx = -__builtin_inff();
+        for (std::uint32_t l = c; l < lanes; l += channels) {
+            mn = low[l] < mn ? low[l] : mn;
+            mx = high[l] > mx ? high[l] : mx;
+        }
+        TPeakRange range;
+        if (mn <= mx) {
+            range.Minimum = mn;
+            range.Maximum = mx;
+            range.Empty = false;
+        }
+        // The values after the whole groups, in order.
+        const std::uint64_t done = groups * lanes / channels;
+        range.Take(StridedRange(frames + done * channels + c, count - done, channels));
+        ranges[c] = range;
+    }
+}
+
+TInterleavedPeakBuilder::TInterleavedPeakBuilder(std::uint32_t channels, std::uint32_t summarised, std::uint64_t blockLength,
+                                                 std::uint64_t expectedFrames)
+    : FChannels(channels), FBlockLength(std::max<std::uint64_t>(1, blockLength)),
+      FCurrent(std::min(summarised, channels)), FBlocks(std::min(summarised, channels))
+{
+    for (auto& blocks : FBlocks)
+        blocks.reserve(static_cast<std::size_t>(expectedFrames / FBlockLength + 1));
+}
+
+void TInterleavedPeakBuilder::Add(const float* frames, std::uint64_t count)
+{
+    const std::size_t summarised = FCurrent.size();
+    if (summarised == 0 || FChannels == 0) {
+        FCount += count;
+        return;
+    }
+    TPeakRange ranges[64];
+    std::vector<TPeakRange> manyRanges;
+    TPeakRange* piece = ranges;
+    if (summarised > std::size(ranges)) {
+        manyRanges.resize(summarised);
+        piece = manyRanges.data();
+    }
+    while (count > 0) {
+        const std::uint64_t take = std::min(count, FBlockLength - FInBlock);
+        InterleavedRanges(frames, take, FChannels, static_cast<std::uint32_t>(summarised), piece);
+        // A piece merged into its block's earlier pieces keeps the order of the values.
+        for (std::size_t c = 0; c < summarised; ++c)
+            FCurrent[c].Take(piece[c]);
+        FInBlock += take;
+        FCount += take;
+        frames += take * FChannels;
+        count -= take;
+        if (FInBlock == FBlockLength) {
+            for (std::size_t c = 0; c < summarised; ++c) {
+                FBlocks[c].push_back(FCurrent[c]);
+                FCurrent[c] = {};
+            }
+            FInBlock = 0;
+        }
+    }
+}
+
+std::vector<TPeakSummary> TInterleavedPeakBuilder::Finish()
+{
+    std::vector<TPeakSummary> summaries;
+    summaries.reserve(FBlocks.size());
+    for (std::size_t c = 0; c < FBlocks.size(); ++c) {
+        if (FInBlock > 0)
+            FBlocks[c].push_back(FCurrent[c]);
+        summaries.emplace_back(std::move(FBlocks[c]), FCount, FBlockLength);
+    }
+    FInBlock = 0;
+    return summaries;
+}
+
 std::uint32_t LouderCell(std::uint32_t a, std::uint32_t b)
 {
     return CellKey(a) >= CellKey(b) ? a : b;

@@ -24,6 +24,8 @@
 #include "demos/detailed/DetailedDataSets.h"
 #include "library/AudioLoading.h"
 #include "library/LinkedAudioLibrary.h"
+#include "library/PeakSummaryCache.h"
+#include "library/WaveformDataFile.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ int Usage(const QString& error)
                  "usage: sondrel3d-snapshot --data mono|positive|stereo|gradient --out FILE [--size WxH] [--aa N]\n"
                  "                          [--detail seed|peaks]\n"
                  "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail seed|peaks]\n"
+                 "                          [--no-cache]\n"
+                 "       sondrel3d-snapshot --audio FILE --peaks-out OUT.dat|OUT.json [--samples-per-pixel N] [--bits 8|16]\n"
                  "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N] [--detail seed|peaks]\n",
                  qPrintable(error));
     return 2;
@@ -140,13 +144,27 @@ QString LoadAudio(TSondrel3D& component, const QString& fileName, bool sonogram)
     if (sonogram)
         ReadSonogramCells(component, audio, channel, {}, progress);
     else
-        ReadWaveformSamples(component, audio, channel, {}, progress);
+        ReadWaveformSamples(component, audio, channel, {}, progress, { path.toStdString() });
     if (progress.Report)
         std::fprintf(stderr, "\n");
     const QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
     item->SetLength(length == ~QWORD { 0 } ? 0.0 : static_cast<double>(length));
     component.Initialize(0);
     return {};
+}
+
+// The waveform data of a whole audio file, written to Out. Returns an error text, empty on success.
+QString WritePeaks(const QString& fileName, const QString& out, std::uint32_t samplesPerPixel, std::uint32_t bits)
+{
+    using namespace sondrel::library;
+    const DWORD channel = BASS_StreamCreateFile(FALSE, QFile::encodeName(fileName).constData(), 0, 0, kDecodingStream);
+    if (channel == 0)
+        return "cannot open " + fileName + " as audio (error " + QString::number(BASS_ErrorGetCode()) + ")";
+    const TWaveformData data = ReadChannelWaveformData(LinkedAudioLibraryFunctions(), channel, samplesPerPixel, bits);
+    BASS_StreamFree(channel);
+    if (data.Channels == 0)
+        return fileName + " holds no audio channels";
+    return QString::fromStdString(WriteWaveformData(data, QFile::encodeName(out).toStdString()));
 }
 
 } // namespace
@@ -176,7 +194,20 @@ int main(int argc, char** argv)
                                           "Geometry: seed (one kept sample per step of the vertex budget) or peaks "
                                           "(each pixel column's minimum and maximum of all samples).",
                                           "MODE", "seed");
-    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption, audioOption, sonogramOption });
+    const QCommandLineOption noCacheOption("no-cache", "With --audio in the peaks mode: neither take the file's summary from the "
+                                                       "summary cache nor keep it there.");
+    const QCommandLineOption peaksOutOption("peaks-out",
+                                            "With --audio: write the file's waveform data (minimum and maximum per pixel, "
+                                            "version 2) to FILE, as JSON when it ends in .json; --out is then optional.",
+                                            "FILE");
+    const QCommandLineOption perPixelOption("samples-per-pixel", "With --peaks-out: frames per pixel.", "N", "256");
+    const QCommandLineOption bitsOption("bits", "With --peaks-out: 8 or 16 bits per value.", "BITS", "16");
+    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption, audioOption, sonogramOption,
+                        noCacheOption, peaksOutOption, perPixelOption, bitsOption });
+    const QString cacheFolder = QString::fromStdString(sondrel::library::SummaryCacheFolder().string());
+    parser.setApplicationDescription(parser.applicationDescription() +
+                                     "\nSummary cache (peaks mode): " + (cacheFolder.isEmpty() ? QStringLiteral("none (no HOME)") : cacheFolder) +
+                                     " ($XDG_CACHE_HOME/sondrel3d, else ~/.cache/sondrel3d).");
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -196,9 +227,18 @@ int main(int argc, char** argv)
     const int aa = parser.value(aaOption).toInt(&aaOk);
     if (!aaOk || aa < 1 || aa > 64)
         return Usage("bad multisample count '" + parser.value(aaOption) + "'");
-    if (!show && !parser.isSet(outOption))
-        return Usage("--out FILE is required");
     const bool fromAudio = parser.isSet(audioOption);
+    const bool peaksOut = parser.isSet(peaksOutOption);
+    if (peaksOut && !fromAudio)
+        return Usage("--peaks-out needs --audio FILE");
+    bool perPixelOk = false;
+    const uint perPixel = parser.value(perPixelOption).toUInt(&perPixelOk);
+    if (!perPixelOk || perPixel < 1 || perPixel > INT32_MAX)
+        return Usage("bad samples per pixel '" + parser.value(perPixelOption) + "' (expected a whole number from 1)");
+    if (parser.value(bitsOption) != "8" && parser.value(bitsOption) != "16")
+        return Usage("bad bits '" + parser.value(bitsOption) + "' (expected 8 or 16)");
+    if (!show && !parser.isSet(outOption) && !peaksOut)
+        return Usage("--out FILE is required");
     if (fromAudio && (show || parser.isSet(dataOption)))
         return Usage("--audio goes without --show and --data");
     if (parser.isSet(sonogramOption) && !fromAudio)
@@ -211,6 +251,17 @@ int main(int argc, char** argv)
     component.Antialiasing = static_cast<std::uint32_t>(aa);
     component.OffscreenRendering = !show;
     component.DetailMode = detail == "peaks" ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmSeed;
+    component.SummaryCache = !parser.isSet(noCacheOption);
+    if (peaksOut) {
+        const QString error = WritePeaks(parser.value(audioOption), parser.value(peaksOutOption), perPixel,
+                                         parser.value(bitsOption).toUInt());
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (!parser.isSet(outOption))
+            return 0;
+    }
     if (!fromAudio) // an audio file's samples are read once, before the geometry is built
         component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
     component.resize(size.captured(1).toInt(), size.captured(2).toInt());
