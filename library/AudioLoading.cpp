@@ -9,6 +9,7 @@
 
 #include "LoadingArithmetic.h"
 #include "PeakSummaryCache.h"
+#include "SummaryPipeline.h"
 #include "SonogramBatchColourer.h"
 #include "SonogramColumnPool.h"
 #include "component/Sondrel3D.h"
@@ -216,26 +217,37 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     // Requests stay below the two request flags of the length word.
     const std::uint64_t frameBytes = std::uint64_t {4} * reading.Channels;
     const std::uint64_t largestRequest = std::min<std::uint64_t>(frameBytes * waveformBlockFrames, (BASS_DATA_FLOAT - 1) / frameBytes * frameBytes);
-    std::vector<float> block(static_cast<std::size_t>(largestRequest / 4));
+    // The peaks mode summarises each block on a second thread while the next one is decoded.
+    std::vector<float> block;
+    std::optional<TSummaryPipeline> pipeline;
+    if (summaries)
+        pipeline.emplace(*summaries, static_cast<std::size_t>(largestRequest / 4));
+    else
+        block.resize(static_cast<std::size_t>(largestRequest / 4));
     std::uint64_t bytesRead = 0;
     while (audio.BASS_ChannelIsActive(channel) != 0) {
         std::uint64_t request = largestRequest;
         if (stretch.Limited)
             request = std::min(request, reading.TotalBytes - bytesRead);
-        const DWORD got = audio.BASS_ChannelGetData(channel, block.data(), static_cast<DWORD>(request) | BASS_DATA_FLOAT);
+        float* const values = pipeline ? pipeline->Acquire() : block.data();
+        const DWORD got = audio.BASS_ChannelGetData(channel, values, static_cast<DWORD>(request) | BASS_DATA_FLOAT);
         if (got == readFailed || got == 0)
             break;
         const std::uint64_t gotBytes = std::min<std::uint64_t>(got, request);
         const std::uint64_t frames = gotBytes / 4 / reading.Channels;
-        decimator.Consume(block.data(), frames, reading.Channels, destinations.data(), destinationCount);
-        if (summaries)
-            summaries->Add(block.data(), frames);
+        decimator.Consume(values, frames, reading.Channels, destinations.data(), destinationCount);
+        if (pipeline)
+            pipeline->Submit(frames);
         OfferProgress(progress, audio, channel, stretch, bytesRead);
         if (stretch.Limited) {
             bytesRead += gotBytes;
             if (bytesRead >= reading.TotalBytes)
                 break;
         }
+    }
+    if (pipeline) {
+        pipeline->Finish();
+        pipeline.reset();
     }
     reading.Taken = decimator.Taken();
     reading.Dropped = decimator.Dropped();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <random>
 #include <system_error>
 
@@ -101,38 +103,49 @@ private:
     std::size_t FLeft;
 };
 
-bool ReadWhole(const std::filesystem::path& path, std::vector<unsigned char>& bytes, std::string& why)
-{
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        why = errno == ENOENT ? "no entry" : "entry unreadable: " + std::string(std::strerror(errno));
-        return false;
-    }
-    struct stat status {};
-    bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<std::size_t>(status.st_size));
-        } catch (const std::exception&) {
-            ok = false;
+//! An entry's bytes, read whole (not mapped: a file cut short by another program while mapped
+//! would fault); empty when it cannot be read.
+class TEntryBytes {
+public:
+    TEntryBytes(const std::filesystem::path& path, std::string& why)
+    {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            why = errno == ENOENT ? "no entry" : "entry unreadable: " + std::string(std::strerror(errno));
+            return;
         }
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+            why = "not an entry";
+            ::close(descriptor);
+            return;
+        }
+        const auto size = static_cast<std::size_t>(status.st_size);
+        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]); // left uninitialised
+        std::size_t done = 0;
+        while (bytes && done < size) {
+            const ssize_t got = ::read(descriptor, bytes.get() + done, size - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        ::close(descriptor);
+        if (!bytes || done != size) {
+            why = "entry unreadable";
+            return;
+        }
+        FBytes = std::move(bytes);
+        FCount = size;
     }
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(descriptor);
-    if (!ok || done != bytes.size()) {
-        why = "entry unreadable";
-        return false;
-    }
-    return true;
-}
+    const unsigned char* Bytes() const { return FBytes.get(); }
+    std::size_t Count() const { return FCount; }
+
+private:
+    std::unique_ptr<unsigned char[]> FBytes;
+    std::size_t FCount = 0;
+};
 
 bool WriteWhole(int descriptor, const unsigned char* bytes, std::size_t count)
 {
@@ -277,22 +290,24 @@ std::optional<TCachedWaveform> TSummaryCache::Find(const TFileIdentity& file, st
     if (FFolder.empty())
         return refuse("no cache folder");
     const std::filesystem::path entry = EntryPath(file);
-    std::vector<unsigned char> bytes;
-    if (!ReadWhole(entry, bytes, reason)) {
+    const TEntryBytes read(entry, reason);
+    if (!read.Bytes()) {
         if (why)
             *why = reason;
         return std::nullopt;
     }
-    if (bytes.size() < sizeof magic + 12 || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
+    const unsigned char* const bytes = read.Bytes();
+    const std::size_t size = read.Count();
+    if (size < sizeof magic + 12 || std::memcmp(bytes, magic, sizeof magic) != 0)
         return refuse("not an entry");
     std::uint64_t stored = 0;
-    std::memcpy(&stored, bytes.data() + bytes.size() - 8, 8);
-    TEntryReader in(bytes.data() + sizeof magic, bytes.size() - sizeof magic - 8);
+    std::memcpy(&stored, bytes + size - 8, 8);
+    TEntryReader in(bytes + sizeof magic, size - sizeof magic - 8);
     std::uint32_t version = 0, pathLength = 0;
     in.Get(version);
     if (version != Version)
         return refuse("another version");
-    if (Checksum(bytes.data(), bytes.size() - 8) != stored)
+    if (Checksum(bytes, size - 8) != stored)
         return refuse("checksum mismatch");
     const unsigned char* pathBytes = nullptr;
     TFileIdentity made;
@@ -323,7 +338,10 @@ std::optional<TCachedWaveform> TSummaryCache::Find(const TFileIdentity& file, st
             const unsigned char* samples = nullptr;
             if (!in.Take(blockCount, 8, pairs) || !in.Take(taken, 4, samples))
                 return refuse("truncated");
-            std::vector<TPeakRange> blocks(static_cast<std::size_t>(blockCount));
+            std::vector<TPeakRange> blocks;
+            blocks.reserve(static_cast<std::size_t>(blockCount));
+            AdviseHugePages(blocks.data(), blocks.capacity() * sizeof(TPeakRange));
+            blocks.resize(static_cast<std::size_t>(blockCount));
             for (TPeakRange& range : blocks) {
                 float pair[2];
                 std::memcpy(pair, pairs, sizeof pair);

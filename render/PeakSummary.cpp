@@ -2,8 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/mman.h>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "render/VectorClones.h"
+
+void AdviseHugePages(const void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t hugePage = std::uintptr_t {2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(hugePage - 1);
+    if (data != nullptr && end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 void TPeakRange::Take(float value)
 {
@@ -62,13 +77,32 @@ std::uint64_t TPeakSummary::BlockLengthFor(std::uint64_t sampleCount, std::uint6
     return length;
 }
 
+namespace {
+//! A then B taken into one range, as TPeakRange::Take(B) on A gives it: the earlier of equal
+//! extremes stays (B's extremes are themselves its first of their values).
+inline TPeakRange Merged(const TPeakRange& a, const TPeakRange& b)
+{
+    if (b.Empty)
+        return a;
+    if (a.Empty)
+        return b;
+    return { b.Minimum < a.Minimum ? b.Minimum : a.Minimum, b.Maximum > a.Maximum ? b.Maximum : a.Maximum, false };
+}
+} // namespace
+
 void TPeakSummary::BuildLevelsAbove()
 {
     while (FLevels.back().size() > 1) {
         const std::vector<TPeakRange>& below = FLevels.back();
-        std::vector<TPeakRange> above((below.size() + 1) / 2);
-        for (std::size_t i = 0; i < below.size(); ++i)
-            above[i / 2].Take(below[i]);
+        std::vector<TPeakRange> above;
+        above.reserve((below.size() + 1) / 2);
+        AdviseHugePages(above.data(), above.capacity() * sizeof(TPeakRange));
+        above.resize((below.size() + 1) / 2);
+        const std::size_t pairs = below.size() / 2;
+        for (std::size_t i = 0; i < pairs; ++i)
+            above[i] = Merged(below[2 * i], below[2 * i + 1]);
+        if (below.size() % 2 != 0)
+            above.back() = below.back();
         FLevels.push_back(std::move(above));
     }
 }
@@ -225,6 +259,43 @@ SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) bool LaneExtremes(const fl
     return any != 0;
 }
 
+//! LaneExtremes of each of Blocks runs of GroupsPerBlock groups: lane l of block b at
+//! Low/High[b x Lanes + l], whether a negative zero passed at NegativeZero[b].
+template <std::uint32_t Lanes>
+SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) void BlockLaneExtremes(const float* __restrict values, std::uint64_t blocks,
+                                                                            std::uint64_t groupsPerBlock, float* __restrict low,
+                                                                            float* __restrict high, std::uint8_t* __restrict negativeZeros)
+{
+    for (std::uint64_t b = 0; b < blocks; ++b) {
+        float lo[Lanes], hi[Lanes];
+        std::uint32_t zeros[Lanes];
+        for (std::uint32_t l = 0; l < Lanes; ++l) {
+            lo[l] = __builtin_inff();
+            hi[l] = -__builtin_inff();
+            zeros[l] = 0;
+        }
+        const float* block = values + b * groupsPerBlock * Lanes;
+        for (std::uint64_t g = 0; g < groupsPerBlock; ++g) {
+            const float* group = block + g * Lanes;
+            for (std::uint32_t l = 0; l < Lanes; ++l) {
+                const float v = group[l];
+                lo[l] = v < lo[l] ? v : lo[l];
+                hi[l] = v > hi[l] ? v : hi[l];
+                std::uint32_t bits;
+                __builtin_memcpy(&bits, &v, sizeof bits);
+                zeros[l] |= bits == negativeZero ? 1u : 0u;
+            }
+        }
+        std::uint32_t any = 0;
+        for (std::uint32_t l = 0; l < Lanes; ++l) {
+            low[b * Lanes + l] = lo[l];
+            high[b * Lanes + l] = hi[l];
+            any |= zeros[l];
+        }
+        negativeZeros[b] = any != 0;
+    }
+}
+
 } // namespace
 
 void InterleavedRanges(const float* frames, std::uint64_t count, std::uint32_t channels, std::uint32_t summarised,
@@ -270,8 +341,10 @@ TInterleavedPeakBuilder::TInterleavedPeakBuilder(std::uint32_t channels, std::ui
     : FChannels(channels), FBlockLength(std::max<std::uint64_t>(1, blockLength)),
       FCurrent(std::min(summarised, channels)), FBlocks(std::min(summarised, channels))
 {
-    for (auto& blocks : FBlocks)
+    for (auto& blocks : FBlocks) {
         blocks.reserve(static_cast<std::size_t>(expectedFrames / FBlockLength + 1));
+        AdviseHugePages(blocks.data(), blocks.capacity() * sizeof(TPeakRange));
+    }
 }
 
 void TInterleavedPeakBuilder::Add(const float* frames, std::uint64_t count)
@@ -287,6 +360,39 @@ void TInterleavedPeakBuilder::Add(const float* frames, std::uint64_t count)
     if (summarised > std::size(ranges)) {
         manyRanges.resize(summarised);
         piece = manyRanges.data();
+    }
+    // Whole blocks many at a time: the lanes of each block merged per channel afterwards.
+    constexpr std::uint32_t lanes = 16;
+    const std::uint64_t blockValues = FBlockLength * FChannels;
+    if (lanes % FChannels == 0 && blockValues % lanes == 0 && blockValues >= 2 * lanes) {
+        constexpr std::uint64_t batch = 64;
+        float low[batch * lanes], high[batch * lanes];
+        std::uint8_t negativeZeros[batch];
+        while (FInBlock == 0 && count >= FBlockLength) {
+            const std::uint64_t blocks = std::min(batch, count / FBlockLength);
+            BlockLaneExtremes<lanes>(frames, blocks, blockValues / lanes, low, high, negativeZeros);
+            for (std::uint64_t b = 0; b < blocks; ++b) {
+                const float* block = frames + b * blockValues;
+                for (std::size_t c = 0; c < summarised; ++c) {
+                    TPeakRange range;
+                    if (negativeZeros[b]) {
+                        range = StridedRange(block + c, FBlockLength, FChannels);
+                    } else {
+                        float mn = __builtin_inff(), mx = -__builtin_inff();
+                        for (std::uint32_t l = static_cast<std::uint32_t>(c); l < lanes; l += FChannels) {
+                            mn = low[b * lanes + l] < mn ? low[b * lanes + l] : mn;
+                            mx = high[b * lanes + l] > mx ? high[b * lanes + l] : mx;
+                        }
+                        if (mn <= mx)
+                            range = { mn, mx, false };
+                    }
+                    FBlocks[c].push_back(range);
+                }
+            }
+            frames += blocks * blockValues;
+            count -= blocks * FBlockLength;
+            FCount += blocks * FBlockLength;
+        }
     }
     while (count > 0) {
         const std::uint64_t take = std::min(count, FBlockLength - FInBlock);
@@ -310,14 +416,49 @@ void TInterleavedPeakBuilder::Add(const float* frames, std::uint64_t count)
 
 std::vector<TPeakSummary> TInterleavedPeakBuilder::Finish()
 {
-    std::vector<TPeakSummary> summaries;
-    summaries.reserve(FBlocks.size());
-    for (std::size_t c = 0; c < FBlocks.size(); ++c) {
+    const std::size_t count = FBlocks.size();
+    for (std::size_t c = 0; c < count; ++c)
         if (FInBlock > 0)
             FBlocks[c].push_back(FCurrent[c]);
-        summaries.emplace_back(std::move(FBlocks[c]), FCount, FBlockLength);
-    }
     FInBlock = 0;
+    // The pyramids of the first half of the channels on a second thread, the rest on this one.
+    std::vector<std::optional<TPeakSummary>> built(count);
+    const auto build = [&](std::size_t from, std::size_t to) {
+        for (std::size_t c = from; c < to; ++c)
+            built[c].emplace(std::move(FBlocks[c]), FCount, FBlockLength);
+    };
+    std::thread helper;
+    std::exception_ptr helperFailure;
+    std::size_t split = 0;
+    if (count >= 2) {
+        try {
+            helper = std::thread([&] {
+                try {
+                    build(0, count / 2);
+                } catch (...) {
+                    helperFailure = std::current_exception();
+                }
+            });
+            split = count / 2;
+        } catch (const std::system_error&) {
+            // all on this thread
+        }
+    }
+    try {
+        build(split, count);
+    } catch (...) {
+        if (helper.joinable())
+            helper.join();
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    if (helperFailure)
+        std::rethrow_exception(helperFailure);
+    std::vector<TPeakSummary> summaries;
+    summaries.reserve(count);
+    for (auto& summary : built)
+        summaries.push_back(std::move(*summary));
     return summaries;
 }
 

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+//! Hints (no more) that the whole 2 MB pages inside Bytes from Data, not yet touched, be backed by
+//! huge pages: faulting in tens of megabytes of summary page by page costs a noticeable share of a load.
+void AdviseHugePages(const void* data, std::size_t bytes);
+
 //! Smallest and largest value of a stretch; Empty when it held no number.
 struct TPeakRange {
     float Minimum { 0 };
