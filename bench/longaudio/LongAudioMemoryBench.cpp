@@ -47,6 +47,13 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
+double ProcessorSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 template <typename T> void Put(std::ofstream& out, T value) { out.write(reinterpret_cast<const char*>(&value), sizeof value); }
 
 bool WriteSparseWave(const std::string& path, double hours)
@@ -134,6 +141,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s (error %d)\n", path.c_str(), BASS_ErrorGetCode());
         return 1;
     }
+    const double processorBefore = ProcessorSeconds();
     const auto started = std::chrono::steady_clock::now();
     const TWaveformReading reading = ReadWaveformSamples(component, audio, channel, {}, {}, { path });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -141,6 +149,7 @@ int main(int argc, char** argv)
     item->SetLength(static_cast<double>(audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE)));
     const std::uint64_t frames = reading.Sources.empty() ? 0 : reading.Sources[0]->Summary().SampleCount();
     std::printf("%s\n", reading.FromCache ? "summary from the cache (the file unread)" : "every frame read");
+    std::printf("processor time of the load (all threads): %.3f s\n", ProcessorSeconds() - processorBefore);
     std::printf("loaded in %.3f s: %llu frames per channel (%.2f h), step %llu, %llu samples held per channel\n", seconds,
                 static_cast<unsigned long long>(frames), frames / double(kRate) / 3600,
                 static_cast<unsigned long long>(reading.Step), static_cast<unsigned long long>(reading.Taken));
