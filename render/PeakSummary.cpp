@@ -259,11 +259,13 @@ SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) bool LaneExtremes(const fl
     return any != 0;
 }
 
-//! LaneExtremes of each of Blocks runs of GroupsPerBlock groups: lane l of block b at
-//! Low/High[b x Lanes + l], whether a negative zero passed at NegativeZero[b].
+//! LaneExtremes of each of Blocks runs of GroupsPerBlock groups, merged per channel (Channels
+//! dividing Lanes): channel c of block b at Low/High[b x Lanes + c], whether a negative zero passed
+//! at NegativeZeros[b].
 template <std::uint32_t Lanes>
 SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) void BlockLaneExtremes(const float* __restrict values, std::uint64_t blocks,
-                                                                            std::uint64_t groupsPerBlock, float* __restrict low,
+                                                                            std::uint64_t groupsPerBlock, std::uint32_t channels,
+                                                                            float* __restrict low,
                                                                             float* __restrict high, std::uint8_t* __restrict negativeZeros)
 {
     for (std::uint64_t b = 0; b < blocks; ++b) {
@@ -286,11 +288,19 @@ SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) void BlockLaneExtremes(con
                 zeros[l] |= bits == negativeZero ? 1u : 0u;
             }
         }
+        // Lanes Span apart hold the same channel while Span is a multiple of the channel count:
+        // halving down to it leaves channel c in lane c.
         std::uint32_t any = 0;
-        for (std::uint32_t l = 0; l < Lanes; ++l) {
-            low[b * Lanes + l] = lo[l];
-            high[b * Lanes + l] = hi[l];
+        for (std::uint32_t l = 0; l < Lanes; ++l)
             any |= zeros[l];
+        for (std::uint32_t span = Lanes / 2; span >= channels; span /= 2)
+            for (std::uint32_t l = 0; l < span; ++l) {
+                lo[l] = lo[l + span] < lo[l] ? lo[l + span] : lo[l];
+                hi[l] = hi[l + span] > hi[l] ? hi[l + span] : hi[l];
+            }
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            low[b * Lanes + c] = lo[c];
+            high[b * Lanes + c] = hi[c];
         }
         negativeZeros[b] = any != 0;
     }
@@ -370,21 +380,15 @@ void TInterleavedPeakBuilder::Add(const float* frames, std::uint64_t count)
         std::uint8_t negativeZeros[batch];
         while (FInBlock == 0 && count >= FBlockLength) {
             const std::uint64_t blocks = std::min(batch, count / FBlockLength);
-            BlockLaneExtremes<lanes>(frames, blocks, blockValues / lanes, low, high, negativeZeros);
+            BlockLaneExtremes<lanes>(frames, blocks, blockValues / lanes, FChannels, low, high, negativeZeros);
             for (std::uint64_t b = 0; b < blocks; ++b) {
                 const float* block = frames + b * blockValues;
                 for (std::size_t c = 0; c < summarised; ++c) {
                     TPeakRange range;
                     if (negativeZeros[b]) {
                         range = StridedRange(block + c, FBlockLength, FChannels);
-                    } else {
-                        float mn = __builtin_inff(), mx = -__builtin_inff();
-                        for (std::uint32_t l = static_cast<std::uint32_t>(c); l < lanes; l += FChannels) {
-                            mn = low[b * lanes + l] < mn ? low[b * lanes + l] : mn;
-                            mx = high[b * lanes + l] > mx ? high[b * lanes + l] : mx;
-                        }
-                        if (mn <= mx)
-                            range = { mn, mx, false };
+                    } else if (low[b * lanes + c] <= high[b * lanes + c]) {
+                        range = { low[b * lanes + c], high[b * lanes + c], false };
                     }
                     FBlocks[c].push_back(range);
                 }
