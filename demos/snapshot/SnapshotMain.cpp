@@ -38,6 +38,7 @@ int Usage(const QString& error)
                  "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail seed|peaks]\n"
                  "                          [--no-cache]\n"
                  "       sondrel3d-snapshot --audio FILE --peaks-out OUT.dat|OUT.json [--samples-per-pixel N] [--bits 8|16]\n"
+                 "       sondrel3d-snapshot --peaks-in FILE.dat|FILE.json --out FILE [--size WxH] [--aa N]\n"
                  "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N] [--detail seed|peaks]\n",
                  qPrintable(error));
     return 2;
@@ -153,6 +154,32 @@ QString LoadAudio(TSondrel3D& component, const QString& fileName, bool sonogram)
     return {};
 }
 
+// Item 0 showing a waveform-data file as the library shows it. Returns an error text, empty on success.
+QString ShowPeaksFile(TSondrel3D& component, const QString& fileName)
+{
+    using namespace sondrel::library;
+    TWaveformData data;
+    const std::string error = ReadWaveformData(QFile::encodeName(fileName).toStdString(), data);
+    if (!error.empty())
+        return QString::fromStdString(error);
+    component.Items()->Clear();
+    TSondrelItem* item = component.Items()->Add();
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    item->Axis->AxisY.GridCount = 4;
+    item->Axis->AxisY.CustomRangeMaximum = 1.0;
+    item->Caption->Text = QFileInfo(fileName).fileName();
+    item->DisplayType = TSondrelType::sdtMulti;
+    item->MultiCount = static_cast<std::int32_t>(std::min<std::uint32_t>(data.Channels, INT32_MAX));
+    for (std::uint32_t i = 0; i < data.Channels; ++i) {
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Name = QStringLiteral("Channel ") + QString::number(i + 1);
+        graph->Group = static_cast<std::int32_t>(i);
+    }
+    item->SetLength(static_cast<double>(ShowWaveformData(component, data)));
+    component.Initialize(0);
+    return {};
+}
+
 // The waveform data of a whole audio file, written to Out. Returns an error text, empty on success.
 QString WritePeaks(const QString& fileName, const QString& out, std::uint32_t samplesPerPixel, std::uint32_t bits)
 {
@@ -200,10 +227,11 @@ int main(int argc, char** argv)
                                             "With --audio: write the file's waveform data (minimum and maximum per pixel, "
                                             "version 2) to FILE, as JSON when it ends in .json; --out is then optional.",
                                             "FILE");
+    const QCommandLineOption peaksInOption("peaks-in", "Draw a waveform-data file (.dat or .json) instead of a data set.", "FILE");
     const QCommandLineOption perPixelOption("samples-per-pixel", "With --peaks-out: frames per pixel.", "N", "256");
     const QCommandLineOption bitsOption("bits", "With --peaks-out: 8 or 16 bits per value.", "BITS", "16");
     parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption, audioOption, sonogramOption,
-                        noCacheOption, peaksOutOption, perPixelOption, bitsOption });
+                        noCacheOption, peaksOutOption, perPixelOption, bitsOption, peaksInOption });
     const QString cacheFolder = QString::fromStdString(sondrel::library::SummaryCacheFolder().string());
     parser.setApplicationDescription(parser.applicationDescription() +
                                      "\nSummary cache (peaks mode): " + (cacheFolder.isEmpty() ? QStringLiteral("none (no HOME)") : cacheFolder) +
@@ -227,9 +255,12 @@ int main(int argc, char** argv)
     const int aa = parser.value(aaOption).toInt(&aaOk);
     if (!aaOk || aa < 1 || aa > 64)
         return Usage("bad multisample count '" + parser.value(aaOption) + "'");
-    const bool fromAudio = parser.isSet(audioOption);
+    const bool peaksIn = parser.isSet(peaksInOption);
+    if (peaksIn && (show || parser.isSet(dataOption) || parser.isSet(audioOption)))
+        return Usage("--peaks-in goes without --show, --data and --audio");
+    const bool fromAudio = parser.isSet(audioOption) || peaksIn;
     const bool peaksOut = parser.isSet(peaksOutOption);
-    if (peaksOut && !fromAudio)
+    if (peaksOut && !parser.isSet(audioOption))
         return Usage("--peaks-out needs --audio FILE");
     bool perPixelOk = false;
     const uint perPixel = parser.value(perPixelOption).toUInt(&perPixelOk);
@@ -278,7 +309,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     try {
         if (fromAudio) {
-            const QString error = LoadAudio(component, parser.value(audioOption), parser.isSet(sonogramOption));
+            const QString error = peaksIn ? ShowPeaksFile(component, parser.value(peaksInOption))
+                                          : LoadAudio(component, parser.value(audioOption), parser.isSet(sonogramOption));
             if (!error.isEmpty()) {
                 std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
                 return 1;
