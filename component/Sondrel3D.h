@@ -76,6 +76,9 @@ public:
     RelaxedAtomic<std::int64_t> MaximumVertexCount { 500000 }; //!< vertex budget per graph
     //! Geometry of sample graphs and sonograms; takes effect when the geometry is next built.
     RelaxedAtomic<TSondrelDetailMode> DetailMode { TSondrelDetailMode::sddmDecimated };
+    //! Whether a file loaded in the peaks mode keeps its summary in the user's cache folder (and a
+    //! reopening of the unchanged file takes it from there).
+    RelaxedAtomic<bool> SummaryCache { true };
     RelaxedAtomic<bool> Animate { true }; //!< master switch of the animations
     RelaxedAtomic<TSondrelAnimations> Animations { TSondrelAnimations::All() };
     RelaxedAtomic<bool> Cancel { false }; //!< flag for the host's own sampling code

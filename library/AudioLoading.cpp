@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <sys/mman.h>
 
 #include "LoadingArithmetic.h"
+#include "PeakSummaryCache.h"
+#include "SummaryPipeline.h"
 #include "SonogramBatchColourer.h"
 #include "SonogramColumnPool.h"
 #include "component/SamplesLoadScope.h"
@@ -118,8 +121,40 @@ std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD chann
 
 } // namespace
 
+namespace {
+
+//! Frames per request of a waveform reading: their floats stay in the processor's cache from the
+//! decoder's write to the summary's read.
+constexpr std::uint64_t waveformBlockFrames = std::uint64_t {1} << 15;
+
+//! Sets the graph items' samples and peak sources from the kept samples and summaries of each channel.
+void SetWaveformSources(TSondrelItem& item, TWaveformReading& reading, std::vector<std::vector<float>>* samples,
+                        std::vector<TPeakSummary>* summaries, std::uint64_t framesPerSample)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(summaries ? summaries->size() : 0);
+    if (summaries)
+        reading.Requests = std::make_shared<TPeakRequests>();
+    for (std::uint32_t c = 0; c < count; ++c) {
+        TSondrelGraphItem* graph = item.GraphItems->Items(static_cast<std::int32_t>(c));
+        if (samples) {
+            const std::vector<float>& kept = (*samples)[c];
+            graph->SetSamplesLength(kept.size());
+            if (!kept.empty() && graph->Samples != nullptr)
+                std::copy(kept.begin(), kept.end(), static_cast<float*>(graph->Samples));
+        }
+        auto source = std::make_shared<TPeakSource>(std::move((*summaries)[c]), framesPerSample, reading.Requests);
+        {
+            std::lock_guard lock(item.RenderCriticalSection);
+            graph->PeakSource = source;
+        }
+        reading.Sources.push_back(std::move(source));
+    }
+}
+
+} // namespace
+
 TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
-                                     const TAudioStretch& stretch, const TLoadProgress& progress)
+                                     const TAudioStretch& stretch, const TLoadProgress& progress, const TSummaryCaching& caching)
 {
     TWaveformReading reading;
     TSondrelItem* item = component.Items()->Find(0);
@@ -137,6 +172,34 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
 
     const std::uint32_t graphCount = static_cast<std::uint32_t>(std::max(0, item->GraphItems->Count()));
     const std::uint32_t destinationCount = std::min(graphCount, reading.Channels);
+    const bool peaks = component.DetailMode == TSondrelDetailMode::sddmPeaks;
+
+    // An unchanged file's summary and kept samples from the cache, for the same plan.
+    std::optional<TFileIdentity> identity;
+    std::optional<TSummaryCache> cache;
+    if (peaks && !stretch.Limited && !caching.File.empty() && component.SummaryCache && destinationCount > 0) {
+        identity = IdentifyFile(caching.File);
+        if (identity)
+            cache.emplace(SummaryCacheFolder());
+        std::optional<TCachedWaveform> cached;
+        try {
+            if (cache)
+                cached = cache->Find(*identity);
+        } catch (const std::exception&) {
+            // unreadable: the file is read
+        }
+        if (cached && cached->Channels == reading.Channels && cached->TotalBytes == reading.TotalBytes &&
+            cached->Step == plan.Step && cached->Capacity == plan.Capacity && cached->Samples.size() == destinationCount) {
+            reading.Taken = cached->Samples.front().size();
+            reading.Dropped = cached->Dropped;
+            reading.FromCache = true;
+            SetWaveformSources(*item, reading, &cached->Samples, &cached->Summaries, plan.Step);
+            if (progress.Report)
+                progress.Report(100);
+            return reading;
+        }
+    }
+
     std::vector<float*> destinations(destinationCount);
     for (std::uint32_t c = 0; c < destinationCount; ++c) {
         TSondrelGraphItem* graph = item->GraphItems->Items(static_cast<std::int32_t>(c));
@@ -148,34 +211,36 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     TWaveformDecimator decimator(plan.Step, roomless ? 0 : plan.Capacity);
 
     // The peaks mode summarises every frame of each channel as it streams past.
-    const bool peaks = component.DetailMode == TSondrelDetailMode::sddmPeaks;
     const std::uint64_t expectedFrames = reading.TotalBytes / 4 / reading.Channels;
     const std::uint64_t blockLength = TPeakSummary::BlockLengthFor(expectedFrames, MaximumSummaryBlocks);
-    std::vector<TPeakBlockBuilder> summaries;
+    std::optional<TInterleavedPeakBuilder> summaries;
     if (peaks)
-        for (std::uint32_t c = 0; c < destinationCount; ++c)
-            summaries.emplace_back(blockLength, expectedFrames);
+        summaries.emplace(reading.Channels, destinationCount, blockLength, expectedFrames);
 
     // Requests stay below the two request flags of the length word.
     const std::uint64_t frameBytes = std::uint64_t {4} * reading.Channels;
-    const std::uint64_t largestRequest = std::min<std::uint64_t>(frameBytes << 20, (BASS_DATA_FLOAT - 1) / frameBytes * frameBytes);
-    std::vector<float> block(static_cast<std::size_t>(largestRequest / 4));
+    const std::uint64_t largestRequest = std::min<std::uint64_t>(frameBytes * waveformBlockFrames, (BASS_DATA_FLOAT - 1) / frameBytes * frameBytes);
+    // The peaks mode summarises each block on a second thread while the next one is decoded.
+    std::vector<float> block;
+    std::optional<TSummaryPipeline> pipeline;
+    if (summaries)
+        pipeline.emplace(*summaries, static_cast<std::size_t>(largestRequest / 4));
+    else
+        block.resize(static_cast<std::size_t>(largestRequest / 4));
     std::uint64_t bytesRead = 0;
     while (audio.BASS_ChannelIsActive(channel) != 0) {
         std::uint64_t request = largestRequest;
         if (stretch.Limited)
             request = std::min(request, reading.TotalBytes - bytesRead);
-        const DWORD got = audio.BASS_ChannelGetData(channel, block.data(), static_cast<DWORD>(request) | BASS_DATA_FLOAT);
+        float* const values = pipeline ? pipeline->Acquire() : block.data();
+        const DWORD got = audio.BASS_ChannelGetData(channel, values, static_cast<DWORD>(request) | BASS_DATA_FLOAT);
         if (got == readFailed || got == 0)
             break;
         const std::uint64_t gotBytes = std::min<std::uint64_t>(got, request);
         const std::uint64_t frames = gotBytes / 4 / reading.Channels;
-        decimator.Consume(block.data(), frames, reading.Channels, destinations.data(), destinationCount);
-        for (std::uint32_t c = 0; c < summaries.size(); ++c) {
-            const float* value = block.data() + c;
-            for (std::uint64_t f = 0; f < frames; ++f, value += reading.Channels)
-                summaries[c].Add(*value);
-        }
+        decimator.Consume(values, frames, reading.Channels, destinations.data(), destinationCount);
+        if (pipeline)
+            pipeline->Submit(frames);
         OfferProgress(progress, audio, channel, stretch, bytesRead);
         if (stretch.Limited) {
             bytesRead += gotBytes;
@@ -183,24 +248,45 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
                 break;
         }
     }
+    if (pipeline) {
+        pipeline->Finish();
+        pipeline.reset();
+    }
     reading.Taken = decimator.Taken();
     reading.Dropped = decimator.Dropped();
     for (std::uint32_t c = 0; c < destinationCount; ++c)
         item->GraphItems->Items(static_cast<std::int32_t>(c))->SetSamplesLength(reading.Taken);
-    if (peaks)
-        reading.Requests = std::make_shared<TPeakRequests>();
-    for (std::uint32_t c = 0; c < destinationCount; ++c) {
-        std::shared_ptr<TPeakSource> source;
-        if (peaks)
-            source = std::make_shared<TPeakSource>(summaries[c].Finish(), plan.Step, reading.Requests);
-        TSondrelGraphItem* graph = item->GraphItems->Items(static_cast<std::int32_t>(c));
-        {
+    if (!peaks) {
+        for (std::uint32_t c = 0; c < destinationCount; ++c) {
+            TSondrelGraphItem* graph = item->GraphItems->Items(static_cast<std::int32_t>(c));
             std::lock_guard lock(item->RenderCriticalSection);
-            graph->PeakSource = source;
+            graph->PeakSource.reset();
         }
-        if (source)
-            reading.Sources.push_back(std::move(source));
+        return reading;
     }
+    std::vector<TPeakSummary> built = summaries->Finish();
+    // Stored only when the file stayed the same while it was read, and the reading is whole.
+    if (cache && !roomless && IdentifyFile(caching.File) == identity) {
+        TCachedWaveform entry;
+        try {
+            entry.Channels = reading.Channels;
+            entry.TotalBytes = reading.TotalBytes;
+            entry.Step = plan.Step;
+            entry.Capacity = plan.Capacity;
+            entry.Dropped = reading.Dropped;
+            for (std::uint32_t c = 0; c < destinationCount; ++c) {
+                const auto* kept = static_cast<const float*>(item->GraphItems->Items(static_cast<std::int32_t>(c))->Samples);
+                entry.Samples.emplace_back(kept, kept + (kept ? reading.Taken : 0));
+            }
+            entry.Summaries = std::move(built); // lent, not copied
+            cache->Store(*identity, entry);
+        } catch (const std::exception&) {
+            // no room for the entry: the display does not depend on it
+        }
+        if (built.empty())
+            built = std::move(entry.Summaries);
+    }
+    SetWaveformSources(*item, reading, nullptr, &built, plan.Step);
     return reading;
 }
 

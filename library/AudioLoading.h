@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BindAudioLibrary.h"
@@ -47,6 +48,13 @@ struct TWaveformReading {
     //! and the requests for exact frames they share. Empty otherwise.
     std::vector<std::shared_ptr<TPeakSource>> Sources;
     std::shared_ptr<TPeakRequests> Requests;
+    bool FromCache { false }; //!< taken from the summary cache, the channel unread
+};
+
+//! Where the channel of a waveform reading comes from, for the summary cache.
+struct TSummaryCaching {
+    //! The file the channel decodes from its start (a whole stretch); empty: no cache.
+    std::string File;
 };
 
 //! Pairs of level 0 a channel's summary of all frames holds at most: 2^21 pairs
@@ -68,8 +76,12 @@ struct TSonogramReading {
 //! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
 //! In the component's peaks drawing mode the same pass also summarises every frame (not only the
 //! kept ones) into each graph item's PeakSource; in the decimated mode the graph items lose any PeakSource.
+//! With Caching.File given, a whole stretch in the peaks mode and the component's SummaryCache on, the
+//! reading is taken from the summary cache when the file is unchanged since it was stored there (the
+//! channel is then not read at all), and stored there after a full reading otherwise.
 TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
-                                     const TAudioStretch& stretch, const TLoadProgress& progress);
+                                     const TAudioStretch& stretch, const TLoadProgress& progress,
+                                     const TSummaryCaching& caching = {});
 
 //! Reads the sonogram of channel into graph item 0 of the component's display item 0 (a sonogram graph
 //! item of 256 rows): K columns are sized, then each 512-point spectrum fills the next column. Reads

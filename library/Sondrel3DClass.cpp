@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include "LoadingArithmetic.h"
 #include "LibraryCallbackScope.h"
 #include "TimeTexts.h"
+#include "WaveformDataFile.h"
 #include "component/EventGuard.h"
 #include "component/SampleFlatScrollBar.h"
 #include "component/Sondrel3D.h"
@@ -471,7 +473,8 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
         };
     }
     if (kind == TLoadKind::Waveform) {
-        const TWaveformReading reading = ReadWaveformSamples(*FSondrel3D, audio, channel, stretch, progress);
+        const TSummaryCaching caching { fromFile ? QFile::encodeName(fileName).toStdString() : std::string() };
+        const TWaveformReading reading = ReadWaveformSamples(*FSondrel3D, audio, channel, stretch, progress, caching);
         // A file's own channel stays open for the peaks view's exact frames; a host's channel is the
         // host's to play and seek, so its views keep the summary.
         if (fromFile && !reading.Sources.empty())
@@ -484,6 +487,31 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
         return 2;
     const QWORD length = fromFile ? audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE) : stretch.TotalBytes;
     item->SetLength(length == ~QWORD {0} ? 0.0 : static_cast<double>(length));
+    FSondrel3D->Initialize(0);
+    if (!HostWindowDestroyed())
+        FSondrel3D->StartRendering();
+    return 0;
+}
+
+std::int32_t TSondrel3DWindow::LoadWaveformDataFile(const QString& fileName)
+{
+    TLoadingScope loading(FLoading);
+    CloseFile();
+    FLoadedChannel = 0;
+    TWaveformData data;
+    if (fileName.isEmpty() || !ReadWaveformData(QFile::encodeName(fileName).toStdString(), data).empty() || data.Channels == 0)
+        return 2;
+    FLoadedFileName = fileName;
+    FChannelInfo = {};
+    FChannelInfo.chans = data.Channels;
+    FChannelInfo.freq = data.SampleRate;
+    FSondrel3D->Items()->Clear();
+    SetParameters();
+    BuildWaveformItem(true);
+    TSondrelItem* item = FSondrel3D->Items()->Find(0);
+    if (!item)
+        return 2;
+    item->SetLength(static_cast<double>(ShowWaveformData(*FSondrel3D, data)));
     FSondrel3D->Initialize(0);
     if (!HostWindowDestroyed())
         FSondrel3D->StartRendering();

@@ -53,6 +53,8 @@ public:
     std::int32_t LoadAudioFileSonogram(const QString& FileName);
     std::int32_t LoadBASSChannelWaveform(std::uint32_t Channel, std::int64_t StartSample, std::int64_t Samples);
     std::int32_t LoadBASSChannelSonogram(std::uint32_t Channel, std::int64_t StartSample, std::int64_t Samples);
+    //! A waveform-data file shown without its audio: 0 shown; 2 unreadable or invalid (the display is closed).
+    std::int32_t LoadWaveformDataFile(const QString& FileName);
 
     //! The host's custom-controls text into FCustomControlsString and the record into FParameters.
     void CopyParameters(const TSondrel3DCreateParameters& parameters, const QString& customControls);

@@ -313,6 +313,26 @@ SONDREL3D_API int32_t Sondrel3D_SetDetailMode(TSondrel3DHandle Sondrel3DWindow, 
     });
 }
 
+SONDREL3D_API int32_t Sondrel3D_SetSummaryCache(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Enabled)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        window->FSondrel3D->SummaryCache = Enabled != 0;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_LoadWaveformDataFile(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName)
+{
+    // The name is copied inside the guard: a name too long to copy refuses the call.
+    QString name;
+    if (!Guarded(false, [&] { return HostText(FileName, name); }))
+        return refused;
+    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) { return window.LoadWaveformDataFile(name); });
+}
+
 SONDREL3D_API int32_t Sondrel3D_SetSelection(TSondrel3DHandle Sondrel3DWindow, double SelectionStart, double SelectionEnd)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {

@@ -234,6 +234,17 @@ SONDREL3D_API int32_t Sondrel3D_ShowAll(TSondrel3DHandle Sondrel3DWindow);
  *  loaded display is redrawn in the new mode at once and later loads keep it. 0; SONDREL3D_REFUSED for
  *  another Mode, a bad handle or a call while loading. */
 SONDREL3D_API int32_t Sondrel3D_SetDetailMode(TSondrel3DHandle Sondrel3DWindow, int32_t Mode);
+/*! Whether later peaks-mode loads of files keep each file's summary in the user's cache folder
+ *  ($XDG_CACHE_HOME/sondrel3d, else ~/.cache/sondrel3d) and take it from there while the file is
+ *  unchanged (same path, size and modification time), reading only the frames shown at sample level.
+ *  On by default; Enabled 0 turns it off for this display. 0; SONDREL3D_REFUSED for a bad handle or a
+ *  call while loading. */
+SONDREL3D_API int32_t Sondrel3D_SetSummaryCache(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Enabled);
+/*! Shows a waveform-data file made elsewhere (the binary ".dat" of version 1 or 2, 8 or 16 bits, or
+ *  its JSON form) without the audio it was made from: the peaks mode (set by the call), no playback,
+ *  no zoom finer than one of its pixels. 0; 2 when the file cannot be read or is not valid waveform
+ *  data (the display is closed); SONDREL3D_REFUSED as for the other loads. */
+SONDREL3D_API int32_t Sondrel3D_LoadWaveformDataFile(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName);
 /*! Stores the selection ends as given (no clamping, no callback, no redraw of the selection). 0; nothing
  *  happens without a display loaded. */
 SONDREL3D_API int32_t Sondrel3D_SetSelection(TSondrel3DHandle Sondrel3DWindow, double SelectionStart, double SelectionEnd);

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+//! Hints (no more) that the whole 2 MB pages inside Bytes from Data, not yet touched, be backed by
+//! huge pages: faulting in tens of megabytes of summary page by page costs a noticeable share of a load.
+void AdviseHugePages(const void* data, std::size_t bytes);
+
 //! Smallest and largest value of a stretch; Empty when it held no number.
 struct TPeakRange {
     float Minimum { 0 };
@@ -74,6 +78,10 @@ public:
     //! Bytes held by the pyramid.
     std::size_t MemoryBytes() const;
     std::size_t LevelCount() const { return FLevels.size(); }
+    //! Level 0: one pair per block (empty when nothing was summarised).
+    const std::vector<TPeakRange>& Blocks() const;
+    //! Whether both hold the same pyramid, bit for bit.
+    bool SameAs(const TPeakSummary& other) const;
 
 private:
     TPeakRange BlockRange(std::uint64_t firstBlock, std::uint64_t lastBlock) const;
@@ -105,6 +113,33 @@ private:
     TPeakRange FCurrent;
     std::vector<TPeakRange> FBlocks;
 };
+
+//! Level 0 of the summaries of the first Summarised channels of interleaved
+//! frames, built while blocks of frames stream in. Each pair equals what
+//! TPeakBlockBuilder makes of the same values one at a time, bit for bit.
+class TInterleavedPeakBuilder {
+public:
+    //! ExpectedFrames only reserves room; more or fewer may come.
+    TInterleavedPeakBuilder(std::uint32_t channels, std::uint32_t summarised, std::uint64_t blockLength,
+                            std::uint64_t expectedFrames);
+    //! Takes Count frames of Channels values each.
+    void Add(const float* frames, std::uint64_t count);
+    //! The summary of each summarised channel.
+    std::vector<TPeakSummary> Finish();
+
+private:
+    std::uint32_t FChannels;
+    std::uint64_t FBlockLength;
+    std::uint64_t FInBlock = 0;
+    std::uint64_t FCount = 0;
+    std::vector<TPeakRange> FCurrent; //!< per summarised channel
+    std::vector<std::vector<TPeakRange>> FBlocks;
+};
+
+//! Extremes of each of Channels interleaved values over Count frames into
+//! Ranges[c] for c < Summarised, each the same as taking its values in order.
+void InterleavedRanges(const float* frames, std::uint64_t count, std::uint32_t channels, std::uint32_t summarised,
+                       TPeakRange* ranges);
 
 //! The largest of sonogram cells in the sense of their lightness: cells are
 //! colours 0xAARRGGBB made from magnitudes, brighter for louder. Ties keep the

@@ -1,7 +1,10 @@
 // Peak memory of a long stereo recording loaded through the waveform loader in the peaks mode, then
 // zoomed in to single frames in its middle until the exact frames are drawn.
 //
-//   LongAudioMemoryBench [FILE [HOURS]]
+//   LongAudioMemoryBench [FILE [HOURS]] [--no-cache]
+//
+// The load keeps the summary in the summary cache ($XDG_CACHE_HOME/sondrel3d) unless --no-cache: a
+// second run on the unchanged file then takes it from there (the reopening's time and memory).
 //
 // Writes FILE (default /tmp/sondrel-long.wav) first unless it exists: a 16-bit stereo 44.1 kHz WAV
 // (RF64, for sizes beyond 4 GB) of HOURS hours (default 10), sparse on disk: silence, with one second of noise at the start of
@@ -42,6 +45,13 @@ long PeakResidentKiB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+double ProcessorSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 template <typename T> void Put(std::ofstream& out, T value) { out.write(reinterpret_cast<const char*>(&value), sizeof value); }
@@ -91,8 +101,16 @@ bool WriteSparseWave(const std::string& path, double hours)
 
 int main(int argc, char** argv)
 {
-    const std::string path = argc > 1 ? argv[1] : "/tmp/sondrel-long.wav";
-    const double hours = argc > 2 ? std::atof(argv[2]) : 10.0;
+    bool cache = true;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-cache") == 0)
+            cache = false;
+        else
+            arguments.emplace_back(argv[i]);
+    }
+    const std::string path = arguments.size() > 0 ? arguments[0] : "/tmp/sondrel-long.wav";
+    const double hours = arguments.size() > 1 ? std::atof(arguments[1].c_str()) : 10.0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
@@ -105,6 +123,7 @@ int main(int argc, char** argv)
     component.OffscreenRendering = true;
     component.Animate = false;
     component.DetailMode = TSondrelDetailMode::sddmPeaks;
+    component.SummaryCache = cache;
     component.MaximumVertexCount = 500000 / kChannels; // the display library's default budget
     component.resize(1109, 556);
     component.show();
@@ -122,13 +141,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s (error %d)\n", path.c_str(), BASS_ErrorGetCode());
         return 1;
     }
+    const double processorBefore = ProcessorSeconds();
     const auto started = std::chrono::steady_clock::now();
-    const TWaveformReading reading = ReadWaveformSamples(component, audio, channel, {}, {});
+    const TWaveformReading reading = ReadWaveformSamples(component, audio, channel, {}, {}, { path });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     auto reader = std::make_unique<TWaveformWindowReader>(audio, channel, 0, reading);
     item->SetLength(static_cast<double>(audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE)));
     const std::uint64_t frames = reading.Sources.empty() ? 0 : reading.Sources[0]->Summary().SampleCount();
-    std::printf("loaded in %.1f s: %llu frames per channel (%.2f h), step %llu, %llu samples held per channel\n", seconds,
+    std::printf("%s\n", reading.FromCache ? "summary from the cache (the file unread)" : "every frame read");
+    std::printf("processor time of the load (all threads): %.3f s\n", ProcessorSeconds() - processorBefore);
+    std::printf("loaded in %.3f s: %llu frames per channel (%.2f h), step %llu, %llu samples held per channel\n", seconds,
                 static_cast<unsigned long long>(frames), frames / double(kRate) / 3600,
                 static_cast<unsigned long long>(reading.Step), static_cast<unsigned long long>(reading.Taken));
     if (!reading.Sources.empty())

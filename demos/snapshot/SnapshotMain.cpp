@@ -25,6 +25,8 @@
 #include "demos/snapshot/SnapshotAudio.h"
 #include "library/AudioLoading.h"
 #include "library/LinkedAudioLibrary.h"
+#include "library/PeakSummaryCache.h"
+#include "library/WaveformDataFile.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ int Usage(const QString& error)
                  "usage: sondrel3d-snapshot --data mono|positive|stereo|gradient --out FILE [--size WxH] [--aa N]\n"
                  "                          [--detail decimated|peaks]\n"
                  "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail decimated|peaks]\n"
+                 "                          [--no-cache]\n"
+                 "       sondrel3d-snapshot --audio FILE --peaks-out OUT.dat|OUT.json [--samples-per-pixel N] [--bits 8|16]\n"
+                 "       sondrel3d-snapshot --peaks-in FILE.dat|FILE.json --out FILE [--size WxH] [--aa N]\n"
                  "       sondrel3d-snapshot --show [--data NAME] [--size WxH] [--aa N] [--detail decimated|peaks]\n",
                  qPrintable(error));
     return 2;
@@ -126,7 +131,7 @@ QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& 
     if (sonogram)
         ReadSonogramCells(component, audio, channel, {}, progress);
     else
-        ReadWaveformSamples(component, audio, channel, {}, progress);
+        ReadWaveformSamples(component, audio, channel, {}, progress, { QFile::encodeName(fileName).toStdString() });
     if (progress.Report)
         std::fprintf(stderr, "\n");
     const QWORD length = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
@@ -134,6 +139,46 @@ QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& 
     opened.LabelAxes(component, sonogram);
     component.Initialize(0);
     return {};
+}
+
+// Item 0 showing a waveform-data file as the library shows it. Returns an error text, empty on success.
+QString ShowPeaksFile(TSondrel3D& component, const QString& fileName)
+{
+    using namespace sondrel::library;
+    TWaveformData data;
+    const std::string error = ReadWaveformData(QFile::encodeName(fileName).toStdString(), data);
+    if (!error.empty())
+        return QString::fromStdString(error);
+    component.Items()->Clear();
+    TSondrelItem* item = component.Items()->Add();
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    item->Axis->AxisY.GridCount = 4;
+    item->Axis->AxisY.CustomRangeMaximum = 1.0;
+    item->Caption->Text = QFileInfo(fileName).fileName();
+    item->DisplayType = TSondrelType::sdtMulti;
+    item->MultiCount = static_cast<std::int32_t>(std::min<std::uint32_t>(data.Channels, INT32_MAX));
+    for (std::uint32_t i = 0; i < data.Channels; ++i) {
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Name = QStringLiteral("Channel ") + QString::number(i + 1);
+        graph->Group = static_cast<std::int32_t>(i);
+    }
+    item->SetLength(static_cast<double>(ShowWaveformData(component, data)));
+    component.Initialize(0);
+    return {};
+}
+
+// The waveform data of a whole audio file, written to Out. Returns an error text, empty on success.
+QString WritePeaks(const QString& fileName, const QString& out, std::uint32_t samplesPerPixel, std::uint32_t bits)
+{
+    using namespace sondrel::library;
+    const DWORD channel = BASS_StreamCreateFile(FALSE, QFile::encodeName(fileName).constData(), 0, 0, kDecodingStream);
+    if (channel == 0)
+        return AudioOpenFailureText(fileName, BASS_ErrorGetCode());
+    const TWaveformData data = ReadChannelWaveformData(LinkedAudioLibraryFunctions(), channel, samplesPerPixel, bits);
+    BASS_StreamFree(channel);
+    if (data.Channels == 0)
+        return fileName + " holds no audio channels";
+    return QString::fromStdString(WriteWaveformData(data, QFile::encodeName(out).toStdString()));
 }
 
 } // namespace
@@ -163,7 +208,21 @@ int main(int argc, char** argv)
                                           "Geometry: decimated (one kept sample per step of the vertex budget) or peaks "
                                           "(each pixel column's minimum and maximum of all samples).",
                                           "MODE", "decimated");
-    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption, audioOption, sonogramOption });
+    const QCommandLineOption noCacheOption("no-cache", "With --audio in the peaks mode: neither take the file's summary from the "
+                                                       "summary cache nor keep it there.");
+    const QCommandLineOption peaksOutOption("peaks-out",
+                                            "With --audio: write the file's waveform data (minimum and maximum per pixel, "
+                                            "version 2) to FILE, as JSON when it ends in .json; --out is then optional.",
+                                            "FILE");
+    const QCommandLineOption peaksInOption("peaks-in", "Draw a waveform-data file (.dat or .json) instead of a data set.", "FILE");
+    const QCommandLineOption perPixelOption("samples-per-pixel", "With --peaks-out: frames per pixel.", "N", "256");
+    const QCommandLineOption bitsOption("bits", "With --peaks-out: 8 or 16 bits per value.", "BITS", "16");
+    parser.addOptions({ dataOption, outOption, sizeOption, aaOption, showOption, detailOption, audioOption, sonogramOption,
+                        noCacheOption, peaksOutOption, perPixelOption, bitsOption, peaksInOption });
+    const QString cacheFolder = QString::fromStdString(sondrel::library::SummaryCacheFolder().string());
+    parser.setApplicationDescription(parser.applicationDescription() +
+                                     "\nSummary cache (peaks mode): " + (cacheFolder.isEmpty() ? QStringLiteral("none (no HOME)") : cacheFolder) +
+                                     " ($XDG_CACHE_HOME/sondrel3d, else ~/.cache/sondrel3d).");
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -183,9 +242,21 @@ int main(int argc, char** argv)
     const int aa = parser.value(aaOption).toInt(&aaOk);
     if (!aaOk || aa < 1 || aa > 64)
         return Usage("bad multisample count '" + parser.value(aaOption) + "'");
-    if (!show && !parser.isSet(outOption))
+    const bool peaksIn = parser.isSet(peaksInOption);
+    if (peaksIn && (show || parser.isSet(dataOption) || parser.isSet(audioOption)))
+        return Usage("--peaks-in goes without --show, --data and --audio");
+    const bool fromAudio = parser.isSet(audioOption) || peaksIn;
+    const bool peaksOut = parser.isSet(peaksOutOption);
+    if (peaksOut && !parser.isSet(audioOption))
+        return Usage("--peaks-out needs --audio FILE");
+    bool perPixelOk = false;
+    const uint perPixel = parser.value(perPixelOption).toUInt(&perPixelOk);
+    if (!perPixelOk || perPixel < 1 || perPixel > INT32_MAX)
+        return Usage("bad samples per pixel '" + parser.value(perPixelOption) + "' (expected a whole number from 1)");
+    if (parser.value(bitsOption) != "8" && parser.value(bitsOption) != "16")
+        return Usage("bad bits '" + parser.value(bitsOption) + "' (expected 8 or 16)");
+    if (!show && !parser.isSet(outOption) && !peaksOut)
         return Usage("--out FILE is required");
-    const bool fromAudio = parser.isSet(audioOption);
     if (fromAudio && (show || parser.isSet(dataOption)))
         return Usage("--audio goes without --show and --data");
     if (parser.isSet(sonogramOption) && !fromAudio)
@@ -199,6 +270,17 @@ int main(int argc, char** argv)
     component.Antialiasing = static_cast<std::uint32_t>(aa);
     component.OffscreenRendering = !show;
     component.DetailMode = detail == "peaks" ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
+    component.SummaryCache = !parser.isSet(noCacheOption);
+    if (peaksOut) {
+        const QString error = WritePeaks(parser.value(audioOption), parser.value(peaksOutOption), perPixel,
+                                         parser.value(bitsOption).toUInt());
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (!parser.isSet(outOption))
+            return 0;
+    }
     if (!fromAudio) // an audio file's samples are read once, before the geometry is built
         component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
     component.resize(size.captured(1).toInt(), size.captured(2).toInt());
@@ -215,7 +297,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     try {
         if (fromAudio) {
-            const QString error = LoadAudio(component, opened, parser.value(audioOption), parser.isSet(sonogramOption));
+            const QString error = peaksIn ? ShowPeaksFile(component, parser.value(peaksInOption))
+                                          : LoadAudio(component, opened, parser.value(audioOption), parser.isSet(sonogramOption));
             if (!error.isEmpty()) {
                 std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
                 return 1;

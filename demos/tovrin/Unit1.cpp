@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "demos/common/DemoMessages.h"
 #include "demos/common/DemoTrace.h"
 #include "demos/common/ExactPeaksOption.h"
+#include "library/PeakSummaryCache.h"
 #include "demos/tovrin/FormProgress.h"
 
 namespace {
@@ -130,6 +132,11 @@ void TForm1::CreateControls()
     ComboSelection->setCurrentIndex(1);
     ComboSelection->setGeometry(8, 86, 150, 22);
     CheckExactPeaks = CreateExactPeaksCheck(options);
+    const QString cacheFolder = QString::fromStdString(sondrel::library::SummaryCacheFolder().string());
+    CheckExactPeaks->setToolTip(QStringLiteral("Each pixel column shows the least and greatest of all its samples. A file's summary is "
+                                               "kept in %1 ($XDG_CACHE_HOME/sondrel3d, else ~/.cache/sondrel3d), so that reopening "
+                                               "the unchanged file is instant.")
+                                    .arg(cacheFolder.isEmpty() ? QStringLiteral("no folder (no HOME)") : cacheFolder));
     CheckExactPeaks->setGeometry(8, 112, 160, 20);
     auto note = [&](const QString& text, const QRect& place) {
         auto* label = new QLabel(text, options);
@@ -381,7 +388,8 @@ void TForm1::ReadSamples(const QString& fileName)
             QApplication::processEvents();
         }
     };
-    const sondrel::library::TWaveformReading reading = sondrel::library::ReadWaveformSamples(*Sondrel3D1, FAudio, decoding, {}, progress);
+    const sondrel::library::TWaveformReading reading = sondrel::library::ReadWaveformSamples(*Sondrel3D1, FAudio, decoding, {}, progress,
+                                                                                                   { QFile::encodeName(fileName).toStdString() });
     if (!reading.Sources.empty()) {
         FWindowReader = std::make_unique<sondrel::library::TWaveformWindowReader>(FAudio, decoding, 0, reading);
         FDecoding = decoding;

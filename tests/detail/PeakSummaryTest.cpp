@@ -121,6 +121,64 @@ TEST(PeakSummary, TakesAtMostAQuarterOfTheSamplesMemory)
     }
 }
 
+// The loader summarises interleaved frames many values at a time; what it
+// builds must be what taking each value in order builds, bit for bit, also for
+// the values whose order matters: NaN (skipped), infinities and the two zeros
+// (equal, yet different bits: the first one met stays).
+TEST(PeakSummary, InterleavedBuilderEqualsTakingEachValueInOrder)
+{
+    std::mt19937 random(11);
+    const float specials[] = { 0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), 1e-40f };
+    const struct {
+        std::uint32_t channels, summarised;
+        std::uint64_t frames, blockLength;
+        int specialsPerMille; //!< 0: plain noise; 1000: nothing but special values
+    } cases[] = {
+        { 2, 2, 100'000, 32, 0 },   { 2, 2, 100'003, 128, 5 }, { 1, 1, 77'777, 64, 20 }, { 4, 3, 50'001, 32, 1 },
+        { 3, 3, 40'000, 32, 5 },    { 6, 2, 30'000, 256, 5 },  { 8, 8, 20'000, 32, 0 },  { 16, 16, 9'000, 32, 3 },
+        { 2, 2, 20'000, 32, 1000 }, { 2, 1, 3, 32, 0 },        { 2, 2, 0, 32, 0 },       { 5, 5, 10'000, 1, 10 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames, blocks of " << c.blockLength
+                                        << ", " << c.specialsPerMille << " special values in 1000");
+        std::vector<float> frames(c.frames * c.channels);
+        std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+        std::uniform_int_distribution<int> mille(0, 999);
+        std::uniform_int_distribution<std::size_t> special(0, std::size(specials) - 1);
+        for (float& v : frames)
+            v = mille(random) < c.specialsPerMille ? specials[special(random)] : value(random);
+        // Silence in whole blocks, of both zeros: the fast path for plain zeros, the slow one for negative ones.
+        for (std::size_t i = 0; i < std::min<std::size_t>(frames.size(), 4096); ++i)
+            frames[i] = 0.0f;
+        if (frames.size() > 8192)
+            std::fill(frames.begin() + 4096, frames.begin() + 8192, -0.0f);
+
+        std::vector<TPeakBlockBuilder> oneByOne;
+        for (std::uint32_t s = 0; s < c.summarised; ++s)
+            oneByOne.emplace_back(c.blockLength, c.frames);
+        for (std::uint64_t f = 0; f < c.frames; ++f)
+            for (std::uint32_t s = 0; s < c.summarised; ++s)
+                oneByOne[s].Add(frames[f * c.channels + s]);
+
+        // Pieces of odd sizes, so that blocks start and end inside them.
+        TInterleavedPeakBuilder interleaved(c.channels, c.summarised, c.blockLength, c.frames);
+        std::uniform_int_distribution<std::uint64_t> pieceSize(1, 5000);
+        for (std::uint64_t f = 0; f < c.frames;) {
+            const std::uint64_t count = std::min(c.frames - f, pieceSize(random));
+            interleaved.Add(frames.data() + f * c.channels, count);
+            f += count;
+        }
+        const std::vector<TPeakSummary> built = interleaved.Finish();
+        ASSERT_EQ(built.size(), c.summarised);
+        for (std::uint32_t s = 0; s < c.summarised; ++s) {
+            const TPeakSummary expected = oneByOne[s].Finish();
+            EXPECT_EQ(built[s].SampleCount(), c.frames);
+            EXPECT_TRUE(built[s].SameAs(expected)) << "channel " << s;
+        }
+    }
+}
+
 TEST(SonogramSummary, ReducesEachRowToItsLoudestCell)
 {
     constexpr std::uint32_t rows = 5;

@@ -179,6 +179,47 @@ TEST(SnapshotTool, AudioAxesReadTimesAndTheSonogramsFrequenciesInHertz)
     }
 }
 
+// A waveform-data file written from a file draws as the file's own peaks do: the pairs of a 16-bit
+// file are its samples' extremes, so only the caption (the file name) and the edges of the pixel
+// columns (the file's 64-frame pairs against the audio summary's 32-frame blocks) may differ.
+TEST(SnapshotTool, WaveformDataWrittenFromAFileDrawsAsTheFile)
+{
+    QTemporaryDir directory;
+    const QString wav = directory.filePath("click.wav");
+    WriteStereoWav(wav, 200'000);
+    for (const char* name : { "click.dat", "click.json" }) {
+        SCOPED_TRACE(name);
+        const QString data = directory.filePath(name);
+        ToolRun run = RunTool({ "--audio", wav, "--peaks-out", data, "--samples-per-pixel", "64" });
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QString fromData = directory.filePath("from-data.png"), fromAudio = directory.filePath("from-audio.png");
+        run = RunTool({ "--peaks-in", data, "--out", fromData, "--size", "400x260", "--aa", "1" });
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        run = RunTool({ "--audio", wav, "--detail", "peaks", "--out", fromAudio, "--size", "400x260", "--aa", "1" });
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QImage a(fromData), b(fromAudio);
+        ASSERT_EQ(a.size(), b.size());
+        int differing = 0, coloured = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                differing += a.pixel(x, y) != b.pixel(x, y);
+                const QColor p = a.pixelColor(x, y);
+                coloured += p.green() > 120 && p.green() > p.red() + 40;
+            }
+        EXPECT_GT(coloured, 200);
+        EXPECT_LT(differing, a.width() * a.height() / 50);
+    }
+    // A file that is not waveform data is refused with the reason.
+    const QString bad = directory.filePath("bad.dat");
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("\x03\0\0\0\0\0\0\0\x44\xac\0\0\0\x01\0\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 28));
+    out.close();
+    const ToolRun run = RunTool({ "--peaks-in", bad, "--out", directory.filePath("bad.png") });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains("unsupported waveform data version 3")) << run.errors.toStdString();
+}
+
 TEST(SnapshotTool, AudioErrorsAreReported)
 {
     QTemporaryDir directory;
