@@ -95,7 +95,8 @@ protected:
         in.ItemAmplitude = item->SampleAmplitude;
         in.DisplayType = ResolveDisplayType(g->DisplayType, item->DisplayType);
         in.SonogramRowCount = g->SonogramRowCount;
-        in.ItemPosition = item->Position();
+        // As the frame shifts the band: the window start at the left edge.
+        in.ItemPosition = WindowStartItemPosition(item->FPosition / item->Length(), in.Zoom, in.ViewWidth);
         const TMatrix4x4 all = MatrixMultiply(BandWorldMatrix(BandTransformTerms(in, TBandTransformKind::Samples)),
                                               MatrixMultiply(CameraView(width, 0), CameraProjection()));
         const auto clip = TransformPoint(all, static_cast<float>(x), static_cast<float>(y), 0);
