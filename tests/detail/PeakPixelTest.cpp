@@ -176,6 +176,9 @@ TEST_P(PeakWaveform, EveryColumnSpansItsSamplesAndTheSpikeShows)
     const auto worldReach = static_cast<float>(std::fabs(terms.ShiftX) + 1200);
     const double pixelsPerWorld = perSample / (unit * terms.ScaleX);
     const double slack = 2 * (std::nextafter(worldReach, INFINITY) - worldReach) * pixelsPerWorld + 1.0 / 256;
+    // The cases keep to windows where that is a small part of a pixel (deeper,
+    // both placements stray by pixels and this check would no longer tell).
+    ASSERT_LT(slack, 0.25);
     // Brute force: the extremes of the samples every column surely holds, and
     // of those it may hold.
     std::vector<float> low(width, 1e9f), high(width, -1e9f), mayLow(width, 1e9f), mayHigh(width, -1e9f);
