@@ -1,10 +1,14 @@
 #include "component/CaptionNumberText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+// Digits come from std::to_chars, which no C locale setting touches (Qt sets
+// the C library's locale from the environment at start-up); the user's
+// separators and digits are applied through QLocale alone.
 
 namespace {
 
@@ -22,26 +26,42 @@ TDecimalDigits Decompose(double magnitude, int precision)
         result.Digits.assign(static_cast<std::size_t>(precision), '0');
         return result;
     }
+    // d.ddde+XX: at most 17 digits, a point, the exponent.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, magnitude);
-    const std::string text(buffer);
+    const std::to_chars_result written
+        = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, precision - 1);
+    const std::string text(buffer, written.ptr);
     const std::size_t e = text.find('e');
     for (std::size_t i = 0; i < e; ++i)
         if (text[i] != '.')
             result.Digits.push_back(text[i]);
-    result.Exponent = std::atoi(text.c_str() + e + 1);
+    const char* exponent = text.c_str() + e + 1;
+    if (*exponent == '+')
+        ++exponent;
+    std::from_chars(exponent, text.c_str() + text.size(), result.Exponent);
     return result;
 }
 
-QString ExponentText(int exponent, int minimumDigits, bool alwaysSign)
+//! ASCII digits written with the locale's own digits.
+QString LocaleDigits(const std::string& digits, const QLocale& locale)
+{
+    QString text;
+    for (const char digit : digits)
+        text += locale.toString(digit - '0');
+    return text;
+}
+
+QString ExponentText(int exponent, int minimumDigits, bool alwaysSign, const QLocale& locale)
 {
     QString text = QStringLiteral("E");
     if (exponent < 0)
         text += QLatin1Char('-');
     else if (alwaysSign)
         text += QLatin1Char('+');
-    text += QString::number(std::abs(exponent)).rightJustified(minimumDigits, QLatin1Char('0'));
-    return text;
+    std::string digits = std::to_string(std::abs(exponent));
+    if (static_cast<int>(digits.size()) < minimumDigits)
+        digits.insert(0, static_cast<std::size_t>(minimumDigits) - digits.size(), '0');
+    return text + LocaleDigits(digits, locale);
 }
 
 //! Mantissa d.ddd (trailing zeros dropped when asked) with the locale's decimal point.
@@ -51,9 +71,9 @@ QString MantissaText(const std::string& digits, bool dropTrailingZeros, const QL
     if (dropTrailingZeros)
         while (!decimals.empty() && decimals.back() == '0')
             decimals.pop_back();
-    QString text = QString(QLatin1Char(digits[0]));
+    QString text = LocaleDigits(digits.substr(0, 1), locale);
     if (!decimals.empty())
-        text += locale.decimalPoint() + QString::fromStdString(decimals);
+        text += locale.decimalPoint() + LocaleDigits(decimals, locale);
     return text;
 }
 
@@ -68,19 +88,21 @@ QString GeneralText(double value, int precision, int digits, const QLocale& loca
     const TDecimalDigits d = Decompose(magnitude, precision);
     const bool negative = std::signbit(value) && magnitude != 0;
     if (magnitude != 0 && (d.Exponent >= precision || magnitude < 0.00001))
-        return Signed(negative, MantissaText(d.Digits, true, locale) + ExponentText(d.Exponent, digits, false), locale);
+        return Signed(negative, MantissaText(d.Digits, true, locale) + ExponentText(d.Exponent, digits, false, locale), locale);
     // Fixed notation with the significant digits that stand after the point.
     const int decimals = std::max(0, precision - 1 - d.Exponent);
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = plain.toString(magnitude, 'f', decimals);
-    if (decimals > 0) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
+    // The locale's zero, which is not '0' where the locale has digits of its own.
+    const QString zero = locale.zeroDigit();
+    if (decimals > 0 && !zero.isEmpty()) {
+        while (text.endsWith(zero))
+            text.chop(zero.size());
         if (text.endsWith(locale.decimalPoint()))
             text.chop(locale.decimalPoint().size());
     }
-    return Signed(negative && text != QStringLiteral("0"), text, locale);
+    return Signed(negative && text != zero, text, locale);
 }
 
 QString ExponentFormatText(double value, int precision, int digits, const QLocale& locale)
@@ -88,7 +110,7 @@ QString ExponentFormatText(double value, int precision, int digits, const QLocal
     const double magnitude = std::fabs(value);
     const TDecimalDigits d = Decompose(magnitude, precision);
     const bool negative = std::signbit(value) && magnitude != 0;
-    return Signed(negative, MantissaText(d.Digits, false, locale) + ExponentText(d.Exponent, digits, true), locale);
+    return Signed(negative, MantissaText(d.Digits, false, locale) + ExponentText(d.Exponent, digits, true, locale), locale);
 }
 
 int IntegerDigits(double magnitude)

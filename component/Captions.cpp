@@ -115,8 +115,8 @@ void TSondrel3D::UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool 
     if (x && axis.AxisX.Visible) {
         const TSondrelItemAxisX& axisX = axis.AxisX;
         THorizontalCaptionInput in;
-        in.ScrollBarPosition = GetScrollBarPosition();
-        in.ScrollBarMax = GetScrollBarMax();
+        in.ScrollBarPosition = LogicalScrollPosition();
+        in.ScrollBarMax = LogicalScrollMax();
         in.Length = item->Length();
         in.GridCount = axisX.GridCount;
         in.ViewWidth = PanelSample->width();

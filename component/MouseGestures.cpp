@@ -3,8 +3,11 @@
 // the middle button asks the host to play.
 #include "component/Sondrel3D.h"
 
+#include <QLabel>
+
 #include "component/MouseInput.h"
 #include "component/PanelSample.h"
+#include "component/Sondrel3DPanelControls.h"
 
 namespace {
 
@@ -133,4 +136,18 @@ void TSondrel3D::PanelMouseMove(std::int32_t x, std::int32_t y)
         PanelSample->FMovingSelection = true;
         EditSelection(*this, *item, TSelectionEdge::End, value, y);
     }
+}
+
+void TSondrel3D::UpdateCursorPositionText(std::int32_t x)
+{
+    if (!ShowControls || !OnCursorPositionTextNeeded)
+        return;
+    // Without an active item there is no position to tell.
+    TSondrelItem* item = FItems->Find(FActiveIndex);
+    if (!item)
+        return;
+    QString text;
+    OnCursorPositionTextNeeded(this, item, nullptr, MousePosition2XValue(ViewColumn(x)), text);
+    if (PanelControls && PanelControls->LabelPosition)
+        PanelControls->LabelPosition->setText(text);
 }

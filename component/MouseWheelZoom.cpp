@@ -10,6 +10,7 @@
 #include "component/EventGuard.h"
 #include "component/MouseInput.h"
 #include "component/PanelSample.h"
+#include "component/WindowChange.h"
 #include "component/ZoomSteps.h"
 
 namespace {
@@ -44,18 +45,21 @@ void TSondrel3D::MouseWheelZoom(std::int16_t& wheelDelta)
         const double target = WheelZoomTarget(z0, wheelDelta, item->ZoomInMultiplier, item->ZoomOutMultiplier);
 
         auto apply = [&](double zoom) {
-            std::lock_guard lock(item->RenderCriticalSection);
-            item->Zoom = zoom;
-            SetScrollBar();
-            // While the view follows the playback, the window is left to it.
-            if (SampleScroll && IsPlaying())
-                return;
-            const std::optional<std::int32_t> position
-                = ScrollPositionOf(GetScrollBarMax() * fraction - GetScrollBarPageSize() * mouseOnScreen);
-            if (position)
-                SetScrollBarPosition(*position);
-            if (OnZoom)
-                (void)OnZoom(this, item, item->Zoom);
+            // While the view follows the playback, the window is left to it. The
+            // host is asked before the item's lock is taken: its handler may take
+            // the initialisation lock, which a frame holds while it waits for ours.
+            const bool followingPlayback = SampleScroll && IsPlaying();
+            {
+                const TWindowChange change(*this, *item);
+                item->Zoom = zoom;
+                SetScrollBar();
+                if (!followingPlayback) {
+                    MoveWindowTo(LogicalScrollMax() * fraction - LogicalScrollPageSize() * mouseOnScreen);
+                    if (OnZoom)
+                        (void)OnZoom(this, item, item->Zoom);
+                }
+            }
+            RaisePendingScrolls();
         };
 
         if (Animate && TSondrelAnimations(Animations).Contains(TSondrelAnimation::sdaMouseWheelZoom)) {

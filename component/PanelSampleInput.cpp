@@ -72,14 +72,7 @@ void TPanelSample::mouseMoveEvent(QMouseEvent* e)
             component->PanelMouseMove(point.X, point.Y);
         if (component->OnMouseMove)
             component->OnMouseMove(component, point.X, point.Y);
-        if (component->ShowControls && component->OnCursorPositionTextNeeded) {
-            TSondrelItem* item = component->Items()->Items(component->ActiveIndex());
-            QString text;
-            component->OnCursorPositionTextNeeded(component, item, nullptr,
-                                                  component->MousePosition2XValue(ViewColumn(point.X)), text);
-            if (component->PanelControls && component->PanelControls->LabelPosition)
-                component->PanelControls->LabelPosition->setText(text);
-        }
+        component->UpdateCursorPositionText(point.X);
         // Keys reach the component through the standard bar.
         if (component->CaptureMouseOnHover && component->ScrollBarSample)
             component->ScrollBarSample->setFocus(Qt::MouseFocusReason);

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "component/EventGuard.h"
+#include "component/MouseInput.h"
 #include "component/Sondrel3D.h"
 #include "component/VirtualKeys.h"
 
@@ -37,9 +38,11 @@ void ScrollBarComponentWheel(QWidget* bar, QWheelEvent* e)
     auto* component = qobject_cast<TSondrel3D*>(bar->parentWidget());
     if (!component)
         return;
-    const QPoint angle = e->angleDelta();
-    const int raw = angle.y() != 0 ? angle.y() : angle.x();
-    auto delta = static_cast<std::int16_t>(std::clamp(raw, -32768, 32767));
+    // Only a vertical turn zooms: a sideways one carries no zoom direction.
+    const std::optional<std::int16_t> vertical = VerticalWheelDelta(e);
+    if (!vertical)
+        return;
+    std::int16_t delta = *vertical;
     try {
         component->MouseWheelZoom(delta);
     } catch (...) {

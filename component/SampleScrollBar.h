@@ -60,8 +60,8 @@ private:
 //! handler when the parent is a TSondrel3D (it may change the key), failures
 //! swallowed. Answers the virtual-key code to use for the bar's default handling.
 std::uint16_t ScrollBarComponentKey(QWidget* bar, QKeyEvent* e);
-//! Wheel handling shared by both bars: the component's MouseWheelZoom when the
-//! parent is a TSondrel3D, failures swallowed.
+//! Wheel handling shared by both bars: the component's MouseWheelZoom for a
+//! vertical turn when the parent is a TSondrel3D, failures swallowed.
 void ScrollBarComponentWheel(QWidget* bar, QWheelEvent* e);
 //! The position a bar's default key handling moves to, or no change (returns false)
 //! for keys it does not handle. lastPosition is the highest position of the bar.

@@ -5,6 +5,13 @@
 // Zoom <= 1 and trunc(Zoom x 10000) above, and its page of 10000 units is the
 // visible window. The logical position p runs from 0 to M - 10000; the flat bar's
 // own position runs to M and is scaled to p.
+//
+// Past zoom 214748.3647 that range no longer fits the bar's 32 bits. The window
+// is then kept in doubles (the item's FPosition and the range in
+// FScrollImageRange) and the bar shows a scaled image of it: Max 2^31 - 1, its
+// travel mapped onto the window's travel, its arrow and page steps scaled to
+// stay half a page and a page. The view and the mouse mapping read the window,
+// never the bar, so all three agree at every zoom.
 #include "component/Sondrel3D.h"
 
 #include <algorithm>
@@ -15,10 +22,13 @@
 #include "component/PanelSample.h"
 #include "component/SampleFlatScrollBar.h"
 #include "component/SampleScrollBar.h"
+#include "component/WindowChange.h"
+#include "component/ZoomSteps.h"
 
 namespace {
 
 constexpr std::int32_t PageUnits = 10000; //!< the scroll units of the visible window
+constexpr std::int32_t BarLimit = std::numeric_limits<std::int32_t>::max(); //!< the bar's largest Max
 
 //! A double as a 32-bit integer, truncated toward zero and limited to the type's range.
 std::int32_t TruncToInt32(double value)
@@ -50,6 +60,9 @@ struct TBarInUse {
     std::int32_t PageSize() const { return Standard ? Standard->PageSize() : Flat ? Flat->PageSize() : 0; }
     std::int32_t Position() const { return Standard ? Standard->Position() : Flat ? Flat->Position() : 0; }
     std::int32_t Tag() const { return Standard ? Standard->Tag() : Flat ? Flat->Tag() : 0; }
+    std::int32_t SmallChange() const { return Standard ? Standard->SmallChange() : Flat ? Flat->SmallChange() : 0; }
+    std::int32_t LargeChange() const { return Standard ? Standard->LargeChange() : Flat ? Flat->LargeChange() : 0; }
+    QWidget* Widget() const { return Standard ? static_cast<QWidget*>(Standard) : Flat; }
     void SetMax(std::int32_t value) const
     {
         if (Standard)
@@ -71,6 +84,27 @@ struct TBarInUse {
         else if (Flat)
             Flat->SetTag(value);
     }
+};
+
+//! Sets both steps of a bar of ours.
+void SetSteps(TSondrel3D& component, QWidget* bar, std::int32_t smallChange, std::int32_t largeChange)
+{
+    if (bar == component.ScrollBarSample) {
+        component.ScrollBarSample->SetSmallChange(smallChange);
+        component.ScrollBarSample->SetLargeChange(largeChange);
+    } else if (bar && bar == component.FlatScrollBarSample) {
+        component.FlatScrollBarSample->SetSmallChange(smallChange);
+        component.FlatScrollBarSample->SetLargeChange(largeChange);
+    }
+}
+
+//! Sets a flag for as long as it lives.
+struct TFlagGuard {
+    bool& Flag;
+    explicit TFlagGuard(bool& flag) : Flag(flag) { Flag = true; }
+    ~TFlagGuard() { Flag = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
 };
 
 //! Clears the bar's Tag however SetScrollBar leaves.
@@ -131,55 +165,197 @@ void TSondrel3D::SetScrollBarPosition(std::int32_t value)
     }
 }
 
+double TSondrel3D::LogicalScrollMax() const
+{
+    return FScrollImaged ? FScrollImageRange : GetScrollBarMax();
+}
+
+double TSondrel3D::LogicalScrollPageSize() const
+{
+    return FScrollImaged ? PageUnits : GetScrollBarPageSize();
+}
+
+double TSondrel3D::LogicalScrollPosition() const
+{
+    if (!FScrollImaged)
+        return GetScrollBarPosition();
+    const TSondrelItem* item = FItems->Find(FActiveIndex);
+    const double length = item ? item->Length() : 0;
+    if (!(length > 0))
+        return 0;
+    return item->FPosition / length * FScrollImageRange;
+}
+
+void TSondrel3D::EnterScrollImage(double range)
+{
+    const TBarInUse bar(*this);
+    if (!FScrollImaged)
+        FUnscaledSteps = { bar.Widget(), bar.SmallChange(), bar.LargeChange() };
+    FScrollImaged = true;
+    FScrollImageRange = range;
+    bar.SetMax(BarLimit);
+    // One bar unit stands for Scale window units: the steps shrink by as much,
+    // so that an arrow still moves half a page and a page click a page.
+    const double barTravel = double(bar.Max()) - bar.PageSize();
+    const double scale = barTravel > 0 ? (range - PageUnits) / barTravel : 1;
+    auto scaled = [&](std::int32_t step) {
+        return static_cast<std::int32_t>(std::max(1.0, std::nearbyint(step / std::max(1.0, scale))));
+    };
+    SetSteps(*this, FUnscaledSteps.Bar, scaled(FUnscaledSteps.SmallChange), scaled(FUnscaledSteps.LargeChange));
+}
+
+void TSondrel3D::LeaveScrollImage()
+{
+    if (!FScrollImaged)
+        return;
+    FScrollImaged = false;
+    SetSteps(*this, FUnscaledSteps.Bar, FUnscaledSteps.SmallChange, FUnscaledSteps.LargeChange);
+    FUnscaledSteps = {};
+}
+
+void TSondrel3D::LeaveScrollImageOnForeignRange()
+{
+    if (FScrollImaged && GetScrollBarMax() != BarLimit)
+        LeaveScrollImage();
+}
+
+void TSondrel3D::WriteScrollImage(TSondrelItem& item)
+{
+    const double length = item.Length();
+    const double barTravel = double(GetScrollBarMax()) - GetScrollBarPageSize();
+    const double travel = FScrollImageRange - PageUnits;
+    if (!(length > 0) || !(barTravel > 0) || !(travel > 0))
+        return;
+    const double units = item.FPosition / length * FScrollImageRange;
+    const TFlagGuard writing(FWritingScrollImage);
+    SetScrollBarPosition(TruncToInt32(std::nearbyint(units / travel * barTravel)));
+}
+
+void TSondrel3D::MoveWindowTo(double units)
+{
+    if (!std::isfinite(units))
+        return;
+    if (!FScrollImaged) {
+        SetScrollBarPosition(TruncToInt32(units));
+        return;
+    }
+    TSondrelItem* item = FItems->Find(FActiveIndex);
+    const double length = item ? item->Length() : 0;
+    if (!(length > 0))
+        return;
+    {
+        const TWindowChange change(*this, *item);
+        const double travel = FScrollImageRange - PageUnits;
+        const double before = item->FPosition;
+        item->FPosition = std::clamp(units, 0.0, travel) / FScrollImageRange * length;
+        const std::int32_t scrolls = FPendingScrolls;
+        WriteScrollImage(*item);
+        // A move smaller than a bar unit leaves the bar where it is: the host
+        // still hears that the window moved.
+        if (FPendingScrolls == scrolls && item->FPosition != before)
+            ++FPendingScrolls;
+        FCaptionsXNeedUpdating = true;
+    }
+    RaisePendingScrolls();
+}
+
+void TSondrel3D::RaisePendingScrolls()
+{
+    if (FWindowChangeDepth > 0)
+        return;
+    for (std::int32_t n = std::exchange(FPendingScrolls, 0); n > 0; --n)
+        if (OnScroll)
+            OnScroll(this);
+}
+
 void TSondrel3D::SetScrollBar()
 {
     if (FActiveIndex < 0 || FActiveIndex >= FItems->Count())
         return;
     TSondrelItem* item = (*FItems)[FActiveIndex];
-    std::lock_guard lock(item->RenderCriticalSection);
-    const TBarInUse bar(*this);
-    const double zoom = item->Zoom;
-    if (!(zoom > 1.0)) {
-        bar.SetMax(PageUnits);
-        bar.SetPosition(0);
-        return;
-    }
     {
-        const TTagGuard tag(bar);
-        const std::int32_t raw = bar.Position();
-        const std::int32_t zoomedMax = TruncToInt32(zoom * PageUnits);
-        if (raw > 1) {
-            const double ratio = double(raw) / bar.Max();
-            bar.SetMax(zoomedMax);
-            bar.SetPosition(TruncToInt32(bar.Max() * ratio));
+        const TWindowChange change(*this, *item);
+        const TBarInUse bar(*this);
+        const double zoom = item->Zoom;
+        if (!(zoom > 1.0)) {
+            LeaveScrollImage();
+            bar.SetMax(PageUnits);
+            bar.SetPosition(0);
         } else {
-            bar.SetMax(zoomedMax);
+            const TTagGuard tag(bar);
+            const double range = ScrollRangeOf(zoom);
+            const double length = item->Length();
+            if (range > BarLimit && bar.Widget()) {
+                // The window start stays where it is in the data, within the new range.
+                EnterScrollImage(range);
+                if (length > 0)
+                    item->FPosition = std::clamp(item->FPosition / length, 0.0, (range - PageUnits) / range) * length;
+                WriteScrollImage(*item);
+            } else if (FScrollImaged) {
+                // The image was coarser than the bar's own units: the window
+                // start places the bar.
+                LeaveScrollImage();
+                bar.SetMax(TruncToInt32(range));
+                if (length > 0)
+                    SetScrollBarPosition(TruncToInt32(item->FPosition / length * range));
+            } else {
+                const std::int32_t raw = bar.Position();
+                const std::int32_t zoomedMax = TruncToInt32(range);
+                if (raw > 1) {
+                    const double ratio = double(raw) / bar.Max();
+                    bar.SetMax(zoomedMax);
+                    bar.SetPosition(TruncToInt32(bar.Max() * ratio));
+                } else {
+                    bar.SetMax(zoomedMax);
+                }
+            }
+            if (!FScrollImaged) {
+                if (bar.Standard) {
+                    if (std::int64_t(bar.Position()) + bar.PageSize() > bar.Max())
+                        bar.SetPosition(bar.Max() - bar.PageSize());
+                } else if (bar.Position() > bar.Max()) {
+                    bar.SetPosition(bar.Max());
+                }
+            }
         }
-        if (bar.Standard) {
-            if (std::int64_t(bar.Position()) + bar.PageSize() > bar.Max())
-                bar.SetPosition(bar.Max() - bar.PageSize());
-        } else if (bar.Position() > bar.Max()) {
-            bar.SetPosition(bar.Max());
-        }
+        // The bottom labels show the new window, also after a return to zoom 1.
+        FCaptionsXNeedUpdating = true;
     }
-    FCaptionsXNeedUpdating = true;
+    RaisePendingScrolls();
 }
 
-void TSondrel3D::OnScrollBarChange(QObject* /*sender*/)
+void TSondrel3D::OnScrollBarChange(QObject* sender)
 {
     if (FActiveIndex < 0 || FActiveIndex >= FItems->Count())
         return;
     TSondrelItem* item = (*FItems)[FActiveIndex];
     {
-        std::lock_guard lock(item->RenderCriticalSection);
-        if (GetScrollBarTag() == 0)
+        const TWindowChange change(*this, *item);
+        // A bar the user (or the host) moved while it shows an image: the
+        // window goes where the image says.
+        const double length = item->Length();
+        if (FScrollImaged && sender && !FWritingScrollImage && length > 0) {
+            const double barTravel = double(GetScrollBarMax()) - GetScrollBarPageSize();
+            if (barTravel > 0) {
+                const double units = GetScrollBarPosition() / barTravel * (FScrollImageRange - PageUnits);
+                item->FPosition = units / FScrollImageRange * length;
+            }
+        }
+        // The range is fitted to the zoom when the bar was not rewritten by
+        // SetScrollBar itself; an image that fits already keeps the bar where
+        // the user put it.
+        const bool imageFits = FScrollImaged && GetScrollBarMax() == BarLimit && FScrollImageRange == ScrollRangeOf(item->Zoom);
+        if (GetScrollBarTag() == 0 && !imageFits)
             SetScrollBar();
+        if (imageFits)
+            FCaptionsXNeedUpdating = true;
         // Without a bar in use there is no range to take the window start from.
-        if (GetScrollBarMax() > 0)
+        if (!FScrollImaged && GetScrollBarMax() > 0)
             item->SetPosition(GetScrollBarPosition());
+        // Raised once the item's lock is gone (WindowChange.h).
+        ++FPendingScrolls;
     }
-    if (OnScroll)
-        OnScroll(this);
+    RaisePendingScrolls();
 }
 
 std::int32_t TSondrel3D::ScrollBarHeight() const
@@ -210,7 +386,7 @@ double TSondrel3D::VisibleLengthOf(const TSondrelItem& item)
     // A zoom of 0 or below cannot narrow the window: the whole length is shown.
     if (!(zoom > 0))
         return item.Length();
-    return item.Length() / zoom;
+    return item.Length() / LimitedZoom(zoom);
 }
 
 double TSondrel3D::VisiblePosition() const
@@ -219,10 +395,10 @@ double TSondrel3D::VisiblePosition() const
         return 0;
     const TSondrelItem* item = (*FItems)[FActiveIndex];
     // For both bars the window start the rest of the component uses: p / M x Length.
-    const double max = GetScrollBarMax();
-    if (max <= 0)
+    const double max = LogicalScrollMax();
+    if (!(max > 0))
         return 0;
-    return GetScrollBarPosition() / max * item->Length();
+    return LogicalScrollPosition() / max * item->Length();
 }
 
 double TSondrel3D::MousePosition2XValue(std::uint32_t x)
@@ -231,8 +407,8 @@ double TSondrel3D::MousePosition2XValue(std::uint32_t x)
         return 0;
     TSondrelItem* item = (*FItems)[FActiveIndex];
     const double length = item->Length();
-    const double max = GetScrollBarMax();
-    if (max <= 0)
+    // Without a bar in use there is no window.
+    if (GetScrollBarMax() <= 0)
         return 0;
     // A length of 0 maps every pixel to 0, and its hit window (0 ... 0) is
     // empty: every marker misses.
@@ -240,21 +416,23 @@ double TSondrel3D::MousePosition2XValue(std::uint32_t x)
         MarkerHoverTest(*item, 0, 0);
         return 0;
     }
-    const double zoom = item->Zoom;
-    const double windowStart = float(length * (GetScrollBarPosition() / max));
-    const double span = float(length * (max / PageUnits));
+    // The window the frame draws, in doubles: it starts at the item's window
+    // start and is Length / Zoom long (the bar's whole units and single
+    // precision would misplace it by many pixels on a long item).
+    const double windowStart = item->FPosition;
+    const double visible = VisibleLengthOf(*item);
     const int width = PanelSample ? PanelSample->width() : 0;
     // A view without pixel columns has nothing under the mouse.
     if (width <= 0)
         return windowStart;
     // At most 2 pixels wide there are no columns to spread the window over.
-    double value = width <= 2 ? windowStart : windowStart + span * (x / double(width - 2)) / (zoom * zoom);
+    double value = width <= 2 ? windowStart : windowStart + visible * (x / double(width - 2));
     if (std::isnan(value))
         value = windowStart;
     if (value > length)
         value = length;
     // Hit window: about five pixels to either side, measured over the full width.
-    double tolerance = value - (windowStart + span * ((x + 5.0) / width) / (zoom * zoom));
+    double tolerance = value - (windowStart + visible * ((x + 5.0) / width));
     if (std::isnan(tolerance))
         tolerance = 0;
     MarkerHoverTest(*item, value, tolerance);
@@ -299,11 +477,11 @@ double TSondrel3D::XPercentValue2ViewPercent(double x) const
         return 0;
     const TSondrelItem* item = (*FItems)[FActiveIndex];
     const double length = item->Length();
-    const double max = GetScrollBarMax();
-    if (length == 0 || max <= 0)
+    const double max = LogicalScrollMax();
+    if (length == 0 || !(max > 0))
         return 0;
-    const double windowStart = float(length * (GetScrollBarPosition() / max));
-    const double windowLength = float(length * (GetScrollBarPageSize() / max));
+    const double windowStart = length * (LogicalScrollPosition() / max);
+    const double windowLength = length * (LogicalScrollPageSize() / max);
     if (windowLength == 0)
         return 0;
     return (length * x - windowStart) / windowLength;

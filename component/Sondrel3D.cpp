@@ -10,6 +10,7 @@
 
 #include "component/AlignLayout.h"
 #include "component/EventGuard.h"
+#include "component/MouseInput.h"
 #include "component/PanelSample.h"
 #include "component/SampleFlatScrollBar.h"
 #include "component/SamplePicture.h"
@@ -102,13 +103,14 @@ TSondrel3D::TSondrel3D(QWidget* parent)
     SetUpScrollBar(ScrollBarSample);
     // A change reaches us from Qt's signals (mouse, keys) as well: failures end there.
     ScrollBarSample->OnChange = [this](QObject* sender) { RunSilently([&] { OnScrollBarChange(sender); }); };
-    ScrollBarSample->OnRangeChange = [this] { KeepFrameScrollBarMax(); };
+    // A range the host gives the bar in use ends its scaled image.
+    ScrollBarSample->OnRangeChange = [this] { LeaveScrollImageOnForeignRange(); };
     layout->AddWidget(ScrollBarSample, TAlign::alBottom);
 
     FlatScrollBarSample = new TSampleFlatScrollBar(this);
     SetUpScrollBar(FlatScrollBarSample);
     FlatScrollBarSample->OnChange = [this](QObject* sender) { RunSilently([&] { OnScrollBarChange(sender); }); };
-    FlatScrollBarSample->OnRangeChange = [this] { KeepFrameScrollBarMax(); };
+    FlatScrollBarSample->OnRangeChange = [this] { LeaveScrollImageOnForeignRange(); };
     layout->AddWidget(FlatScrollBarSample, TAlign::alBottom);
 
     Picture = new TSamplePicture(this, this);
@@ -172,7 +174,8 @@ std::int32_t TSondrel3D::FindItem(const QString& name) const
 void TSondrel3D::SetScrollBarType(TSondrelScrollBarType value)
 {
     FScrollBarType = value;
-    KeepFrameScrollBarMax();
+    // The image lives on the bar that was in use.
+    LeaveScrollImage();
     if (Picture && Picture->isVisibleTo(this)) {
         ScrollBarSample->hide();
         FlatScrollBarSample->hide();
@@ -237,11 +240,6 @@ void TSondrel3D::PostMessage(std::uint32_t number, std::int64_t wParam, std::uni
     QCoreApplication::postEvent(this, message);
 }
 
-void TSondrel3D::KeepFrameScrollBarMax()
-{
-    FFrameScrollBarMax = GetScrollBarMax();
-}
-
 bool TSondrel3D::event(QEvent* e)
 {
     FPostedMessages.load(std::memory_order_acquire); // pairs with PostMessage
@@ -291,7 +289,8 @@ void TSondrel3D::HandleMessage(TSondrelMessageEvent* message)
 
 void TSondrel3D::HandleScrollBarPosition(const TScrollBarPositionPacket& packet)
 {
-    SetScrollBarPosition(static_cast<std::int32_t>(std::trunc(GetScrollBarMax() * packet.Position)) - 5000);
+    // Half a page (5000 of the 10000 page units) before the playback position.
+    MoveWindowTo(LogicalScrollMax() * packet.Position - 5000);
 }
 
 void TSondrel3D::resizeEvent(QResizeEvent* e)
@@ -304,7 +303,10 @@ void TSondrel3D::resizeEvent(QResizeEvent* e)
 
 void TSondrel3D::wheelEvent(QWheelEvent* e)
 {
-    std::int16_t delta = static_cast<std::int16_t>(e->angleDelta().y());
-    RunSilently([&] { MouseWheelZoom(delta); });
+    // Only a vertical turn zooms; a sideways one is not a zoom-in.
+    if (const std::optional<std::int16_t> vertical = VerticalWheelDelta(e)) {
+        std::int16_t delta = *vertical;
+        RunSilently([&] { MouseWheelZoom(delta); });
+    }
     e->accept();
 }

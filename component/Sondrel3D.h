@@ -203,10 +203,6 @@ public:
     std::shared_ptr<TDXRenderer> CreateViewRenderer();
     //! Uses a renderer created elsewhere (an offscreen target for pictures and tests).
     void AttachRenderer(std::shared_ptr<TDXRenderer> renderer);
-    //! Max of the scroll bar in use, as frames read it: a copy the main thread
-    //! keeps whenever the bar or its range changes (the render thread never
-    //! reads widgets).
-    std::int32_t FrameScrollBarMax() const { return FFrameScrollBarMax; }
 
     // ---- visible window, scroll bars and mapping ------------------------
     void SetScrollBar();
@@ -217,6 +213,21 @@ public:
     void SetScrollBarPosition(std::int32_t value);
     std::int32_t GetScrollBarTag() const;
     std::int32_t GetScrollBarPageSize() const;
+    //! The visible window in scroll units, exact at every zoom: the bar's own
+    //! Max, position and page while they hold it; while the bar shows a scaled
+    //! image (its range past 32 bits), the item's window in doubles.
+    double LogicalScrollMax() const;
+    double LogicalScrollPosition() const;
+    double LogicalScrollPageSize() const;
+    //! Moves the window start to Units (scroll units, fractions kept); the bar
+    //! follows. NaN and infinities leave the window where it is.
+    void MoveWindowTo(double units);
+    //! The item's render lock for a change of the window (WindowChange.h).
+    class TWindowChange;
+    //! Raises the OnScroll events that waited for the item's lock to go.
+    void RaisePendingScrolls();
+    //! True while the bar's range is a scaled image of the window's range.
+    bool ScrollBarScaled() const { return FScrollImaged; }
     double MousePosition2XValue(std::uint32_t x);
     double XPercentValue2ViewPercent(double x) const;
     std::int32_t MousePosition2Index(std::uint32_t y) const;
@@ -227,6 +238,9 @@ public:
     void PanelMouseDown(int button, std::int32_t x, std::int32_t y);
     //! Move logic of the view: selection edges and marker drags.
     void PanelMouseMove(std::int32_t x, std::int32_t y);
+    //! The controls bar's mouse position text for view column X (asked from
+    //! OnCursorPositionTextNeeded); nothing without an active item.
+    void UpdateCursorPositionText(std::int32_t x);
     //! Index of the marker under the mouse in the active item, -1 for none.
     std::int64_t ActiveMarker() const { return FActiveMarker; }
     //! Key handling of both scroll bars (Windows virtual-key codes); Sender is the bar.
@@ -311,8 +325,11 @@ private:
     //! Finds the marker under the mouse (hit window value +- tolerance), fires
     //! the hover and leave events and sets the view's cursor.
     void MarkerHoverTest(TSondrelItem& item, double value, double tolerance);
-    //! Copies the bar in use's Max into FFrameScrollBarMax (main thread).
-    void KeepFrameScrollBarMax();
+    //! Shows the window start of Item on the bar while the bar is a scaled image.
+    void WriteScrollImage(TSondrelItem& item);
+    void EnterScrollImage(double range);
+    void LeaveScrollImage();
+    void LeaveScrollImageOnForeignRange();
     //! The selection updates of Render, for the item Render holds.
     void UpdateSelectionGeometryOf(std::int32_t index, bool notify);
     void UpdateGraphItemSelectionGeometryOf(std::int32_t index, bool notify, TSondrelGraphItem* graphItem);
@@ -347,7 +364,17 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> FDeferredGeometry;
     std::uint32_t dwAppTime = 0, dwElapsedAppTime = 0, m_dwTime = 0, m_dwElapsedTime = 0, dwLastTime = 0, dwFrames = 0;
     RelaxedAtomic<TSondrelScrollBarType> FScrollBarType { TSondrelScrollBarType::sdsbtWindows };
-    RelaxedAtomic<std::int32_t> FFrameScrollBarMax { 10000 }; //!< see FrameScrollBarMax
+    bool FScrollImaged = false; //!< the bar in use shows a scaled image of FScrollImageRange
+    double FScrollImageRange = 10000; //!< scroll units of the whole length while FScrollImaged
+    bool FWritingScrollImage = false; //!< the bar moves because the window moved, not the user
+    //! Steps the bar had before its image scaled them (restored when it ends).
+    struct TUnscaledSteps {
+        QWidget* Bar = nullptr;
+        std::int32_t SmallChange = 0;
+        std::int32_t LargeChange = 0;
+    } FUnscaledSteps;
+    std::int32_t FWindowChangeDepth = 0; //!< nesting of TWindowChange (main thread)
+    std::int32_t FPendingScrolls = 0; //!< OnScroll events waiting for the lock to go
     RelaxedAtomic<bool> FFrameVisible { false }; //!< isVisible(), kept from show and hide events for the render thread
     RelaxedAtomic<std::int32_t> FMouseX { 0 };
     RelaxedAtomic<std::int32_t> FMouseY { 0 };

@@ -5,10 +5,12 @@
 // views in between.
 #include "component/Sondrel3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
 
+#include "component/WindowChange.h"
 #include "component/ZoomSteps.h"
 
 namespace {
@@ -20,15 +22,9 @@ bool Animated(const TSondrel3D& component, TSondrelAnimation animation)
     return component.Animate && TSondrelAnimations(component.Animations).Contains(animation);
 }
 
-//! Moves the bar to a position given in scroll units; a value that is not a
-//! number leaves the bar where it is.
-void MoveBarTo(TSondrel3D& component, double units)
-{
-    if (const std::optional<std::int32_t> position = ScrollPositionOf(units))
-        component.SetScrollBarPosition(*position);
-}
-
 //! While the view follows the playback, the zoom steps leave the window to it.
+//! Asked before a step takes the item's lock: the host's handler may take the
+//! initialisation lock, which a frame holds while it waits for the item's.
 bool PlaybackMovesTheWindow(TSondrel3D& component)
 {
     return component.SampleScroll && component.IsPlaying();
@@ -41,8 +37,12 @@ void RaiseZoomEvent(TSondrel3D& component, const TSondrelZoomEvent& event, TSond
 }
 
 //! Zooms the view of the active item to the span start ... end of its length.
-void ZoomToSelection(TSondrel3D& component, TSondrelItem& item, double start, double end, bool raiseEvents)
+void ZoomToSelection(TSondrel3D& component, TSondrelItem& item, double selectionStart, double selectionEnd, bool raiseEvents)
 {
+    // A host may hand over the ends in either order: the selection is the
+    // interval between them (a reversed pair would give a negative zoom).
+    const double start = std::min(selectionStart, selectionEnd);
+    const double end = std::max(selectionStart, selectionEnd);
     const double length = item.Length();
     if (start == 0 && end == length)
         return;
@@ -51,46 +51,51 @@ void ZoomToSelection(TSondrel3D& component, TSondrelItem& item, double start, do
     // Without a positive length there is no fraction of it to show.
     if (!(length > 0) || !std::isfinite(length))
         return;
-    const double target = length / (end - start);
+    const double target = LimitedZoom(length / (end - start));
     if (!std::isfinite(target))
         return;
     const double s = start / length;
     const double w = (end - start) / length;
 
     if (!Animated(component, TSondrelAnimation::sdaZoomSelection)) {
-        std::lock_guard lock(item.RenderCriticalSection);
-        item.Zoom = target;
-        component.SetScrollBar();
-        MoveBarTo(component, component.GetScrollBarMax() * s);
-        component.OnScrollBarChange(nullptr);
-        if (raiseEvents)
-            RaiseZoomEvent(component, component.OnZoom, item);
+        {
+            const TSondrel3D::TWindowChange change(component, item);
+            item.Zoom = target;
+            component.SetScrollBar();
+            component.MoveWindowTo(component.LogicalScrollMax() * s);
+            component.OnScrollBarChange(nullptr);
+            if (raiseEvents)
+                RaiseZoomEvent(component, component.OnZoom, item);
+        }
+        component.RaisePendingScrolls();
     } else {
         const double z0 = item.Zoom;
-        const double max = component.GetScrollBarMax();
-        const double position = component.GetScrollBarPosition();
+        const double max = component.LogicalScrollMax();
+        const double position = component.LogicalScrollPosition();
         const double p0 = max > 0 ? position / max : 0;
-        const double e0 = max > 0 ? (position + component.GetScrollBarPageSize()) / max : 1;
+        const double e0 = max > 0 ? (position + component.LogicalScrollPageSize()) / max : 1;
         // The data fraction that keeps its place on the screen; without one (the
         // window is as wide as the selection) the window slides to the selection.
         const std::optional<double> anchor = SelectionZoomAnchor(s, w, p0, e0);
         const double anchorOnScreen = anchor ? component.XPercentValue2ViewPercent(*anchor) : 0;
         const std::int32_t steps = ZoomAnimationSteps(component.AnimationDuration);
         for (std::int32_t i = 1; i <= steps; ++i) {
+            const bool followingPlayback = PlaybackMovesTheWindow(component);
             {
-                std::lock_guard lock(item.RenderCriticalSection);
+                const TSondrel3D::TWindowChange change(component, item);
                 item.Zoom = EasedZoom(z0, target, i, steps);
                 component.SetScrollBar();
-                if (!PlaybackMovesTheWindow(component)) {
-                    const double bar = component.GetScrollBarMax();
+                if (!followingPlayback) {
+                    const double range = component.LogicalScrollMax();
                     if (anchor)
-                        MoveBarTo(component, bar * *anchor - component.GetScrollBarPageSize() * anchorOnScreen);
+                        component.MoveWindowTo(range * *anchor - component.LogicalScrollPageSize() * anchorOnScreen);
                     else
-                        MoveBarTo(component, bar * SlidingWindowStart(p0, s, i, steps));
+                        component.MoveWindowTo(range * SlidingWindowStart(p0, s, i, steps));
                 }
                 if (raiseEvents)
                     RaiseZoomEvent(component, component.OnZoom, item);
             }
+            component.RaisePendingScrolls();
             component.SleepMs(kStepPauseMs);
         }
     }
@@ -113,8 +118,11 @@ void TSondrel3D::ShowAll()
         return;
     const double length = item->Length();
     if (Animated(*this, TSondrelAnimation::sdaShowAll) && length > 0 && std::isfinite(length)) {
-        const double s = item->SelectionStart / length;
-        const double w = (item->SelectionEnd - item->SelectionStart) / length;
+        // The selection as the interval between its ends, as Zoom takes it.
+        const double start = std::min<double>(item->SelectionStart, item->SelectionEnd);
+        const double end = std::max<double>(item->SelectionStart, item->SelectionEnd);
+        const double s = start / length;
+        const double w = (end - start) / length;
         const double middle = s + w / 2;
         const double anchor = (middle - w / 2) + w * middle;
         const double anchorOnScreen = XPercentValue2ViewPercent(anchor);
@@ -124,21 +132,26 @@ void TSondrel3D::ShowAll()
             for (std::int32_t i = 1; i <= steps; ++i) {
                 // The anchor's place on the screen moves in equal steps to its place in the whole view.
                 const double onScreen = anchorOnScreen - i * ((anchorOnScreen - anchor) / steps);
+                const bool followingPlayback = PlaybackMovesTheWindow(*this);
                 {
-                    std::lock_guard lock(item->RenderCriticalSection);
+                    const TWindowChange change(*this, *item);
                     item->Zoom = EasedZoom(z0, 1.0, i, steps);
                     SetScrollBar();
-                    if (!PlaybackMovesTheWindow(*this))
-                        MoveBarTo(*this, GetScrollBarMax() * anchor - GetScrollBarPageSize() * onScreen);
+                    if (!followingPlayback)
+                        MoveWindowTo(LogicalScrollMax() * anchor - LogicalScrollPageSize() * onScreen);
                 }
+                RaisePendingScrolls();
                 SleepMs(kStepPauseMs);
             }
         }
     }
-    std::lock_guard lock(item->RenderCriticalSection);
-    item->Zoom = 1.0;
-    SetScrollBarPosition(0);
-    SetScrollBar();
+    {
+        const TWindowChange change(*this, *item);
+        item->Zoom = 1.0;
+        SetScrollBarPosition(0);
+        SetScrollBar();
+    }
+    RaisePendingScrolls();
 }
 
 void TSondrelGraphItem::Zoom()

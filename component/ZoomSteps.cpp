@@ -11,6 +11,17 @@ double ZoomEasing(double t, double p, double b, double d)
     return 1 - b * std::pow((d - t) / d, p);
 }
 
+double LimitedZoom(double zoom)
+{
+    return zoom > MaximumZoom ? MaximumZoom : zoom;
+}
+
+double ScrollRangeOf(double zoom)
+{
+    constexpr double pageUnits = 10000;
+    return zoom > 1 ? std::trunc(LimitedZoom(zoom) * pageUnits) : pageUnits;
+}
+
 std::int32_t ZoomAnimationSteps(std::int32_t durationMs)
 {
     return std::max<std::int32_t>(0, durationMs / 30);
@@ -58,10 +69,10 @@ double WheelZoomTarget(double z0, std::int16_t wheelDelta, double zoomInMultipli
 {
     const double target = z0 * (wheelDelta < 0 ? zoomOutMultiplier : zoomInMultiplier);
     if (std::isnan(target))
-        return std::isfinite(z0) && z0 >= 1.0 ? z0 : 1.0;
+        return std::isfinite(z0) && z0 >= 1.0 ? LimitedZoom(z0) : 1.0;
     if (std::isinf(target))
-        return std::isfinite(z0) ? std::max(z0, 1.0) : 1.0;
-    return target < 1.0 ? 1.0 : target;
+        return std::isfinite(z0) ? LimitedZoom(std::max(z0, 1.0)) : 1.0;
+    return target < 1.0 ? 1.0 : LimitedZoom(target);
 }
 
 double WheelZoomStep(double z0, double target, std::int32_t i, std::int32_t n)

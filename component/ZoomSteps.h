@@ -11,6 +11,20 @@
 //! counts as finished (1).
 double ZoomEasing(double t, double p, double b, double d);
 
+//! Largest zoom the commands, the wheel and the view use: the view then shows
+//! a billionth of the item, far below one sample per pixel column for any
+//! recording a day long, while window positions in doubles stay exact to a
+//! small fraction of a pixel.
+inline constexpr double MaximumZoom = 1e9;
+
+//! Zoom limited to MaximumZoom (a NaN stays NaN).
+double LimitedZoom(double zoom);
+
+//! Scroll units of the whole length at Zoom: 10000 up to zoom 1, trunc(Zoom x
+//! 10000) above, the zoom taken no further than MaximumZoom. A double: beyond
+//! zoom 214748.3647 it no longer fits the bars' 32-bit range.
+double ScrollRangeOf(double zoom);
+
 //! Steps of an animated zoom or show-all: duration div 30 (none for durations below 30).
 std::int32_t ZoomAnimationSteps(std::int32_t durationMs);
 
@@ -41,7 +55,7 @@ double SlidingWindowStart(double p0, double s, std::int32_t i, std::int32_t n);
 
 //! Target of one wheel notch: z0 x ZoomOutMultiplier for a negative delta, z0 x
 //! ZoomInMultiplier otherwise (0 included); never below 1.0, and z0 when the
-//! product is not a finite number.
+//! product is not a finite number; never above MaximumZoom.
 double WheelZoomTarget(double z0, std::int16_t wheelDelta, double zoomInMultiplier, double zoomOutMultiplier);
 
 //! Zoom of wheel step i of n: linear from z0, the last step exactly the target.

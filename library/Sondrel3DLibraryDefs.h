@@ -143,7 +143,9 @@ typedef struct TSondrel3DMarker {
 
 /* Callbacks. The first argument is always the display's handle. Unless said otherwise a callback runs
  * on the display thread, from inside Sondrel3D_ProcessEvents (or the GLib loop) or from inside the
- * function that caused it. */
+ * function that caused it. On the display thread no lock of the display is held while a callback
+ * runs; on the drawing thread (play status, playback position) the frame's locks are held, so such a
+ * callback must not wait for the display thread. */
 
 /*! Progress of a load in percent, on the display thread from inside the load, at most about four
  *  times a second and only for loads taking longer than 250 ms. The result is ignored. */

@@ -24,6 +24,7 @@
 #include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "component/SondrelPanel.h"
+#include "component/ZoomSteps.h"
 #include "render/FrameBands.h"
 #include "render/OverlayVertices.h"
 #include "render/PeakGeometry.h"
@@ -423,7 +424,7 @@ TBandTransformInput BandInput(const TSondrelItem& item, const TSondrelGraphItem&
 {
     TBandTransformInput in;
     in.ViewWidth = viewWidth;
-    in.Zoom = item.Zoom;
+    in.Zoom = LimitedZoom(item.Zoom);
     in.MaximumVertexCount = item.MaximumVertexCount();
     in.GraphAmplitude = graphItem.SampleAmplitude;
     in.ItemAmplitude = item.SampleAmplitude;
@@ -432,11 +433,9 @@ TBandTransformInput BandInput(const TSondrelItem& item, const TSondrelGraphItem&
     in.Group = graphItem.Group;
     in.MultiCount = item.MultiCount;
     in.SonogramRowCount = graphItem.SonogramRowCount;
-    // Position divides by the Length: an empty item stands at 0. The bar's Max
-    // comes from the component's copy: frames never read the bar itself.
-    const TSondrel3D* component = item.Component();
-    const double scrollBarMax = component ? component->FrameScrollBarMax() : 10000;
-    in.ItemPosition = item.FLength == 0.0 ? 0.0 : item.FPosition / item.FLength * scrollBarMax;
+    // The window start (data units) at the left edge, whatever the bar shows;
+    // an empty item stands at 0.
+    in.ItemPosition = item.FLength == 0.0 ? 0.0 : WindowStartItemPosition(item.FPosition / item.FLength, in.Zoom, viewWidth);
     in.GraphPosition = graphItem.FPosition;
     return in;
 }

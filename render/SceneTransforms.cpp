@@ -154,6 +154,15 @@ TBandTransformTerms BandTransformTerms(const TBandTransformInput& in, TBandTrans
     return t;
 }
 
+double WindowStartItemPosition(double fraction, double zoom, double viewWidth)
+{
+    const double z = zoom == 0.0 ? 1.0 : zoom;
+    const float fx = static_cast<float>(1 + (viewWidth / 820 * 0.0003) / z);
+    // The whole length in world units: M vertices half a unit apart at ScaleX.
+    const double width = z * (1198.2 - 1 / z) * fx * 1.0015 / 2;
+    return fraction * width * kPositionPerUnit;
+}
+
 double StartupRotationFullAngle(double offsetY)
 {
     constexpr double halfPi = std::numbers::pi / 2;

@@ -51,6 +51,12 @@ struct TBandTransformTerms {
 };
 TBandTransformTerms BandTransformTerms(const TBandTransformInput& in, TBandTransformKind kind);
 
+//! ItemPosition that puts the data fraction Fraction of the length at the band's
+//! left edge at Zoom: the shift that matches the band's x scale exactly, so the
+//! window start stays at the edge at every zoom (Fraction x Zoom x 10000 drifts
+//! from it by about 2e-6 of the whole length, a pixel by zoom 10^3).
+double WindowStartItemPosition(double fraction, double zoom, double viewWidth);
+
 //! World matrix of a band transform; with Rotate, the row is turned about x by
 //! its full start-up angle x (1 - Progress).
 TMatrix4x4 BandWorldMatrix(const TBandTransformTerms& terms, bool rotate = false, double progress = 1);

@@ -302,6 +302,39 @@ TEST_F(CaptionLabels, TheTimerRewritesTextsOnceForSeveralScrolls)
         EXPECT_EQ(bottom[q - 1]->text(), QString::number(250 + 50 * q)) << q;
 }
 
+TEST_F(CaptionLabels, ReturningToZoomOneRewritesTheBottomLabels)
+{
+    struct {
+        const char* name;
+        double zoom;
+        void (*back)(TSondrel3D&);
+    } const cases[] = {
+        { "unanimated show all", 2, [](TSondrel3D& c) { c.ShowAll(); } },
+        { "wheel notch that lands on zoom 1", 1.2, [](TSondrel3D& c) {
+              std::int16_t delta = -120;
+              c.MouseWheelZoom(delta);
+          } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        C.OnNeedAxisXText = [](QObject*, TSondrelItem*, double value) { return QString::number(value); };
+        C.AdjustPanels();
+        Item->Zoom = c.zoom;
+        C.SetScrollBar();
+        C.SetScrollBarPosition(2000);
+        C.CaptionTimerTick(); // the labels show the zoomed window
+        const QList<QLabel*> bottom = In(C.CaptionLabelsX(), C.PanelCaptionsBottom);
+        ASSERT_EQ(bottom.size(), 9);
+        ASSERT_NE(bottom[0]->text(), QStringLiteral("100"));
+        c.back(C);
+        ASSERT_DOUBLE_EQ(Item->Zoom, 1);
+        C.CaptionTimerTick();
+        // The whole length of 1000 again: a label every 100.
+        for (int q = 1; q <= 9; ++q)
+            EXPECT_EQ(bottom[q - 1]->text(), QString::number(100 * q)) << q;
+    }
+}
+
 TEST_F(CaptionLabels, AmplitudeKeysRewriteTheVerticalTexts)
 {
     C.AllowAmplitudeChangeWithKey = true;

@@ -1,6 +1,10 @@
 // Number texts of the axis captions in the five formats and two locales.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <string>
+
 #include "component/CaptionNumberText.h"
 
 namespace {
@@ -60,6 +64,72 @@ TEST(CaptionNumberText, FormatsAsTheLocaleWritesNumbers)
         EXPECT_EQ(CaptionNumberText(t.value, t.format, t.precision, t.digits, german), QString::fromUtf8(t.german))
             << t.value << " format " << int(t.format) << " p" << t.precision << " d" << t.digits;
     }
+}
+
+//! Sets the C library's LC_NUMERIC for as long as it lives (Qt sets the whole
+//! locale from the environment at start-up, so a user's comma locale is there).
+class NumericLocale {
+public:
+    explicit NumericLocale(const char* name)
+        : FBefore(std::setlocale(LC_NUMERIC, nullptr))
+        , FSet(std::setlocale(LC_NUMERIC, name) != nullptr)
+    {
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, FBefore.c_str()); }
+    bool Set() const { return FSet; }
+
+private:
+    std::string FBefore;
+    bool FSet;
+};
+
+TEST(CaptionNumberText, TheCLibrarysLocaleDoesNotChangeTheTexts)
+{
+    const NumericLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.Set()) << "the de_DE.UTF-8 locale is missing: run scripts/setup-deps";
+    char comma[16];
+    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+    ASSERT_STREQ(comma, "1,5") << "the C library writes a decimal comma now";
+    const QLocale c = QLocale::c();
+    const QLocale germany(QLocale::German, QLocale::Germany);
+    for (const NumberCase& t : kCases) {
+        EXPECT_EQ(CaptionNumberText(t.value, t.format, t.precision, t.digits, c), QString::fromUtf8(t.c))
+            << t.value << " format " << int(t.format) << " p" << t.precision << " d" << t.digits;
+        EXPECT_EQ(CaptionNumberText(t.value, t.format, t.precision, t.digits, germany), QString::fromUtf8(t.german))
+            << t.value << " format " << int(t.format) << " p" << t.precision << " d" << t.digits;
+    }
+}
+
+TEST(CaptionNumberText, LocalesWithTheirOwnDigitsDropTrailingZeros)
+{
+    // Arabic (Egypt) writes Arabic-Indic digits and its own decimal separator.
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    const QString zero = arabic.zeroDigit();
+    ASSERT_NE(zero, QStringLiteral("0")) << "this Qt writes Western digits for Arabic (Egypt)";
+    auto digits = [&](const char* ascii) {
+        QString text;
+        for (const char* p = ascii; *p; ++p)
+            text += *p == '.' ? arabic.decimalPoint() : *p == '-' ? arabic.negativeSign() : arabic.toString(*p - '0');
+        return text;
+    };
+    struct {
+        double value;
+        TFloatFormat format;
+        int precision;
+        int digits;
+        const char* ascii; // the text with Western digits and a point
+    } const cases[] = {
+        { 0.1, G, 3, 4, "0.1" },
+        { 0.5, G, 15, 4, "0.5" },
+        { 9.9951, G, 3, 4, "10" },
+        { 0.0, G, 3, 4, "0" },
+        { -0.25, G, 3, 4, "-0.25" },
+        { 100, G, 3, 4, "100" },
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(CaptionNumberText(t.value, t.format, t.precision, t.digits, arabic), digits(t.ascii)) << t.ascii;
+    // Scientific texts take the locale's digits too.
+    EXPECT_EQ(CaptionNumberText(1234567, G, 3, 4, arabic), digits("1.23") + QStringLiteral("E") + digits("0006"));
 }
 
 TEST(CaptionNumberText, OutOfRangeSettingsAreHeldToUsableValues)

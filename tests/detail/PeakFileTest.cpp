@@ -149,7 +149,8 @@ protected:
         in.GraphAmplitude = g->SampleAmplitude;
         in.ItemAmplitude = item->SampleAmplitude;
         in.DisplayType = TSondrelType::sdtMono;
-        in.ItemPosition = item->Position();
+        // As the frame shifts the band: the window start at the left edge.
+        in.ItemPosition = WindowStartItemPosition(item->FPosition / item->Length(), in.Zoom, in.ViewWidth);
         return in;
     }
     //! Scrolls so that frame F sits at the view's centre (pixels are affine in the position).

@@ -82,12 +82,11 @@ protected:
         return item;
     }
 
-    // Where the samples transform and the camera put model point (X, Y) of graph 0.
-    QPointF ModelToPixel(const TSondrelItem* item, double x, double y) const
+    // The samples transform of graph 0.
+    TBandTransformTerms SamplesTerms(const TSondrelItem* item) const
     {
         const TSondrelGraphItem* g = item->GraphItems->Items(0);
         const double width = component->RendererObject()->Width();
-        const double height = component->RendererObject()->Height();
         TBandTransformInput in;
         in.ViewWidth = width;
         in.Zoom = item->Zoom;
@@ -96,8 +95,17 @@ protected:
         in.ItemAmplitude = item->SampleAmplitude;
         in.DisplayType = ResolveDisplayType(g->DisplayType, item->DisplayType);
         in.SonogramRowCount = g->SonogramRowCount;
-        in.ItemPosition = item->Position();
-        const TMatrix4x4 all = MatrixMultiply(BandWorldMatrix(BandTransformTerms(in, TBandTransformKind::Samples)),
+        // As the frame shifts the band: the window start at the left edge.
+        in.ItemPosition = WindowStartItemPosition(item->FPosition / item->Length(), in.Zoom, in.ViewWidth);
+        return BandTransformTerms(in, TBandTransformKind::Samples);
+    }
+
+    // Where the samples transform and the camera put model point (X, Y) of graph 0.
+    QPointF ModelToPixel(const TSondrelItem* item, double x, double y) const
+    {
+        const double width = component->RendererObject()->Width();
+        const double height = component->RendererObject()->Height();
+        const TMatrix4x4 all = MatrixMultiply(BandWorldMatrix(SamplesTerms(item)),
                                               MatrixMultiply(CameraView(width, 0), CameraProjection()));
         const auto clip = TransformPoint(all, static_cast<float>(x), static_cast<float>(y), 0);
         return { (clip[0] / clip[3] + 1) / 2 * width, (1 - clip[1] / clip[3]) / 2 * height };
@@ -158,27 +166,53 @@ TEST_P(PeakWaveform, EveryColumnSpansItsSamplesAndTheSpikeShows)
     const QImage image = Frame();
     ASSERT_EQ(image.width(), width);
 
-    auto columnOf = [&](std::uint32_t s) { return static_cast<int>(std::floor(pixelOfSample(s))); };
     auto rowOf = [&](double v) { return ModelToPixel(item, 0, v).y(); };
-    // Brute force: the extremes of every column's samples.
-    std::vector<float> low(width, 1e9f), high(width, -1e9f);
+    // The drawing and this test each place a sample through single-precision
+    // matrices, whose world x near the window (up to |ShiftX| plus twice the
+    // band's width) keeps only so many bits: each may put it about one unit in
+    // the last place of that x away from where doubles would, so the two may
+    // disagree by two; the rasteriser then snaps a vertex to 1/256 pixel. A
+    // sample closer than Slack to a column's side may land on either side of it.
+    const TBandTransformTerms terms = SamplesTerms(item);
+    const auto worldReach = static_cast<float>(std::fabs(terms.ShiftX) + 1200);
+    const double pixelsPerWorld = perSample / (unit * terms.ScaleX);
+    const double slack = 2 * (std::nextafter(worldReach, INFINITY) - worldReach) * pixelsPerWorld + 1.0 / 256;
+    // The cases keep to windows where that is a small part of a pixel (deeper,
+    // both placements stray by pixels and this check would no longer tell).
+    ASSERT_LT(slack, 0.25);
+    // Brute force: the extremes of the samples every column surely holds, and
+    // of those it may hold.
+    std::vector<float> low(width, 1e9f), high(width, -1e9f), mayLow(width, 1e9f), mayHigh(width, -1e9f);
     for (std::uint32_t s = 0; s < kSamples; ++s) {
-        const int column = columnOf(s);
-        if (column >= 0 && column < width) {
+        const double at = pixelOfSample(s);
+        const int column = static_cast<int>(std::floor(at));
+        if (column >= 0 && column < width && at - column >= slack && column + 1 - at >= slack) {
             low[column] = std::min(low[column], samples[s]);
             high[column] = std::max(high[column], samples[s]);
         }
+        for (int c = static_cast<int>(std::floor(at - slack)); c <= static_cast<int>(std::floor(at + slack)); ++c)
+            if (c >= 0 && c < width) {
+                mayLow[c] = std::min(mayLow[c], samples[s]);
+                mayHigh[c] = std::max(mayHigh[c], samples[s]);
+            }
     }
     const bool plain = perSample > 1.0;
     if (plain && c.bars) {
         // Zoomed in, each sample is a bar of its own from its x to the next
-        // sample's: a column shows the bar over its centre.
+        // sample's: a column shows the bar over its centre (left out when a
+        // side lies within Slack of the centre). Each sample is placed on its
+        // own: stepping from sample 0 by a slope measured in single precision
+        // drifts by pixels over a hundred thousand samples.
         std::fill(low.begin(), low.end(), 1e9f);
         std::fill(high.begin(), high.end(), -1e9f);
-        for (int x = 0; x < width; ++x) {
-            const double s = std::floor((x + 0.5 - left) / perSample);
-            if (s >= 0 && s < kSamples)
-                low[x] = high[x] = samples[static_cast<std::uint32_t>(s)];
+        double side = pixelOfSample(0);
+        for (std::uint32_t s = 0; s < kSamples && side < width; ++s) {
+            const double next = pixelOfSample(s + 1);
+            const int from = std::max(0, static_cast<int>(std::ceil(side + slack - 0.5)));
+            const int to = std::min(width, static_cast<int>(std::ceil(next - slack - 0.5)));
+            for (int x = from; x < to; ++x)
+                low[x] = high[x] = samples[s];
+            side = next;
         }
     }
     int checked = 0;
@@ -201,8 +235,10 @@ TEST_P(PeakWaveform, EveryColumnSpansItsSamplesAndTheSpikeShows)
         EXPECT_GE(bottom, rowOf(lowest) - 1.5) << "column " << x;
         if (!plain) {
             // And no more: bars exactly, lines at most half-way to the neighbours (the joins).
-            const float allowedHigh = c.bars ? highest : std::max({ high[x], (high[x] + high[x - 1]) / 2, (high[x] + high[x + 1]) / 2 });
-            const float allowedLow = c.bars ? lowest : std::min({ low[x], (low[x] + low[x - 1]) / 2, (low[x] + low[x + 1]) / 2 });
+            const float allowedHigh = c.bars ? std::max(mayHigh[x], 0.0f)
+                                             : std::max({ mayHigh[x], (mayHigh[x] + mayHigh[x - 1]) / 2, (mayHigh[x] + mayHigh[x + 1]) / 2 });
+            const float allowedLow = c.bars ? std::min(mayLow[x], 0.0f)
+                                            : std::min({ mayLow[x], (mayLow[x] + mayLow[x - 1]) / 2, (mayLow[x] + mayLow[x + 1]) / 2 });
             EXPECT_GE(top, rowOf(allowedHigh) - 1.5) << "column " << x;
             EXPECT_LE(bottom, rowOf(allowedLow) + 1.5) << "column " << x;
         }
@@ -210,7 +246,7 @@ TEST_P(PeakWaveform, EveryColumnSpansItsSamplesAndTheSpikeShows)
     }
     EXPECT_GT(checked, plain ? 100 : width / 2);
     // The spike: its column reaches its height.
-    const int spikeColumn = columnOf(spikeAt);
+    const auto spikeColumn = static_cast<int>(std::floor(pixelOfSample(spikeAt)));
     ASSERT_GE(spikeColumn, 0);
     ASSERT_LT(spikeColumn, width);
     bool spikeShown = false;

@@ -30,7 +30,7 @@ struct CommandFixture {
             zooms.push_back(zoom);
             // Each step changes the zoom and the range together.
             const double expectedMax = zoom > 1 ? std::trunc(zoom * 10000) : 10000;
-            if (component->GetScrollBarMax() != expectedMax)
+            if (component->LogicalScrollMax() != expectedMax)
                 ++mismatchedSteps;
             return QStringLiteral("ignored");
         };

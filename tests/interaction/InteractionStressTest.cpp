@@ -5,16 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
+#include "lifecycle/LifecycleFixture.h"
 
 namespace {
 
@@ -130,6 +138,84 @@ TEST(InteractionStress, GesturesAndCommandsWhileTheRenderThreadDraws)
     EXPECT_GT(selections.load(), 0);
     EXPECT_EQ(outside.load(), 0);
     EXPECT_FALSE(view->FMouseButtonLeft || view->FMouseButtonRight || view->FMovingMarker || view->FMovingSelection);
+}
+
+//! Ends the process with a message if it is not dismissed in time: a deadlock
+//! then fails the run instead of stopping it.
+class HangGuard {
+public:
+    explicit HangGuard(const char* what)
+        : FThread([this, what] {
+            std::unique_lock lock(FMutex);
+            if (!FDismissed.wait_for(lock, std::chrono::minutes(2), [this] { return FDone; })) {
+                std::fprintf(stderr, "hung: %s\n", what);
+                std::abort();
+            }
+        })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FDismissed.notify_one();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FDismissed;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+TEST(InteractionStress, HandlersThatTakeTheInitialisationLockDoNotWaitForAFrame)
+{
+    OffscreenComponent f(300, 180);
+    TSondrel3D& component = f.Component;
+    TSondrelItem* item = f.AddItem(2, 4000);
+    ASSERT_TRUE(component.Initialize(0));
+    component.SampleScroll = true;
+    component.Animate = true;
+    component.Animations = TSondrelAnimations().With(TSondrelAnimation::sdaZoomSelection).With(TSondrelAnimation::sdaMouseWheelZoom);
+    component.AnimationDuration = 90;
+
+    // A host handler on the main thread that reads the last frame: it waits
+    // until the render thread is inside a frame, then takes the lock the frame
+    // holds. A handler called under the item's lock would wait for that frame
+    // while the frame waits for the item's lock.
+    int reads = 0;
+    const auto readFrameDuringAFrame = [&] {
+        if (QThread::currentThread() != component.thread())
+            return;
+        std::recursive_mutex& frameLock = component.InitializationCriticalSection;
+        for (int i = 0; i < 2000 && frameLock.try_lock(); ++i) {
+            frameLock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        (void)component.LastFrame();
+        ++reads;
+    };
+    component.OnScroll = [&](QObject*) { readFrameDuringAFrame(); };
+    component.OnNeedPlayStatus = [&](QObject*, TSondrelItem*) {
+        readFrameDuringAFrame();
+        return TSondrelPlayStatus::sdpsStoped;
+    };
+
+    component.StartRendering();
+    {
+        const HangGuard guard("a host handler and a frame wait for each other");
+        item->SelectionStart = 1000;
+        item->SelectionEnd = 1500;
+        component.Zoom();
+        std::int16_t delta = 120;
+        component.MouseWheelZoom(delta);
+        component.ShowAll();
+    }
+    component.StopRendering();
+    EXPECT_GT(reads, 0);
 }
 
 } // namespace

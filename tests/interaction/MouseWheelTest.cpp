@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "component/SampleFlatScrollBar.h"
 #include "component/SampleScrollBar.h"
 #include "interaction/ViewFixture.h"
 
@@ -146,6 +147,69 @@ TEST(MouseWheel, FailingHostHandlerHoldsNoLock)
     });
     other.join();
     EXPECT_TRUE(locked);
+}
+
+TEST(MouseWheel, OnlyVerticalTurnsZoomAndLargeDeltasKeepTheirSign)
+{
+    using Target = QWidget* (*)(ViewFixture&);
+    const Target view = [](ViewFixture& f) -> QWidget* { return f.View(); };
+    const Target component = [](ViewFixture& f) -> QWidget* { return f.component; };
+    const Target standardBar = [](ViewFixture& f) -> QWidget* { return f.component->ScrollBarSample; };
+    const Target flatBar = [](ViewFixture& f) -> QWidget* {
+        f.component->SetScrollBarType(TSondrelScrollBarType::sdsbtFlat);
+        return f.component->FlatScrollBarSample;
+    };
+    struct {
+        const char* name;
+        Target target;
+        QPoint angle;
+        std::vector<int> heard; // deltas OnMouseWheel hears
+        double zoom; // from 2
+    } const cases[] = {
+        { "sideways over the view", view, { 120, 0 }, {}, 2 },
+        { "sideways over the component", component, { 120, 0 }, {}, 2 },
+        { "sideways over the standard bar", standardBar, { -120, 0 }, {}, 2 },
+        { "sideways over the flat bar", flatBar, { 120, 0 }, {}, 2 },
+        { "beyond +32767 over the component", component, { 0, 40000 }, { 32767 }, 2.5 },
+        { "beyond -32768 over the component", component, { 0, -40000 }, { -32768 }, 1.5 },
+        { "beyond +32767 over the view", view, { 0, 70000 }, { 32767 }, 2.5 },
+        { "beyond +32767 over the standard bar", standardBar, { 0, 40000 }, { 32767 }, 2.5 },
+        { "up and sideways over the component", component, { 120, 120 }, { 120 }, 2.5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f;
+        f.item->Zoom = 2;
+        f.component->SetScrollBar();
+        QWidget* target = c.target(f);
+        std::vector<int> heard;
+        f.component->OnMouseWheel = [&](QObject*, std::int16_t& delta) { heard.push_back(delta); };
+        const QPointF at(10, target->height() / 2);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), c.angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::sendEvent(target, &wheel);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_DOUBLE_EQ(f.item->Zoom, c.zoom);
+    }
+}
+
+TEST(MouseFocus, MoveWithoutAnActiveItemStillGivesTheBarTheKeys)
+{
+    ViewFixture f;
+    f.host.activateWindow();
+    f.component->CaptureMouseOnHover = true;
+    f.component->ShowControls = true;
+    int texts = 0;
+    f.component->OnCursorPositionTextNeeded = [&](QObject*, TSondrelItem*, TSondrelGraphItem*, double, QString&) { ++texts; };
+    std::vector<std::string> moves;
+    f.component->OnMouseMove = [&](QObject*, int x, int) { moves.push_back(std::to_string(x)); };
+    f.component->SetActiveIndex(-1);
+    f.host.setFocus();
+    f.Move(100);
+    QApplication::processEvents();
+    EXPECT_EQ(moves, (std::vector<std::string> { "100" }));
+    EXPECT_EQ(texts, 0) << "no item, no position to tell";
+    EXPECT_EQ(f.host.focusWidget(), f.component->ScrollBarSample);
 }
 
 TEST(MouseFocus, MovesGiveTheStandardBarTheKeys)

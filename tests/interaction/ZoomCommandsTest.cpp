@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 
+#include "component/ZoomSteps.h"
 #include "interaction/CommandFixture.h"
 
 namespace {
@@ -292,6 +295,136 @@ TEST(ZoomCommand, WithoutAnActiveItemTheCommandsFail)
     EXPECT_DOUBLE_EQ(f.item->SelectionStart, 250);
     EXPECT_DOUBLE_EQ(f.item->SelectionEnd, 500);
     EXPECT_TRUE(f.selections.empty());
+}
+
+TEST(ZoomCommand, ReversedSelectionIsTheIntervalBetweenItsEnds)
+{
+    struct {
+        const char* name;
+        bool animated;
+        bool graphItem;
+        Bar type;
+    } const cases[] = {
+        { "unanimated", false, false, Bar::sdsbtWindows },
+        { "animated", true, false, Bar::sdsbtWindows },
+        { "flat bar", false, false, Bar::sdsbtFlat },
+        { "graph item", false, true, Bar::sdsbtWindows },
+        { "graph item animated", true, true, Bar::sdsbtWindows },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandFixture f(c.type);
+        if (c.animated)
+            f.Animated(TSondrelAnimation::sdaZoomSelection);
+        if (c.graphItem) {
+            TSondrelGraphItem* graph = f.item->GraphItems->Items(1);
+            graph->SelectionStart = 500;
+            graph->SelectionEnd = 250;
+            graph->Zoom();
+        } else {
+            f.Select(500, 250); // as a host may hand them over
+            f.component->Zoom();
+        }
+        EXPECT_DOUBLE_EQ(f.item->Zoom, 4);
+        EXPECT_EQ(f.component->GetScrollBarMax(), 40000);
+        EXPECT_NEAR(f.item->FPosition, 250, 0.03);
+        EXPECT_DOUBLE_EQ(f.component->VisibleLength(), 250);
+        for (double zoom : f.zooms)
+            EXPECT_GE(zoom, 1);
+    }
+}
+
+TEST(ZoomCommand, ZoomStopsAtTheDeepestZoom)
+{
+    CommandFixture f(Bar::sdsbtWindows, 1e12);
+    f.Select(5e11, 5e11 + 1e-3); // a zoom of 10^15 asked for
+    f.component->Zoom();
+    EXPECT_DOUBLE_EQ(f.item->Zoom, MaximumZoom);
+    EXPECT_TRUE(f.component->ScrollBarScaled());
+    EXPECT_DOUBLE_EQ(f.component->VisibleLength(), 1e12 / MaximumZoom);
+    EXPECT_NEAR(f.item->FPosition, 5e11, 1e-3);
+    EXPECT_EQ(f.mismatchedSteps, 0);
+}
+
+//! True when another thread can take the item's render lock at this moment.
+bool RenderLockFree(TSondrelItem* item)
+{
+    bool free = false;
+    std::thread other([&] {
+        std::unique_lock lock(item->RenderCriticalSection, std::try_to_lock);
+        free = lock.owns_lock();
+    });
+    other.join();
+    return free;
+}
+
+TEST(HostHandlers, ScrollAndPlayStatusRunOutsideTheItemsLock)
+{
+    using Run = std::function<void(CommandFixture&)>;
+    const Run zoom = [](CommandFixture& f) {
+        f.Select(250, 500);
+        f.component->Zoom();
+    };
+    struct {
+        const char* name;
+        Run run;
+        bool asksPlayStatus;
+    } const cases[] = {
+        { "unanimated zoom", zoom, false },
+        { "animated zoom",
+          [&](CommandFixture& f) {
+              f.Animated(TSondrelAnimation::sdaZoomSelection);
+              zoom(f);
+          },
+          true },
+        { "animated show all",
+          [&](CommandFixture& f) {
+              zoom(f);
+              f.Animated(TSondrelAnimation::sdaShowAll);
+              f.component->ShowAll();
+          },
+          true },
+        { "wheel notch",
+          [](CommandFixture& f) {
+              f.component->PanelMouseMove(300, 10); // off the left edge: the window moves
+              std::int16_t delta = 120;
+              f.component->MouseWheelZoom(delta);
+          },
+          true },
+        { "animated wheel notch",
+          [](CommandFixture& f) {
+              f.Animated(TSondrelAnimation::sdaMouseWheelZoom);
+              f.component->PanelMouseMove(300, 10);
+              std::int16_t delta = 120;
+              f.component->MouseWheelZoom(delta);
+          },
+          true },
+        { "zoom past the bar's 32 bits",
+          [](CommandFixture& f) {
+              f.Select(400, 400 + 1e-3);
+              f.component->Zoom();
+          },
+          false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandFixture f;
+        f.component->SampleScroll = true;
+        int scrolls = 0, statuses = 0, underLock = 0;
+        f.component->OnScroll = [&](QObject*) {
+            ++scrolls;
+            underLock += !RenderLockFree(f.item);
+        };
+        f.component->OnNeedPlayStatus = [&](QObject*, TSondrelItem*) {
+            ++statuses;
+            underLock += !RenderLockFree(f.item);
+            return TSondrelPlayStatus::sdpsStoped;
+        };
+        c.run(f);
+        EXPECT_GT(scrolls, 0);
+        EXPECT_EQ(statuses > 0, c.asksPlayStatus);
+        EXPECT_EQ(underLock, 0);
+    }
 }
 
 } // namespace

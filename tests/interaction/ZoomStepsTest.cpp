@@ -97,7 +97,11 @@ TEST(ZoomSteps, WheelTarget)
         { 1.0, -120, 1.0 },
         { 0.5, 120, 1.0 }, // below 1 after zooming in: 1.0
         { NaN, 120, 1.0 },
-        { 1.5e308, 120, 1.5e308 }, // the product overflows: stay
+        { 1.5e308, 120, MaximumZoom }, // the product overflows: the deepest zoom
+        { 9e8, 120, MaximumZoom }, // no further than the deepest zoom
+        { MaximumZoom, 120, MaximumZoom },
+        { MaximumZoom, -120, MaximumZoom * 0.75 },
+        { 1e12, -120, MaximumZoom }, // a host's zoom beyond it comes back to it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.z0 << " " << c.delta);
@@ -110,6 +114,19 @@ TEST(ZoomSteps, WheelStepsAreLinearAndEndOnTheTarget)
     EXPECT_DOUBLE_EQ(WheelZoomStep(1, 1.25, 1, 11), 1 + 0.25 / 11);
     EXPECT_DOUBLE_EQ(WheelZoomStep(1, 1.25, 11, 11), 1.25);
     EXPECT_DOUBLE_EQ(WheelZoomStep(2, 1.5, 5, 10), 1.75);
+}
+
+TEST(ZoomSteps, ScrollRangeFollowsTheZoomUpToTheDeepest)
+{
+    struct { double zoom, range; } const cases[] = {
+        { 0.5, 10000 }, { 1, 10000 }, { 1.00005, 10000 }, { 2.5, 25000 }, { 214748.3647, 2147483647 },
+        { 1e6, 1e10 }, { MaximumZoom, 1e13 }, { 1e15, 1e13 }, { NaN, 10000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        EXPECT_NEAR(ScrollRangeOf(c.zoom), c.range, 1);
+        EXPECT_EQ(ScrollRangeOf(c.zoom), std::trunc(ScrollRangeOf(c.zoom))) << "whole scroll units";
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "component/SampleFlatScrollBar.h"
 #include "component/SampleScrollBar.h"
 #include "component/Sondrel3D.h"
+#include "component/ZoomSteps.h"
 #include "render/FrameBands.h"
 
 namespace {
@@ -78,10 +79,21 @@ TEST(ComponentScroll, ZoomOneShowsEverything)
     }
 }
 
-TEST(ComponentScroll, FramesSeeTheRangeOfTheBarInUse)
+//! World x at which the samples transform of Graph places the data value Value
+//! (line vertices half a model unit apart over M vertices), in doubles.
+double WorldXOf(const TSondrelItem& item, const TSondrelGraphItem& graph, double value)
 {
-    // Frames take the bar's Max from the component's copy; every way the bar in
-    // use or its range changes keeps that copy right.
+    TBandTransformInput in = BandInput(item, graph, 400);
+    in.MaximumVertexCount = 1000;
+    const TBandTransformTerms terms = BandTransformTerms(in, TBandTransformKind::Samples);
+    return terms.ScaleX * (value / item.Length() * 1000 / 2) + terms.ShiftX;
+}
+
+TEST(ComponentScroll, FramesDrawTheWindowStartAtTheLeftEdge)
+{
+    // Frames read the window from the item (its start and its zoom), never the
+    // bar: however the bar in use or its range changes, the window start is
+    // drawn where the whole item's start is drawn at zoom 1, at the left edge.
     Fixture f;
     TSondrelGraphItem* graph = f.item->GraphItems->Add();
     struct Step {
@@ -100,15 +112,22 @@ TEST(ComponentScroll, FramesSeeTheRangeOfTheBarInUse)
         // range from the zoom again.
         { "Min pushes Max up", [](Fixture& f) { f.component->ScrollBarSample->SetMin(80000); }, 50000 },
         { "SetScrollBarMax", [](Fixture& f) { f.component->SetScrollBarMax(20000); }, 50000 },
+        { "zoom 10^4", [](Fixture& f) { f.SetZoom(1e4); }, 100000000 },
+        { "zoom 10^7, a scaled bar", [](Fixture& f) { f.SetZoom(1e7); }, 2147483647 },
+        { "zoom 10^9", [](Fixture& f) { f.SetZoom(1e9); }, 2147483647 },
         { "zoom 1", [](Fixture& f) { f.SetZoom(1); }, 10000 },
     };
+    f.item->FPosition = 0;
+    const double leftEdge = WorldXOf(*f.item, *graph, 0);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change(f);
         EXPECT_EQ(f.component->GetScrollBarMax(), step.max);
-        EXPECT_EQ(f.component->FrameScrollBarMax(), step.max);
-        f.item->FPosition = 250;
-        EXPECT_DOUBLE_EQ(BandInput(*f.item, *graph, 400).ItemPosition, f.item->Position());
+        for (const double start : { 250.0, 999.0 }) {
+            f.item->FPosition = start * std::min(1.0, 1 - 1 / f.item->Zoom);
+            // A hundredth of a world unit is about a seventieth of a pixel.
+            EXPECT_NEAR(WorldXOf(*f.item, *graph, f.item->FPosition), leftEdge, 1e-2);
+        }
     }
 }
 
@@ -670,6 +689,102 @@ TEST(ComponentScrollKeys, WheelOnEitherBarReachesTheHostOnce)
         QApplication::sendEvent(bar, &wheel);
     }
     EXPECT_EQ(deltas, (std::vector<std::int16_t> { -120, -120 }));
+}
+
+struct ImageCase {
+    const char* name;
+    Bar type;
+    double zoom;
+    bool scaled;
+};
+
+const ImageCase kImageCases[] = {
+    { "near the last zoom the bar holds itself", Bar::sdsbtWindows, 214748.3, false },
+    { "just past it", Bar::sdsbtWindows, 214748.4, true },
+    { "zoom 10^6", Bar::sdsbtWindows, 1e6, true },
+    { "deepest zoom", Bar::sdsbtWindows, MaximumZoom, true },
+    { "host's zoom beyond the deepest", Bar::sdsbtWindows, 1e15, true },
+    { "flat, zoom 10^6", Bar::sdsbtFlat, 1e6, true },
+    { "flat, deepest zoom", Bar::sdsbtFlat, MaximumZoom, true },
+};
+
+TEST(ComponentScrollImage, WindowKeepsItsPlaceAndTheBarShowsIt)
+{
+    constexpr double length = 1.27e10;
+    for (const ImageCase& c : kImageCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.type, length);
+        f.SetZoom(c.zoom);
+        const double range = ScrollRangeOf(c.zoom);
+        const double visible = length / std::min(c.zoom, MaximumZoom);
+        EXPECT_EQ(f.component->ScrollBarScaled(), c.scaled);
+        EXPECT_EQ(f.component->GetScrollBarMax(), c.scaled ? 2147483647 : std::int32_t(range));
+        EXPECT_EQ(f.component->LogicalScrollMax(), range);
+        EXPECT_DOUBLE_EQ(f.component->VisibleLength(), visible);
+        // A window start that whole bar units could not hold.
+        const double start = 0.61803398875 * length;
+        f.component->MoveWindowTo(start / length * range);
+        EXPECT_NEAR(f.item->FPosition, start, c.scaled ? visible * 1e-6 : length / range);
+        EXPECT_NEAR(f.component->LogicalScrollPosition() / range * length, f.item->FPosition, visible * 1e-6);
+        EXPECT_NEAR(f.component->VisiblePosition(), f.item->FPosition, visible * 1e-6);
+        // The bar's thumb stands where the window stands, to a bar unit.
+        const double travel = double(f.component->GetScrollBarMax()) - f.component->GetScrollBarPageSize();
+        EXPECT_NEAR(f.component->GetScrollBarPosition() / travel, f.item->FPosition / (length - visible), 2 / travel);
+        // The mouse maps the same window: its first and last columns.
+        EXPECT_NEAR(f.component->MousePosition2XValue(0), f.item->FPosition, visible * 1e-6);
+        EXPECT_NEAR(f.component->MousePosition2XValue(400), f.item->FPosition + visible, visible * 1e-6);
+        // A zoom change keeps the window start in the data.
+        f.SetZoom(c.zoom * 2);
+        EXPECT_NEAR(f.item->FPosition, start, c.scaled ? visible * 1e-6 : 2 * length / range);
+    }
+}
+
+TEST(ComponentScrollImage, MovingTheScaledBarMovesTheWindow)
+{
+    constexpr double length = 1.27e10;
+    for (Bar type : { Bar::sdsbtWindows, Bar::sdsbtFlat }) {
+        SCOPED_TRACE(int(type));
+        Fixture f(type, length);
+        int scrolls = 0;
+        f.component->OnScroll = [&](QObject*) { ++scrolls; };
+        f.SetZoom(1e6);
+        ASSERT_TRUE(f.component->ScrollBarScaled());
+        const int last = type == Bar::sdsbtFlat ? 2147483647 : 2147483647 - 10000;
+        struct { int raw; double start; } const moves[] = {
+            { last, length - length / 1e6 }, { 0, 0 }, { last / 2, (length - length / 1e6) / 2 },
+        };
+        for (const auto& move : moves) {
+            scrolls = 0;
+            f.MoveBar(move.raw);
+            EXPECT_NEAR(f.item->FPosition, move.start, length / 2147483647.0 * 2) << move.raw;
+            EXPECT_EQ(scrolls, 1);
+            EXPECT_EQ(f.RawPosition(), move.raw) << "the bar stays where it was put";
+        }
+    }
+}
+
+TEST(ComponentScrollImage, StepsStayHalfAPageAndAPage)
+{
+    constexpr double length = 1.27e10;
+    Fixture f(Bar::sdsbtWindows, length);
+    TSampleScrollBar* bar = f.component->ScrollBarSample;
+    f.SetZoom(1e7);
+    const double travel = 2147483647.0 - 10000;
+    const double unit = (ScrollRangeOf(1e7) - 10000) / travel; // window units per bar unit
+    EXPECT_NEAR(bar->SmallChange() * unit, 5000, unit);
+    EXPECT_NEAR(bar->LargeChange() * unit, 10000, unit);
+    f.component->MoveWindowTo(ScrollRangeOf(1e7) / 2);
+    const double before = f.item->FPosition;
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_NEAR(f.item->FPosition - before, f.component->VisibleLength() / 2, f.component->VisibleLength() / 100);
+    // Back within the bar's own range, the steps are the bar's own again.
+    f.SetZoom(2);
+    EXPECT_FALSE(f.component->ScrollBarScaled());
+    EXPECT_EQ(bar->SmallChange(), 5000);
+    EXPECT_EQ(bar->LargeChange(), 10000);
+    f.SetZoom(1e7);
+    f.component->SetScrollBarType(Bar::sdsbtFlat);
+    EXPECT_EQ(bar->SmallChange(), 5000) << "a bar no longer in use gets its steps back";
 }
 
 } // namespace
