@@ -12,6 +12,7 @@
 #include "AudioLoading.h"
 #include "LinkedAudioLibrary.h"
 #include "Sondrel3DAudio.h"
+#include "SonogramView.h"
 #include "TimeTexts.h"
 #include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
@@ -85,8 +86,8 @@ void TForm1::ConnectHandlers()
     Sondrel3D1->OnNeedAxisXText = [this](QObject*, TSondrelItem*, double value) {
         return sondrel::library::PositionTimeText(FAudio, FChannel, value);
     };
-    Sondrel3D1->OnNeedAxisYText = [this](QObject*, TSondrelItem*, double value) {
-        const QString text = sondrel::library::FrequencyText(FSampleRate, value);
+    Sondrel3D1->OnNeedAxisYText = [this](QObject*, TSondrelItem* item, double value) {
+        const QString text = sondrel::library::SonogramItemFrequencyText(item, FSampleRate, value);
         if (DemoTraceEnabled()) {
             const QString line = QStringLiteral("axis y value=%1 text=%2").arg(value).arg(text);
             if (!FTracedTexts.contains(line)) {
