@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "component/SondrelTypes.h"
+#include "component/SonogramViewSettings.h"
 
 class TSondrelItem;
 class TSondrelGraphItems;
@@ -94,6 +95,10 @@ public:
     //! Sonogram vertices made while the cells were read; the next geometry build
     //! takes it (main thread only).
     std::shared_ptr<TPreparedSonogramGeometry> PreparedGeometry;
+    //! How a sonogram shows its spectra (main thread only).
+    TSonogramViewSettings SonogramView;
+    //! The spectra a sonogram was loaded from, null for cells the host wrote (main thread only).
+    std::shared_ptr<const TSonogramSpectra> SonogramSpectra;
     //! Held while the samples buffer is resized or freed and while a frame reads
     //! it; nothing else is locked under it.
     std::mutex SamplesLock;

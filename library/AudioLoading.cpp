@@ -13,6 +13,7 @@
 #include "SonogramBatchColourer.h"
 #include "SonogramColumnPool.h"
 #include "component/SamplesLoadScope.h"
+#include "SonogramView.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakSource.h"
 #include "render/PreparedSonogramGeometry.h"
@@ -29,6 +30,13 @@ std::uint32_t ChannelCount(const AudioLibraryFunctions& audio, DWORD channel)
     if (!audio.BASS_ChannelGetInfo(channel, &info))
         return 0;
     return info.chans;
+}
+
+//! Frames a second of channel; 0 when the back end cannot tell.
+double SampleRate(const AudioLibraryFunctions& audio, DWORD channel)
+{
+    BASS_CHANNELINFO info {};
+    return audio.BASS_ChannelGetInfo(channel, &info) ? info.freq : 0.0;
 }
 
 std::uint64_t StretchBytes(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch)
@@ -59,7 +67,7 @@ void OfferProgress(const TLoadProgress& progress, const AudioLibraryFunctions& a
 //! columns the frames make.
 std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
                                  const TLoadProgress& progress, std::uint32_t channels, std::uint32_t* cells,
-                                 std::uint64_t capacity, TSonogramColumnPool::TColumnsDone columnsDone)
+                                 std::uint64_t capacity, TSonogramColumnPool::TColumnsDone columnsDone, std::uint16_t* codes)
 {
     constexpr std::uint64_t columnFrames = TSonogramColumnPool::ColumnFrames;
     const std::uint64_t frameBytes = std::uint64_t {4} * channels;
@@ -70,7 +78,7 @@ std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD chann
         const std::uint64_t columns = std::max<std::uint64_t>(1, stretch.TotalBytes / columnBytes + (stretch.TotalBytes % columnBytes != 0));
         frameBudget = columns * columnFrames;
     }
-    TSonogramColumnPool pool(audio.Sondrel3DAudio_Spectra512, channels, cells, capacity, std::move(columnsDone));
+    TSonogramColumnPool pool(audio.Sondrel3DAudio_Spectra512, channels, cells, capacity, std::move(columnsDone), codes);
     const std::uint64_t blockFrames = pool.BlockFrames();
     // Requests stay below the two request flags of the length word.
     const std::uint64_t largestRequestFrames = (BASS_DATA_FLOAT - 1) / frameBytes;
@@ -311,6 +319,15 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     // The capacity is what the storage holds, whatever the graph item's row count.
     const std::uint64_t cells = graph->Samples != nullptr ? reading.Columns * graph->SonogramRowCount.Load() : 0;
     TSonogramCellWriter writer(static_cast<std::uint32_t*>(graph->Samples), cells);
+    // The spectra stay with the graph item, so that a change of its view needs no second reading.
+    graph->SonogramSpectra.reset();
+    const auto spectra = std::make_shared<TSonogramSpectra>();
+    spectra->Columns = cells / SonogramRows;
+    spectra->Bins = SonogramRows;
+    spectra->WindowFrames = 2 * SonogramRows;
+    spectra->SampleRate = SampleRate(audio, channel);
+    spectra->Codes.resize(cells);
+    std::uint16_t* const codes = spectra->Codes.data();
 
     // Hint (no more) that the cells take huge pages: faulting in hundreds of megabytes page by page
     // costs a noticeable share of the reading.
@@ -337,7 +354,8 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
         if (prepared)
             columnsDone = [geometry = prepared.get()](std::uint64_t first, std::uint64_t count) { geometry->ColumnsReady(first, count); };
         const std::uint64_t columns = ReadSonogramBlocks(audio, channel, stretch, progress, reading.Channels,
-                                                         static_cast<std::uint32_t*>(graph->Samples), cells, std::move(columnsDone));
+                                                         static_cast<std::uint32_t*>(graph->Samples), cells, std::move(columnsDone), codes);
+        graph->SonogramSpectra = spectra;
         if (prepared) {
             prepared->Complete();
             graph->PreparedGeometry = std::move(prepared);
@@ -355,7 +373,11 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     std::vector<float> batches[2] = {std::vector<float>(batchCells), std::vector<float>(batchCells)};
     std::size_t current = 0, filled = 0;
     TSonogramBatchColourer colourer(writer);
+    std::uint64_t coded = 0;
     const auto handOver = [&] {
+        const std::size_t fitting = static_cast<std::size_t>(std::min<std::uint64_t>(filled, cells - std::min(coded, cells)));
+        SonogramLevelCodes(batches[current].data(), codes + coded, fitting);
+        coded += fitting;
         colourer.Colour(batches[current].data(), filled);
         current ^= 1;
         filled = 0;
@@ -379,6 +401,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     if (filled > 0)
         handOver();
     colourer.Finish();
+    graph->SonogramSpectra = spectra;
     reading.CellsWritten = writer.Written();
     reading.CellsDropped = writer.Dropped();
     return reading;

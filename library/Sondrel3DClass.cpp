@@ -16,6 +16,7 @@
 #include "HostWindowLink.h"
 #include "LoadingArithmetic.h"
 #include "LibraryCallbackScope.h"
+#include "SonogramView.h"
 #include "TimeTexts.h"
 #include "WaveformDataFile.h"
 #include "component/EventGuard.h"
@@ -340,6 +341,24 @@ std::int32_t TSondrel3DWindow::SetDetailMode(std::int32_t mode)
     return SONDREL3D_OK;
 }
 
+std::int32_t TSondrel3DWindow::SetSonogramView(const TSonogramViewSettings& view)
+{
+    if (!FSondrel3D)
+        return SONDREL3D_REFUSED;
+    TSondrelItem* item = FSondrel3D->Items()->Find(0);
+    const bool sonogram = item != nullptr && item->DisplayType == TSondrelType::sdtSonogramMono && item->GraphItems->Count() > 0;
+    if (!sonogram) {
+        if (!SonogramViewProblem(view, 0).isEmpty())
+            return SONDREL3D_REFUSED;
+        FSonogramView = view;
+        return SONDREL3D_OK;
+    }
+    if (!ApplySonogramView(*FSondrel3D, 0, 0, view).isEmpty())
+        return SONDREL3D_REFUSED;
+    FSonogramView = view;
+    return SONDREL3D_OK;
+}
+
 void TSondrel3DWindow::CloseFile()
 {
     if (!FSondrel3D)
@@ -479,8 +498,12 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
         // host's to play and seek, so its views keep the summary.
         if (fromFile && !reading.Sources.empty())
             FWindowReader = std::make_unique<TWaveformWindowReader>(audio, channel, 0, reading);
-    } else
+    } else {
         ReadSonogramCells(*FSondrel3D, audio, channel, stretch, progress);
+        // A view the file's sample rate cannot show leaves the classic one.
+        if (!(FSonogramView == TSonogramViewSettings {}))
+            ApplySonogramView(*FSondrel3D, 0, 0, FSonogramView);
+    }
 
     TSondrelItem* item = FSondrel3D->Items()->Find(0);
     if (!item)
@@ -561,7 +584,7 @@ void TSondrel3DWindow::BuildSonogramItem()
     graph->D3DVertexType = 4;
     graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
     graph->SonogramRowCount = SonogramRows;
-    FSondrel3D->OnNeedAxisYText = [this](QObject*, TSondrelItem*, double value) {
-        return FrequencyText(FChannelInfo.freq, value);
+    FSondrel3D->OnNeedAxisYText = [this](QObject*, TSondrelItem* shown, double value) {
+        return SonogramItemFrequencyText(shown, FChannelInfo.freq, value);
     };
 }

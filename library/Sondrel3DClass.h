@@ -14,6 +14,7 @@
 #include "BindAudioLibrary.h"
 #include "WaveformWindowReader.h"
 #include "Sondrel3DLibraryDefs.h"
+#include "component/SonogramViewSettings.h"
 
 class TSondrel3D;
 class TSondrelItem;
@@ -45,6 +46,10 @@ public:
     //! Sets the component's detail mode (SONDREL3D_DETAIL_DECIMATED or _PEAKS) and rebuilds the loaded
     //! display's geometry with it. SONDREL3D_OK, or SONDREL3D_REFUSED for another mode.
     std::int32_t SetDetailMode(std::int32_t mode);
+    //! Keeps the sonogram view and shows the loaded sonogram in it; refused (nothing changed) for a view
+    //! the loaded sonogram cannot show.
+    std::int32_t SetSonogramView(const TSonogramViewSettings& view);
+    TSonogramViewSettings FSonogramView;
     //! CloseFile, then the component goes.
     void Destroy();
 

@@ -1,5 +1,6 @@
 // The exported C functions: each checks its input, runs on the display thread only, and lets
 // nothing thrown reach the host.
+#include <cstddef>
 #include <mutex>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 
 #include "LibraryCallbackScope.h"
 #include "Sondrel3DClass.h"
+#include "SonogramView.h"
 #include "Sondrel3DLibraryDefs.h"
 #include "XlibErrorHandlers.h"
 #include "component/Sondrel3D.h"
@@ -331,6 +333,50 @@ SONDREL3D_API int32_t Sondrel3D_LoadWaveformDataFile(TSondrel3DHandle Sondrel3DW
     if (!Guarded(false, [&] { return HostText(FileName, name); }))
         return refused;
     return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) { return window.LoadWaveformDataFile(name); });
+}
+
+static_assert(sizeof(TSondrel3DSonogramView) == 48 && offsetof(TSondrel3DSonogramView, MinimumHz) == 16
+              && offsetof(TSondrel3DSonogramView, GainDb) == 40);
+
+SONDREL3D_API int32_t Sondrel3D_SetSonogramView(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DSonogramView* View)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        // Redraws the display: not while it loads, nor from inside one of its callbacks.
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window || TLibraryCallbackScope::Inside() || View == nullptr || View->Reserved != 0)
+            return refused;
+        if (View->Scale < SONDREL3D_SCALE_LINEAR || View->Scale > SONDREL3D_SCALE_MEL || View->ColourMap < SONDREL3D_COLOURS_HSL
+            || View->ColourMap > SONDREL3D_COLOURS_GREY || View->Level < SONDREL3D_LEVEL_FORMULA || View->Level > SONDREL3D_LEVEL_DB)
+            return refused;
+        TSonogramViewSettings view;
+        view.Scale = static_cast<TSonogramFrequencyScale>(View->Scale);
+        view.ColourMap = static_cast<TSonogramColourMap>(View->ColourMap);
+        view.Level = static_cast<TSonogramLevel>(View->Level);
+        view.MinimumHz = View->MinimumHz;
+        view.MaximumHz = View->MaximumHz;
+        view.FloorDb = View->FloorDb;
+        view.GainDb = View->GainDb;
+        return window->SetSonogramView(view);
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_GetSonogramView(TSondrel3DHandle Sondrel3DWindow, TSondrel3DSonogramView* View)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window || View == nullptr)
+            return refused;
+        const TSonogramViewSettings& view = window->FSonogramView;
+        *View = {};
+        View->Scale = static_cast<int32_t>(view.Scale);
+        View->ColourMap = static_cast<int32_t>(view.ColourMap);
+        View->Level = static_cast<int32_t>(view.Level);
+        View->MinimumHz = view.MinimumHz;
+        View->MaximumHz = view.MaximumHz;
+        View->FloorDb = view.FloorDb;
+        View->GainDb = view.GainDb;
+        return SONDREL3D_OK;
+    });
 }
 
 SONDREL3D_API int32_t Sondrel3D_SetSelection(TSondrel3DHandle Sondrel3DWindow, double SelectionStart, double SelectionEnd)

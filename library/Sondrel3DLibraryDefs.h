@@ -264,6 +264,41 @@ SONDREL3D_API int32_t Sondrel3D_CloseFile(TSondrel3DHandle Sondrel3DWindow);
  *  from a thread other than the display thread. */
 SONDREL3D_API int32_t Sondrel3D_ProcessEvents(void);
 
+/* ---- Sonogram views ------------------------------------------------------------------------------
+ * How a sonogram shows the spectra it was loaded from. The display keeps the view: it redraws a loaded
+ * sonogram at once without reading the audio again, and later sonogram loads use it. All zero but the
+ * floor (-80) is the classic view: linear 0 Hz to half the sample rate, the HSL colour of the fourth
+ * root of the magnitude. */
+#define SONDREL3D_SCALE_LINEAR 0
+#define SONDREL3D_SCALE_LOG 1 /*!< from MinimumHz, or 20 Hz when MinimumHz is 0 */
+#define SONDREL3D_SCALE_MEL 2 /*!< m = 2595 log10(1 + f / 700) */
+#define SONDREL3D_COLOURS_HSL 0
+#define SONDREL3D_COLOURS_VIRIDIS 1
+#define SONDREL3D_COLOURS_MAGMA 2
+#define SONDREL3D_COLOURS_INFERNO 3
+#define SONDREL3D_COLOURS_GREY 4
+#define SONDREL3D_LEVEL_FORMULA 0 /*!< the fourth root of the magnitude */
+#define SONDREL3D_LEVEL_DB 1 /*!< (dB + GainDb - FloorDb) / -FloorDb, clamped to 0..1; a full-scale sine at a bin centre is 0 dB */
+
+typedef struct TSondrel3DSonogramView {
+    int32_t Scale;     /*!< SONDREL3D_SCALE_* */
+    int32_t ColourMap; /*!< SONDREL3D_COLOURS_* */
+    int32_t Level;     /*!< SONDREL3D_LEVEL_* */
+    int32_t Reserved;  /*!< 0 */
+    double MinimumHz;  /*!< the bottom row's frequency; 0: 0 Hz (20 Hz on the log scale) */
+    double MaximumHz;  /*!< the top row's frequency; 0 (or above half the sample rate): half the sample rate */
+    double FloorDb;    /*!< below 0: the level shown as the map's lowest colour */
+    double GainDb;     /*!< added to every level in dB */
+} TSondrel3DSonogramView;
+
+/*! Gives the display the sonogram view *View (see above). 0; SONDREL3D_REFUSED for a bad handle, a null
+ *  View, an unknown scale, map or level, a non-zero Reserved, a range that is empty for the loaded
+ *  sonogram's sample rate, a floor at or above 0 dB, or a call while loading or from inside one of the
+ *  display's callbacks; nothing changes then. */
+SONDREL3D_API int32_t Sondrel3D_SetSonogramView(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DSonogramView* View);
+/*! Fills *View with the display's sonogram view. 0; SONDREL3D_REFUSED for a bad handle or a null View. */
+SONDREL3D_API int32_t Sondrel3D_GetSonogramView(TSondrel3DHandle Sondrel3DWindow, TSondrel3DSonogramView* View);
+
 #ifdef __cplusplus
 }
 #endif

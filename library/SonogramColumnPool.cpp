@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "LoadingArithmetic.h"
+#include "SonogramView.h"
 
 namespace sondrel::library {
 namespace {
@@ -21,8 +22,9 @@ std::size_t BlockFramesFor(std::uint32_t channels)
 } // namespace
 
 TSonogramColumnPool::TSonogramColumnPool(decltype(&::Sondrel3DAudio_Spectra512) spectrum, std::uint32_t channels,
-                                         std::uint32_t* cells, std::uint64_t capacity, TColumnsDone columnsDone)
-    : spectrum_(spectrum), channels_(std::max<std::uint32_t>(1, channels)), cells_(cells), capacity_(cells ? capacity : 0),
+                                         std::uint32_t* cells, std::uint64_t capacity, TColumnsDone columnsDone,
+                                         std::uint16_t* codes)
+    : spectrum_(spectrum), channels_(std::max<std::uint32_t>(1, channels)), cells_(cells), codes_(codes), capacity_(cells ? capacity : 0),
       columnsDone_(std::move(columnsDone)), blockFrames_(BlockFramesFor(channels_))
 {
     // The caller decodes; the other processors turn spectra, and the caller joins them when it is ahead.
@@ -142,6 +144,8 @@ void TSonogramColumnPool::Turn(const TBlock& block, std::vector<float>& magnitud
     }
     const std::uint64_t cells = std::min<std::uint64_t>(room, fittingColumns * ColumnCells);
     TSonogramColorTable::Instance().Colors(magnitudes.data(), cells_ + firstCell, static_cast<std::size_t>(cells));
+    if (codes_)
+        SonogramLevelCodes(magnitudes.data(), codes_ + firstCell, static_cast<std::size_t>(cells));
     if (columnsDone_)
         columnsDone_(block.FirstColumn, fittingColumns);
     if (failed) {

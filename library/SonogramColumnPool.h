@@ -32,9 +32,10 @@ public:
     //! fit are written (never for columns wholly past the capacity).
     using TColumnsDone = std::function<void(std::uint64_t first, std::uint64_t count)>;
 
-    //! spectrum: the back end's FFT512 of frames in hand; cells and capacity: the storage.
+    //! spectrum: the back end's FFT512 of frames in hand; cells and capacity: the storage; codes, when
+    //! not null, receives the level code of every cell's magnitude at the cell's own place.
     TSonogramColumnPool(decltype(&::Sondrel3DAudio_Spectra512) spectrum, std::uint32_t channels, std::uint32_t* cells,
-                        std::uint64_t capacity, TColumnsDone columnsDone = {});
+                        std::uint64_t capacity, TColumnsDone columnsDone = {}, std::uint16_t* codes = nullptr);
     //! Finishes.
     ~TSonogramColumnPool();
     TSonogramColumnPool(const TSonogramColumnPool&) = delete;
@@ -67,6 +68,7 @@ private:
     decltype(&::Sondrel3DAudio_Spectra512) spectrum_;
     std::uint32_t channels_;
     std::uint32_t* cells_;
+    std::uint16_t* codes_;
     std::uint64_t capacity_;
     TColumnsDone columnsDone_;
     std::size_t blockFrames_;

@@ -595,7 +595,7 @@ SONDREL_VECTOR_CLONES __attribute__((optimize("O3"))) void RaiseCellKeys(const s
             const std::uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
             const std::uint32_t lightest = std::max(std::max(red, green), blue);
             const std::uint32_t darkest = std::min(std::min(red, green), blue);
-            const std::int64_t key = (static_cast<std::int64_t>(lightest + darkest) << 32) | v;
+            const std::int64_t key = (static_cast<std::int64_t>(v >> 24) << 41) | (static_cast<std::int64_t>(lightest + darkest) << 32) | v;
             keys[r] = keys[r] > key ? keys[r] : key;
         }
     }

@@ -145,12 +145,13 @@ void InterleavedRanges(const float* frames, std::uint64_t count, std::uint32_t c
 //! colours 0xAARRGGBB made from magnitudes, brighter for louder. Ties keep the
 //! larger word, so the result does not depend on the order of comparison.
 std::uint32_t LouderCell(std::uint32_t a, std::uint32_t b);
-//! Sort key of a cell: lightness (max + min channel) first, then the word.
+//! Sort key of a cell: the level step a colour map keeps in the top byte (0 in
+//! classic cells), then lightness (max + min channel), then the word.
 inline std::uint64_t CellKey(std::uint32_t cell)
 {
     const std::uint32_t r = (cell >> 16) & 0xFF, g = (cell >> 8) & 0xFF, b = cell & 0xFF;
     const std::uint32_t lightness = std::max(std::max(r, g), b) + std::min(std::min(r, g), b);
-    return (static_cast<std::uint64_t>(lightness) << 32) | cell;
+    return (static_cast<std::uint64_t>(cell >> 24) << 41) | (static_cast<std::uint64_t>(lightness) << 32) | cell;
 }
 //! Raises Keys[r] to the CellKey of row r of each of Count columns of Cells
 //! (Rows words a column) where that is larger.

@@ -15,6 +15,7 @@
 #include "AudioLoading.h"
 #include "LinkedAudioLibrary.h"
 #include "LoadingArithmetic.h"
+#include "SonogramView.h"
 #include "component/Sondrel3D.h"
 
 namespace {
@@ -75,6 +76,32 @@ void SonogramReading(benchmark::State& state)
         benchmark::DoNotOptimize(ReadSonogramCells(component, audio, channel, {}, {}).CellsWritten);
         BASS_StreamFree(channel);
     }
+}
+
+// A change of sonogram view after the reading: the cells re-coloured from the kept level codes (log
+// axis, viridis, dB), with no audio read; set against SonogramReading, which reads and colours them.
+void SonogramViewChange(benchmark::State& state)
+{
+    const AudioLibraryFunctions audio = LinkedAudioLibraryFunctions();
+    TSondrel3D component;
+    TSondrelGraphItem* graph = component.Items()->Add()->GraphItems->Add();
+    graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph->D3DVertexType = 4;
+    graph->SonogramRowCount = SonogramRows;
+    const DWORD channel = Open();
+    ReadSonogramCells(component, audio, channel, {}, {});
+    BASS_StreamFree(channel);
+    TSonogramViewSettings views[2];
+    views[0].Scale = TSonogramFrequencyScale::Logarithmic;
+    views[0].ColourMap = TSonogramColourMap::Viridis;
+    views[0].Level = TSonogramLevel::Decibels;
+    views[1] = views[0];
+    views[1].ColourMap = TSonogramColourMap::Magma;
+    int turn = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ApplySonogramView(component, 0, 0, views[turn++ % 2]).size());
+    state.counters["cellMB"] = static_cast<double>(graph->SampleCount) * 4 / 1e6;
+    state.counters["codeMB"] = static_cast<double>(graph->SonogramSpectra->Codes.size()) * 2 / 1e6;
 }
 
 void FloatPass(benchmark::State& state)
@@ -145,6 +172,7 @@ void CellColourByFormula(benchmark::State& state)
 // Processor times count every thread (the colours are worked out on a second one).
 BENCHMARK(SpectrumPass)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(SonogramReading)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->ArgName("freshCells")->Arg(0)->Arg(1);
+BENCHMARK(SonogramViewChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FloatPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WaveformReading)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CellColour);

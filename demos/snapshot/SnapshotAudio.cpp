@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "LinkedAudioLibrary.h"
+#include "SonogramView.h"
 #include "TimeTexts.h"
 #include "component/Sondrel3D.h"
 #include "demos/common/DemoTrace.h"
@@ -45,8 +46,8 @@ void TSnapshotAudio::LabelAxes(TSondrel3D& display, bool sonogram) const
         return sondrel::library::PositionTimeText(sondrel::library::LinkedAudioLibraryFunctions(), channel, value);
     };
     if (sonogram)
-        display.OnNeedAxisYText = [rate = FSampleRate](QObject*, TSondrelItem*, double value) {
-            return sondrel::library::FrequencyText(rate, value);
+        display.OnNeedAxisYText = [rate = FSampleRate](QObject*, TSondrelItem* item, double value) {
+            return sondrel::library::SonogramItemFrequencyText(item, rate, value);
         };
 }
 

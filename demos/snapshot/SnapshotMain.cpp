@@ -5,6 +5,7 @@
 // the live view instead.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "library/LinkedAudioLibrary.h"
 #include "library/PeakSummaryCache.h"
 #include "library/WaveformDataFile.h"
+#include "library/SonogramView.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ int Usage(const QString& error)
                  "usage: sondrel3d-snapshot --data mono|positive|stereo|gradient --out FILE [--size WxH] [--aa N]\n"
                  "                          [--detail decimated|peaks]\n"
                  "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail decimated|peaks]\n"
+                 "                          [--scale linear|log|mel] [--fmin HZ] [--fmax HZ] [--colours hsl|viridis|magma|inferno|grey]\n"
+                 "                          [--floor DB] [--gain DB]\n"
                  "                          [--no-cache]\n"
                  "       sondrel3d-snapshot --audio FILE --peaks-out OUT.dat|OUT.json [--samples-per-pixel N] [--bits 8|16]\n"
                  "       sondrel3d-snapshot --peaks-in FILE.dat|FILE.json --out FILE [--size WxH] [--aa N]\n"
@@ -91,7 +95,8 @@ sondrel::library::TLoadProgress TerminalProgress()
 // library shows it: every channel a lane of the multi layout, or the sonogram,
 // captioned with times and frequencies; opened keeps the file open.
 // Returns an error text, empty on success.
-QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& fileName, bool sonogram)
+QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& fileName, bool sonogram,
+                  const TSonogramViewSettings& view)
 {
     using namespace sondrel::library;
     if (QString error = opened.Open(fileName, sonogram); !error.isEmpty())
@@ -128,9 +133,12 @@ QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& 
     }
     const AudioLibraryFunctions audio = LinkedAudioLibraryFunctions();
     const TLoadProgress progress = TerminalProgress();
-    if (sonogram)
+    if (sonogram) {
         ReadSonogramCells(component, audio, channel, {}, progress);
-    else
+        if (!(view == TSonogramViewSettings {}))
+            if (QString error = ApplySonogramView(component, 0, 0, view); !error.isEmpty())
+                return error;
+    } else
         ReadWaveformSamples(component, audio, channel, {}, progress, { QFile::encodeName(fileName).toStdString() });
     if (progress.Report)
         std::fprintf(stderr, "\n");
@@ -181,6 +189,39 @@ QString WritePeaks(const QString& fileName, const QString& out, std::uint32_t sa
     return QString::fromStdString(WriteWaveformData(data, QFile::encodeName(out).toStdString()));
 }
 
+//! The sonogram view the options ask for; an error text when one of them is bad.
+QString SonogramViewFromOptions(const QCommandLineParser& parser, TSonogramViewSettings& view)
+{
+    const auto number = [&](const QString& name, double& value) {
+        if (!parser.isSet(name))
+            return true;
+        bool ok = false;
+        value = parser.value(name).toDouble(&ok);
+        return ok && std::isfinite(value);
+    };
+    const QString scale = parser.value("scale");
+    if (scale == "log")
+        view.Scale = TSonogramFrequencyScale::Logarithmic;
+    else if (scale == "mel")
+        view.Scale = TSonogramFrequencyScale::Mel;
+    else if (scale != "linear")
+        return "unknown frequency scale '" + scale + "' (expected linear, log or mel)";
+    const QString colours = parser.value("colours");
+    const QStringList maps { "hsl", "viridis", "magma", "inferno", "grey" };
+    if (!maps.contains(colours))
+        return "unknown colour map '" + colours + "' (expected " + maps.join(", ") + ")";
+    view.ColourMap = static_cast<TSonogramColourMap>(maps.indexOf(colours));
+    if (!number("fmin", view.MinimumHz) || !number("fmax", view.MaximumHz))
+        return "bad frequency '" + parser.value(parser.isSet("fmin") ? "fmin" : "fmax") + "' (expected hertz)";
+    if (!number("floor", view.FloorDb) || !number("gain", view.GainDb))
+        return "bad level '" + parser.value(parser.isSet("floor") ? "floor" : "gain") + "' (expected dB)";
+    if (parser.isSet("floor") || parser.isSet("gain"))
+        view.Level = TSonogramLevel::Decibels;
+    if (QString problem = sondrel::library::SonogramViewProblem(view, 0); !problem.isEmpty())
+        return problem;
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,6 +264,15 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(parser.applicationDescription() +
                                      "\nSummary cache (peaks mode): " + (cacheFolder.isEmpty() ? QStringLiteral("none (no HOME)") : cacheFolder) +
                                      " ($XDG_CACHE_HOME/sondrel3d, else ~/.cache/sondrel3d).");
+    const QStringList sonogramOptions { "scale", "fmin", "fmax", "colours", "floor", "gain" };
+    parser.addOptions({
+        { "scale", "With --sonogram: frequency axis linear, log (from 20 Hz unless --fmin) or mel.", "SCALE", "linear" },
+        { "fmin", "With --sonogram: lowest frequency shown.", "HZ" },
+        { "fmax", "With --sonogram: highest frequency shown (default half the sample rate).", "HZ" },
+        { "colours", "With --sonogram: colour map hsl, viridis, magma, inferno or grey.", "MAP", "hsl" },
+        { "floor", "With --sonogram: the level in dB shown as the map's lowest colour (levels in dB from then on).", "DB" },
+        { "gain", "With --sonogram: dB added to every level (levels in dB).", "DB" },
+    });
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
         return Usage(parser.errorText());
@@ -261,6 +311,12 @@ int main(int argc, char** argv)
         return Usage("--audio goes without --show and --data");
     if (parser.isSet(sonogramOption) && !fromAudio)
         return Usage("--sonogram needs --audio FILE");
+    for (const QString& name : sonogramOptions)
+        if (parser.isSet(name) && !parser.isSet(sonogramOption))
+            return Usage("--" + name + " needs --sonogram");
+    TSonogramViewSettings sonogramView;
+    if (QString error = SonogramViewFromOptions(parser, sonogramView); !error.isEmpty())
+        return Usage(error);
     const QString detail = parser.value(detailOption);
     if (detail != "decimated" && detail != "peaks")
         return Usage("unknown detail mode '" + detail + "' (expected decimated or peaks)");
@@ -298,7 +354,8 @@ int main(int argc, char** argv)
     try {
         if (fromAudio) {
             const QString error = peaksIn ? ShowPeaksFile(component, parser.value(peaksInOption))
-                                          : LoadAudio(component, opened, parser.value(audioOption), parser.isSet(sonogramOption));
+                                          : LoadAudio(component, opened, parser.value(audioOption), parser.isSet(sonogramOption),
+                                                      sonogramView);
             if (!error.isEmpty()) {
                 std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
                 return 1;

@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "AudioLoading.h"
 #include "LinkedAudioLibrary.h"
 #include "Sondrel3DAudio.h"
+#include "SonogramView.h"
 #include "TimeTexts.h"
 #include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
@@ -75,6 +78,40 @@ void TForm1::CreateControls()
     CheckExactPeaks = CreateExactPeaksCheck(this);
     FPlacer->Place(CheckExactPeaks, QRect(456, 687, 110, 21), akLeft | akBottom);
 
+    // The view settings, applied to the loaded sonogram at once and kept for the next file.
+    auto combo = [&](const char* name, const QStringList& items, const QString& tip, const QRect& place) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->addItems(items);
+        c->setToolTip(tip);
+        FPlacer->Place(c, place, akLeft | akBottom);
+        return c;
+    };
+    ComboScale = combo("ComboScale", { QStringLiteral("Linear"), QStringLiteral("Log"), QStringLiteral("Mel") },
+                       QStringLiteral("Frequency scale (log from 20 Hz unless a lowest frequency is set)"), QRect(572, 686, 66, 23));
+    ComboColours = combo("ComboColours",
+                         { QStringLiteral("HSL"), QStringLiteral("Viridis"), QStringLiteral("Magma"), QStringLiteral("Inferno"),
+                           QStringLiteral("Grey") },
+                         QStringLiteral("Colour map"), QRect(642, 686, 76, 23));
+    ComboLevel = combo("ComboLevel",
+                       { QStringLiteral("Root"), QStringLiteral("-60 dB"), QStringLiteral("-80 dB"), QStringLiteral("-100 dB"),
+                         QStringLiteral("-120 dB") },
+                       QStringLiteral("Level: the fourth root of the magnitude, or dB above a floor"), QRect(722, 686, 74, 23));
+    auto spin = [&](const char* name, const QString& tip, const QString& zero, const QRect& place) {
+        auto* s = new QSpinBox(this);
+        s->setObjectName(QLatin1String(name));
+        s->setRange(0, 384000);
+        s->setSingleStep(100);
+        s->setSuffix(QStringLiteral(" Hz"));
+        s->setSpecialValueText(zero);
+        s->setToolTip(tip);
+        s->setKeyboardTracking(false); // applied when typing ends, not at every digit
+        FPlacer->Place(s, place, akLeft | akBottom);
+        return s;
+    };
+    SpinMinimumHz = spin("SpinMinimumHz", QStringLiteral("Lowest frequency shown"), QStringLiteral("Lowest"), QRect(800, 686, 90, 23));
+    SpinMaximumHz = spin("SpinMaximumHz", QStringLiteral("Highest frequency shown"), QStringLiteral("Highest"), QRect(894, 686, 90, 23));
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(20);
     Timer1->start();
@@ -85,8 +122,8 @@ void TForm1::ConnectHandlers()
     Sondrel3D1->OnNeedAxisXText = [this](QObject*, TSondrelItem*, double value) {
         return sondrel::library::PositionTimeText(FAudio, FChannel, value);
     };
-    Sondrel3D1->OnNeedAxisYText = [this](QObject*, TSondrelItem*, double value) {
-        const QString text = sondrel::library::FrequencyText(FSampleRate, value);
+    Sondrel3D1->OnNeedAxisYText = [this](QObject*, TSondrelItem* item, double value) {
+        const QString text = sondrel::library::SonogramItemFrequencyText(item, FSampleRate, value);
         if (DemoTraceEnabled()) {
             const QString line = QStringLiteral("axis y value=%1 text=%2").arg(value).arg(text);
             if (!FTracedTexts.contains(line)) {
@@ -98,6 +135,10 @@ void TForm1::ConnectHandlers()
     };
 
     connect(ButtonOpen, &QPushButton::clicked, this, [this] { Handle([this] { OpenClicked(); }); });
+    for (QComboBox* c : { ComboScale, ComboColours, ComboLevel })
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { ApplyView(); }); });
+    for (QSpinBox* s : { SpinMinimumHz, SpinMaximumHz })
+        connect(s, &QSpinBox::valueChanged, this, [this] { Handle([this] { ApplyView(); }); });
     connect(ButtonZoom, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->Zoom(); }); });
     connect(ButtonShowAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->ShowAll(); }); });
     connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->SelectAll(); }); });
@@ -184,6 +225,7 @@ bool TForm1::OpenFile(const QString& fileName)
     graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
 
     FillSonogram();
+    ApplyView();
     Sondrel3D1->Initialize(0);
     Sondrel3D1->StartRendering();
     // A view that already had a device keeps its captions: they must read in this file's units.
@@ -229,6 +271,31 @@ void TForm1::FillSonogram()
     sondrel::library::ReadSonogramCells(*Sondrel3D1, FAudio, decoding, {}, progress);
     if (TSondrelItem* item = Item0())
         item->SetLength(static_cast<double>(BASS_ChannelGetLength(decoding, BASS_POS_BYTE)));
+}
+
+void TForm1::ApplyView()
+{
+    if (!Item0() || FLoading)
+        return;
+    TSonogramViewSettings view;
+    view.Scale = static_cast<TSonogramFrequencyScale>(ComboScale->currentIndex());
+    view.ColourMap = static_cast<TSonogramColourMap>(ComboColours->currentIndex());
+    if (const int level = ComboLevel->currentIndex(); level > 0) {
+        view.Level = TSonogramLevel::Decibels;
+        view.FloorDb = -40.0 - 20.0 * level;
+    }
+    view.MinimumHz = SpinMinimumHz->value();
+    view.MaximumHz = SpinMaximumHz->value();
+    if (view == Item0()->GraphItems->Items(0)->SonogramView)
+        return;
+    const QString problem = sondrel::library::ApplySonogramView(*Sondrel3D1, 0, 0, view);
+    DemoTrace(QStringLiteral("view scale=%1 colours=%2 level=%3 min=%4 max=%5 %6")
+                  .arg(ComboScale->currentText(), ComboColours->currentText(), ComboLevel->currentText())
+                  .arg(view.MinimumHz)
+                  .arg(view.MaximumHz)
+                  .arg(problem.isEmpty() ? QStringLiteral("shown") : QStringLiteral("refused: ") + problem));
+    if (!problem.isEmpty())
+        ShowErrorBox(this, problem);
 }
 
 void TForm1::AddMarker()

@@ -11,6 +11,8 @@
 #include "BindAudioLibrary.h"
 
 class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class QPushButton;
 class QTimer;
 class TAnchorPlacer;
@@ -35,6 +37,12 @@ public:
     QPushButton* ButtonSelectAll = nullptr;
     QPushButton* ButtonAddMarker = nullptr;
     QCheckBox* CheckExactPeaks = nullptr;
+    //! The view settings: frequency scale, colours, level, lowest and highest frequency.
+    QComboBox* ComboScale = nullptr;
+    QComboBox* ComboColours = nullptr;
+    QComboBox* ComboLevel = nullptr;
+    QSpinBox* SpinMinimumHz = nullptr;
+    QSpinBox* SpinMaximumHz = nullptr;
     QTimer* Timer1 = nullptr;
     TForm2* Form2 = nullptr; //!< the progress window
     QString FileName; //!< the file shown
@@ -51,6 +59,8 @@ private:
     void OpenClicked();
     void FillSonogram();
     void AddMarker();
+    //! Shows the loaded sonogram in the view the settings give (no re-reading); kept for later files.
+    void ApplyView();
 
     TAnchorPlacer* FPlacer = nullptr;
     sondrel::library::AudioLibraryFunctions FAudio;

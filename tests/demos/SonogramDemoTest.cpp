@@ -17,6 +17,7 @@ using namespace sondrel::audio::test;
 const QString kProgram = QStringLiteral(SONOGRAM_PROGRAM);
 const QRect kView(8, 8, 976, 671);
 const QPoint kOpen(57, 697), kZoom(157, 697), kShowAll(238, 697), kSelectAll(325, 697), kAddMarker(406, 697);
+const QPoint kScale(605, 697), kColours(680, 697);
 
 // Pixels of a clearly coloured (not black, white or grey) cell.
 bool IsColoured(QRgb pixel)
@@ -74,6 +75,36 @@ TEST_F(SonogramDemo, ShowsTheSpectrumWithHertzOnTheYAxis)
     QString title;
     ASSERT_TRUE(session.XDo({ "getwindowname", QString::number(session.Window()) }, &title));
     EXPECT_TRUE(QRegularExpression("^TSondrel3D Sonogram Tutorial - D3D FPS: \\d+$").match(title).hasMatch()) << title.toStdString();
+}
+
+TEST_F(SonogramDemo, ViewSettingsRedrawTheLoadedSonogramAndItsCaptions)
+{
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("view.wav", 1, 44100 * 2) })) << session.Lines().join('\n').toStdString();
+    session.WaitForLine(QRegularExpression("^opened"));
+    session.WaitForPixels(kView, IsColoured, 2000);
+    // Scale: Linear -> Log, through the list as a person picks it.
+    int from = session.LineCount();
+    ASSERT_TRUE(session.Click(kScale.x(), kScale.y()));
+    session.Pause(300);
+    session.Key("Down");
+    session.Key("Return");
+    const QString shown = session.WaitForLine(QRegularExpression("^view "), 30000, from);
+    EXPECT_TRUE(shown.startsWith("view scale=Log colours=HSL") && shown.endsWith(" shown")) << shown.toStdString();
+    // Half way up a log axis from 20 Hz to 22050 Hz: 20 x 1102.5^(1/2).
+    EXPECT_FALSE(session.WaitForLine(QRegularExpression("^axis y value=128 text=664 Hz$"), 30000, from).isEmpty())
+        << session.Lines().join('\n').toStdString();
+    // Colours: HSL -> Grey; the cells turn grey without the file being read again.
+    from = session.LineCount();
+    ASSERT_TRUE(session.Click(kColours.x(), kColours.y()));
+    session.Pause(300);
+    for (int i = 0; i < 4; ++i)
+        session.Key("Down");
+    session.Key("Return");
+    const QString grey = session.WaitForLine(QRegularExpression("^view "), 30000, from);
+    EXPECT_TRUE(grey.startsWith("view scale=Log colours=Grey")) << grey.toStdString();
+    const auto light = [](QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 60; };
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, light, 500), kView, light), 500);
+    EXPECT_TRUE(session.WaitForLine(QRegularExpression("^opened"), 200, from).isEmpty()) << "no second reading";
 }
 
 TEST_F(SonogramDemo, ColumnsFollowTheFrameCountAndASecondFileReplacesTheFirst)

@@ -12,6 +12,7 @@
 #include "AudioTestFiles.h"
 #include "Sondrel3DAudio.h"
 #include "Sondrel3DClass.h"
+#include "SonogramColourMaps.h"
 #include "component/SampleFlatScrollBar.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "component/Sondrel3D.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using sondrel::audio::test::ScratchDirectory;
+using sondrel::library::ViridisTable;
 
 TSondrel3DCreateParameters Parameters()
 {
@@ -131,6 +133,10 @@ TEST(LibraryRecords, FieldsAtTheirOffsets)
         {"MouseMoveCallback", offsetof(TSondrel3DCallbacks, MouseMoveCallback), 56},
         {"CustomControlClickCallback", offsetof(TSondrel3DCallbacks, CustomControlClickCallback), 64},
         {"callbacks size", sizeof(TSondrel3DCallbacks), 72},
+        {"SonogramView.Level", offsetof(TSondrel3DSonogramView, Level), 8},
+        {"SonogramView.MinimumHz", offsetof(TSondrel3DSonogramView, MinimumHz), 16},
+        {"SonogramView.GainDb", offsetof(TSondrel3DSonogramView, GainDb), 40},
+        {"sonogram view size", sizeof(TSondrel3DSonogramView), 48},
     };
     for (const auto& f : fields)
         EXPECT_EQ(f.offset, f.expected) << f.field;
@@ -357,6 +363,33 @@ TEST_F(LibraryWindow, SonogramItemAndItsTexts)
     EXPECT_EQ(start.toStdString(), "Start: 00:00:00.25");
     EXPECT_EQ(end.toStdString(), "End: 00:00:02.00");
     EXPECT_EQ(length.toStdString(), "Selection: 00:00:01.75");
+}
+
+TEST_F(LibraryWindow, SonogramViewIsKeptAndRedrawsTheLoadedSonogram)
+{
+    TSonogramViewSettings view;
+    view.Scale = TSonogramFrequencyScale::Logarithmic;
+    view.ColourMap = TSonogramColourMap::Viridis;
+    view.Level = TSonogramLevel::Decibels;
+    // Kept before any load, and used by the next sonogram load.
+    ASSERT_EQ(window.SetSonogramView(view), SONDREL3D_OK);
+    const std::string path = WriteWave(1, 44100);
+    ASSERT_EQ(window.LoadAudioFileSonogram(QString::fromStdString(path)), 0);
+    TSondrelGraphItem* graph = Item()->GraphItems->Items(0);
+    EXPECT_EQ(graph->SonogramView, view);
+    EXPECT_EQ(Component().OnNeedAxisYText(&Component(), Item(), 128).toStdString(), "664 Hz"); // 20 x 1102.5^(1/2)
+    const auto* cells = static_cast<const std::uint32_t*>(graph->Samples);
+    // A 220 Hz sweep: the top row lies far below the -80 dB floor, the map's first colour.
+    EXPECT_EQ(cells[10 * 256 + 255], ViridisTable[0]);
+    // A range the loaded file cannot show is refused and changes nothing.
+    TSonogramViewSettings high = view;
+    high.MinimumHz = 30000;
+    EXPECT_EQ(window.SetSonogramView(high), SONDREL3D_REFUSED);
+    EXPECT_EQ(window.FSonogramView, view);
+    EXPECT_EQ(graph->SonogramView, view);
+    // Back to the classic view: the classic captions.
+    ASSERT_EQ(window.SetSonogramView(TSonogramViewSettings {}), SONDREL3D_OK);
+    EXPECT_EQ(Component().OnNeedAxisYText(&Component(), Item(), 128).toStdString(), "11025 Hz");
 }
 
 TEST_F(LibraryWindow, CloseFileReleasesOnlyTheLibrarysChannel)

@@ -265,3 +265,49 @@ TEST(SnapshotTool, UnwritablePathFailsWithAMessage)
 }
 
 } // namespace
+
+TEST(SnapshotTool, SonogramViewOptionsFollowTheAxisAndColoursAndAreChecked)
+{
+    QTemporaryDir directory;
+    const QString wav = directory.filePath("view.wav");
+    WriteStereoWav(wav, 100'000);
+    const QString png = directory.filePath("view.png");
+    // Log axis from 20 Hz: the labels a quarter and a half up read 20 x (22050 / 20)^(1/4) = 115 Hz and
+    // 20 x (22050 / 20)^(1/2) = 664 Hz; grey cells.
+    const ToolRun run = RunTool({ "--audio", wav, "--sonogram", "--scale", "log", "--colours", "grey", "--floor", "-80", "--out", png,
+                                  "--size", "640x400", "--aa", "1" },
+                                { "SONDREL_DEMO_TRACE=1" });
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QStringList y = Captions(run.output, 'y');
+    EXPECT_TRUE(y.contains("115 Hz")) << y.join(", ").toStdString();
+    EXPECT_TRUE(y.contains("664 Hz")) << y.join(", ").toStdString();
+    EXPECT_TRUE(y.contains("22050 Hz")) << y.join(", ").toStdString();
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    int grey = 0, coloured = 0;
+    for (int x = 200; x < 440; x += 7)
+        for (int yy = 120; yy < 280; yy += 7) {
+            const QColor c = picture.pixelColor(x, yy);
+            (c.red() == c.green() && c.green() == c.blue() ? grey : coloured)++;
+        }
+    EXPECT_EQ(coloured, 0);
+    EXPECT_GT(grey, 0);
+
+    const struct {
+        QStringList extra;
+        int exitCode;
+        QString message;
+    } cases[] = {
+        { { "--sonogram", "--scale", "cubic" }, 2, "unknown frequency scale 'cubic'" },
+        { { "--sonogram", "--colours", "jet" }, 2, "unknown colour map 'jet'" },
+        { { "--sonogram", "--fmin", "lots" }, 2, "bad frequency 'lots'" },
+        { { "--sonogram", "--floor", "3" }, 2, "dB floor must be below 0 dB" },
+        { { "--scale", "log" }, 2, "--scale needs --sonogram" },
+        { { "--sonogram", "--fmin", "30000" }, 1, "must lie below the highest" }, // above half of 44.1 kHz
+    };
+    for (const auto& c : cases) {
+        const ToolRun bad = RunTool(QStringList { "--audio", wav, "--out", directory.filePath("bad.png") } + c.extra);
+        EXPECT_EQ(bad.exitCode, c.exitCode) << c.extra.join(' ').toStdString();
+        EXPECT_TRUE(bad.errors.contains(c.message)) << bad.errors.toStdString();
+    }
+}

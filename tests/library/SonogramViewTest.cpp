@@ -1,0 +1,366 @@
+// Views of a loaded sonogram: the frequency scales and range against the captions, the dB level and the
+// colour maps, the peaks mode's loudest cell under every map, and a change of view reading no audio.
+// The sonograms are loaded from files the tests write, through the real back end.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "AudioLoading.h"
+#include "AudioTestFiles.h"
+#include "LinkedAudioLibrary.h"
+#include "LoadingArithmetic.h"
+#include "RGBHSLUtils.h"
+#include "SonogramColourMaps.h"
+#include "SonogramView.h"
+#include "TimeTexts.h"
+#include "component/Sondrel3D.h"
+#include "render/PeakSummary.h"
+
+namespace sondrel::library {
+namespace {
+
+using audio::test::ScratchDirectory;
+using audio::test::writeSoundFile;
+
+constexpr DWORD decodingStream = 0x80220100u & ~BASS_UNICODE; // the tests pass UTF-8 names
+
+//! A mono float WAV of sines: each (frequency, amplitude) pair summed.
+void WriteTones(const std::string& path, int rate, double seconds, const std::vector<std::pair<double, double>>& tones)
+{
+    std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        double value = 0;
+        for (const auto& [hertz, amplitude] : tones)
+            value += amplitude * std::sin(2 * std::numbers::pi * hertz * static_cast<double>(n) / rate);
+        samples[n] = static_cast<float>(value);
+    }
+    ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate, samples));
+}
+
+//! Reads counted: every request for audio or spectra through the table adds one.
+int reads = 0;
+DWORD CountedGetData(DWORD handle, void* buffer, DWORD length)
+{
+    ++reads;
+    return BASS_ChannelGetData(handle, buffer, length);
+}
+DWORD CountedSpectra(const float* interleaved, QWORD frames, DWORD channels, float* magnitudes)
+{
+    ++reads;
+    return Sondrel3DAudio_Spectra512(interleaved, frames, channels, magnitudes);
+}
+
+class SonogramView : public testing::Test {
+protected:
+    SonogramView()
+    {
+        audio.BASS_ChannelGetData = CountedGetData;
+        audio.Sondrel3DAudio_Spectra512 = CountedSpectra;
+        TSondrelItem* item = component.Items()->Add();
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+        graph->D3DVertexType = 4;
+        graph->SonogramRowCount = SonogramRows;
+    }
+    ~SonogramView() override
+    {
+        for (DWORD channel : opened)
+            BASS_StreamFree(channel);
+    }
+    void Load(const std::string& path)
+    {
+        const DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+        ASSERT_NE(channel, 0u) << path;
+        opened.push_back(channel);
+        ReadSonogramCells(component, audio, channel, {}, {});
+        ASSERT_NE(Graph()->SonogramSpectra, nullptr);
+    }
+    TSondrelGraphItem* Graph() const { return component.Items()->Items(0)->GraphItems->Items(0); }
+    const std::uint32_t* Column(std::uint64_t column) const
+    {
+        return static_cast<const std::uint32_t*>(Graph()->Samples) + column * SonogramViewRows;
+    }
+    void Apply(const TSonogramViewSettings& view) { ASSERT_EQ(ApplySonogramView(component, 0, 0, view), QString()); }
+
+    AudioLibraryFunctions audio = LinkedAudioLibraryFunctions();
+    TSondrel3D component;
+    ScratchDirectory scratch;
+    std::vector<DWORD> opened;
+};
+
+//! Rows of a column holding its largest level step (the top byte of a mapped cell).
+std::vector<int> LoudestRows(const std::uint32_t* column)
+{
+    std::uint32_t loudest = 0;
+    for (std::uint32_t r = 0; r < SonogramViewRows; ++r)
+        loudest = std::max(loudest, column[r] >> 24);
+    std::vector<int> rows;
+    for (std::uint32_t r = 0; r < SonogramViewRows; ++r)
+        if (column[r] >> 24 == loudest)
+            rows.push_back(static_cast<int>(r));
+    return rows;
+}
+
+int DistanceTo(const std::vector<int>& rows, double row)
+{
+    int distance = 1 << 20;
+    for (int r : rows)
+        distance = std::min(distance, static_cast<int>(std::abs(r - std::floor(row))));
+    return distance;
+}
+
+TEST_F(SonogramView, ToneLandsOnTheRowItsCaptionNamesOnEveryScale)
+{
+    const struct {
+        int rate;
+        TSonogramFrequencyScale scale;
+        double minimum, maximum;
+        int tolerance; // rows: 0 where 1 kHz is a bin centre; else the tone falls between two bins
+    } cases[] = {
+        {32000, TSonogramFrequencyScale::Linear, 0, 0, 0},
+        {32000, TSonogramFrequencyScale::Logarithmic, 0, 0, 0},
+        {32000, TSonogramFrequencyScale::Mel, 0, 0, 0},
+        {32000, TSonogramFrequencyScale::Linear, 500, 3000, 0},
+        {44100, TSonogramFrequencyScale::Linear, 0, 0, 1},
+        {44100, TSonogramFrequencyScale::Logarithmic, 0, 0, 1},
+        {44100, TSonogramFrequencyScale::Mel, 0, 0, 1},
+        {44100, TSonogramFrequencyScale::Logarithmic, 100, 8000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, scale " << int(c.scale) << ", " << c.minimum << " to " << c.maximum);
+        const std::string path = scratch.file("tone" + std::to_string(c.rate) + ".wav");
+        WriteTones(path, c.rate, 0.5, {{1000, 0.5}});
+        Load(path);
+        TSonogramViewSettings view;
+        view.Scale = c.scale;
+        view.MinimumHz = c.minimum;
+        view.MaximumHz = c.maximum;
+        view.Level = TSonogramLevel::Decibels;
+        view.ColourMap = TSonogramColourMap::Grey;
+        Apply(view);
+        // The caption at the bottom edge of the row holding 1 kHz names 1 kHz, within a row's width.
+        const double value = SonogramFrequencyValue(view, c.rate, 1000);
+        const double below = SonogramValueFrequency(view, c.rate, std::floor(value));
+        const double above = SonogramValueFrequency(view, c.rate, std::floor(value) + 1);
+        ASSERT_LE(below, 1000.0);
+        ASSERT_GT(above, 1000.0);
+        EXPECT_EQ(SonogramFrequencyText(view, c.rate, std::floor(value)), QString::number(std::round(below)) + " Hz");
+        for (std::uint64_t column : {5u, 10u, 20u})
+            EXPECT_LE(DistanceTo(LoudestRows(Column(column)), value), c.tolerance) << "column " << column;
+    }
+}
+
+TEST_F(SonogramView, ToneAtMinusTwentyDbShowsTheMapsColourForMinusTwenty)
+{
+    // 1 kHz is bin 16's centre at 32 kHz, where a sine reads its amplitude: 0.1 is -20 dB.
+    const std::string path = scratch.file("minus20.wav");
+    WriteTones(path, 32000, 0.5, {{1000, 0.1}});
+    Load(path);
+    // With the floor at -80 dB, -20 dB lies three quarters up the map: step round(0.75 x 255) = 191.
+    const struct {
+        TSonogramColourMap map;
+        std::uint32_t expected; // 0xRRGGBB as the builder shows it
+    } cases[] = {
+        {TSonogramColourMap::Viridis, ViridisTable[191]},
+        {TSonogramColourMap::Magma, MagmaTable[191]},
+        {TSonogramColourMap::Inferno, InfernoTable[191]},
+        {TSonogramColourMap::Grey, 0xBFBFBF},
+        {TSonogramColourMap::HSL, HSLToColor(0.75 / 1.5, 0.9, 0.75)},
+    };
+    // The published viridis entry 191 (matplotlib: 0.360741, 0.785964, 0.387814).
+    EXPECT_EQ(ViridisTable[191], 0x5CC863u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "map " << int(c.map));
+        TSonogramViewSettings view;
+        view.Level = TSonogramLevel::Decibels;
+        view.FloorDb = -80;
+        view.ColourMap = c.map;
+        Apply(view);
+        EXPECT_EQ(Column(10)[16], c.expected | (191u << 24));
+        EXPECT_EQ(LoudestRows(Column(10)), std::vector<int> {16});
+    }
+    // Gain moves the level: +20 dB puts the tone at 0 dB, the top of the map.
+    TSonogramViewSettings view;
+    view.Level = TSonogramLevel::Decibels;
+    view.GainDb = 20;
+    view.ColourMap = TSonogramColourMap::Grey;
+    Apply(view);
+    EXPECT_EQ(Column(10)[16], 0xFFFFFFFFu);
+}
+
+TEST_F(SonogramView, LogSweepRidgeIsAStraightLineOnTheLogScale)
+{
+    constexpr int rate = 44100;
+    constexpr double seconds = 3, low = 500, high = 16000;
+    std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
+    const double growth = std::log(high / low);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const double t = static_cast<double>(n) / rate;
+        samples[n] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * low * seconds / growth * (std::exp(t / seconds * growth) - 1)));
+    }
+    const std::string path = scratch.file("sweep.wav");
+    ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate, samples));
+    Load(path);
+    TSonogramViewSettings view;
+    view.Scale = TSonogramFrequencyScale::Logarithmic;
+    view.Level = TSonogramLevel::Decibels;
+    view.ColourMap = TSonogramColourMap::Grey;
+    Apply(view);
+    // The line through the rows of the sweep's first and last frequency, in equal steps per column.
+    const std::uint64_t columns = samples.size() / 512;
+    const double firstRow = SonogramFrequencyValue(view, rate, low);
+    const double rowsPerColumn = (SonogramFrequencyValue(view, rate, high) - firstRow) / (static_cast<double>(samples.size()) / 512);
+    int off = 0;
+    for (std::uint64_t column = 1; column + 1 < columns; ++column) {
+        const double line = firstRow + rowsPerColumn * (static_cast<double>(column) + 0.5);
+        const int distance = DistanceTo(LoudestRows(Column(column)), line);
+        off += distance > 1;
+        EXPECT_LE(distance, 1) << "column " << column << ", line at row " << line;
+        if (off > 5)
+            break;
+    }
+}
+
+TEST_F(SonogramView, ChangingTheViewOfALoadedSonogramReadsNoAudio)
+{
+    const std::string path = scratch.file("change.wav");
+    WriteTones(path, 32000, 1, {{1000, 0.5}});
+    reads = 0;
+    Load(path);
+    const int readsToLoad = reads;
+    ASSERT_GT(readsToLoad, 0);
+    const std::vector<std::uint32_t> loaded(Column(0), Column(0) + Graph()->SampleCount);
+    const std::uint64_t generation = Graph()->SamplesGeneration;
+    TSonogramViewSettings view;
+    view.ColourMap = TSonogramColourMap::Viridis;
+    view.Scale = TSonogramFrequencyScale::Mel;
+    view.Level = TSonogramLevel::Decibels;
+    Apply(view);
+    EXPECT_EQ(reads, readsToLoad);
+    EXPECT_EQ(Graph()->SonogramView, view);
+    EXPECT_GT(Graph()->SamplesGeneration, generation); // the geometry's summary knows the cells changed
+    EXPECT_NE(std::vector<std::uint32_t>(Column(0), Column(0) + Graph()->SampleCount), loaded);
+    // Back to the classic view: the loaded picture, apart from the rare cell whose magnitude sits on a
+    // colour step (the kept level is within 1/512 dB of the magnitude).
+    Apply(TSonogramViewSettings {});
+    EXPECT_EQ(reads, readsToLoad);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        differing += Column(0)[i] != loaded[i];
+    EXPECT_LE(differing, loaded.size() / 1000);
+}
+
+TEST(SonogramViewArithmetic, ClassicViewShowsBinRInRowR)
+{
+    for (const double rate : {8000.0, 44100.0, 48000.0, 96000.0}) {
+        const auto rows = PlanSonogramRows(TSonogramViewSettings {}, rate, 256, 512);
+        for (std::uint32_t r = 0; r < SonogramViewRows; ++r) {
+            ASSERT_EQ(rows[r].First, r) << rate;
+            ASSERT_EQ(rows[r].Last, r) << rate;
+        }
+        // ... and captions it as before.
+        for (double value : {0.0, 64.0, 128.0, 192.0, 256.0})
+            EXPECT_EQ(SonogramFrequencyText(TSonogramViewSettings {}, rate, value), FrequencyText(rate, value));
+    }
+    // The classic cells of the kept levels are the formula's.
+    const std::vector<std::uint32_t> cells = SonogramCodeCells(TSonogramViewSettings {});
+    for (std::uint32_t code = 0; code < cells.size(); code += 97)
+        ASSERT_EQ(cells[code], SonogramCellColor(static_cast<float>(SonogramCodeMagnitude(static_cast<std::uint16_t>(code)))));
+}
+
+TEST(SonogramViewArithmetic, RowsCoarserThanBinsShowTheirLoudestBin)
+{
+    // 0 to 22050 Hz over 256 rows on a 4096-frame window: 8 bins a row, every bin in exactly one row.
+    const auto rows = PlanSonogramRows(TSonogramViewSettings {}, 44100, 2048, 4096);
+    std::uint32_t next = 0;
+    for (const TSonogramRowBins& row : rows) {
+        EXPECT_EQ(row.First, next);
+        EXPECT_EQ(row.Last, next + 7);
+        next = row.Last + 1;
+    }
+    TSonogramSpectra spectra;
+    spectra.Columns = 1;
+    spectra.Bins = 2048;
+    spectra.WindowFrames = 4096;
+    spectra.SampleRate = 44100;
+    spectra.Codes.assign(2048, 100);
+    spectra.Codes[8 * 40 + 5] = 40000; // one loud bin inside row 40
+    std::vector<std::uint32_t> cells(SonogramViewRows);
+    TSonogramViewSettings view;
+    view.Level = TSonogramLevel::Decibels;
+    view.ColourMap = TSonogramColourMap::Grey;
+    ColourSonogramColumns(spectra, view, 0, 1, cells.data());
+    EXPECT_EQ(LoudestRows(cells.data()), std::vector<int> {40});
+}
+
+TEST(SonogramViewArithmetic, LevelCodesFollowTheDecibels)
+{
+    for (double db = -219; db < 35; db += 0.37) {
+        const auto magnitude = static_cast<float>(std::pow(10.0, db / 20));
+        const double coded = TSonogramSpectra::MinimumCodeDb + SonogramLevelCode(magnitude) / TSonogramSpectra::CodesPerDb;
+        ASSERT_NEAR(coded, 20 * std::log10(static_cast<double>(magnitude)), 0.5 / TSonogramSpectra::CodesPerDb + 1e-4) << db;
+    }
+    EXPECT_EQ(SonogramLevelCode(0), 0);
+    EXPECT_EQ(SonogramLevelCode(-1), 0);
+    EXPECT_EQ(SonogramLevelCode(std::nanf("")), 0);
+    EXPECT_EQ(SonogramLevelCode(1e-30f), 0); // -600 dB: below the range, silence
+    EXPECT_EQ(SonogramLevelCode(1e9f), 0xFFFF);
+    EXPECT_EQ(SonogramCodeMagnitude(0), 0);
+}
+
+TEST(SonogramViewArithmetic, PeaksModeKeepsTheLouderCellUnderEveryMap)
+{
+    // The maps' lightness does not rise with the level everywhere; the level step in the cell decides.
+    for (const TSonogramColourMap map : {TSonogramColourMap::HSL, TSonogramColourMap::Viridis, TSonogramColourMap::Magma,
+                                         TSonogramColourMap::Inferno, TSonogramColourMap::Grey}) {
+        TSonogramViewSettings view;
+        view.Level = TSonogramLevel::Decibels;
+        view.ColourMap = map;
+        const std::vector<std::uint32_t> cells = SonogramCodeCells(view);
+        for (std::uint32_t quieter = 0; quieter < cells.size(); quieter += 211)
+            for (std::uint32_t louder = quieter + 1; louder < cells.size(); louder += 173) {
+                if (cells[quieter] != cells[louder]) {
+                    ASSERT_EQ(LouderCell(cells[quieter], cells[louder]), cells[louder]) << int(map) << ": " << quieter << " " << louder;
+                }
+            }
+        // The summary's reduction over columns agrees.
+        std::vector<std::uint32_t> columns(4 * SonogramViewRows, cells[1000]);
+        columns[2 * SonogramViewRows + 7] = cells[60000];
+        TSonogramSummary summary(columns.data(), 4, SonogramViewRows);
+        std::vector<std::uint32_t> reduced(SonogramViewRows);
+        summary.Reduce(0, 4, columns.data(), reduced.data());
+        EXPECT_EQ(reduced[7], cells[60000]);
+        EXPECT_EQ(reduced[8], cells[1000]);
+    }
+}
+
+TEST(SonogramViewArithmetic, ViewsThatCannotBeShownAreRefusedWithAReason)
+{
+    const struct {
+        TSonogramViewSettings view;
+        bool fine;
+    } cases[] = {
+        {{}, true},
+        {{.MinimumHz = 100, .MaximumHz = 50}, false},
+        {{.MinimumHz = 30000}, false}, // above half of 44.1 kHz
+        {{.MaximumHz = 1e9}, true}, // clamped to half the rate
+        {{.MinimumHz = -1}, false},
+        {{.MinimumHz = std::nan("")}, false},
+        {{.Scale = TSonogramFrequencyScale::Logarithmic}, true}, // from 20 Hz
+        {{.Scale = TSonogramFrequencyScale::Logarithmic, .MaximumHz = 10}, false}, // below the 20 Hz floor
+        {{.FloorDb = 0}, false},
+        {{.GainDb = INFINITY}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SonogramViewProblem(c.view, 44100).isEmpty(), c.fine)
+            << c.view.MinimumHz << " " << c.view.MaximumHz << " " << c.view.FloorDb << ": "
+            << SonogramViewProblem(c.view, 44100).toStdString();
+}
+
+} // namespace
+} // namespace sondrel::library
