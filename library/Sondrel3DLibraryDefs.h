@@ -37,16 +37,28 @@
  * - Never dlclose the library (it stays loaded anyway: threads and the Qt application outlive it).
  * - Python ctypes: set restype and argtypes of every function, and keep the callback objects
  *   referenced for as long as the display may call them.
- * - A display freed from inside one of its own callbacks is destroyed once the callback returns
- *   (its handle is refused from the moment of the call).
+ * - Sondrel3D_Free from inside one of the display's own callbacks (or from any callback while the
+ *   display loads): from the moment it returns, the handle is refused, the display calls none of its
+ *   callbacks again (on no thread: a playback position or play status question running on the
+ *   drawing thread is waited for before it returns) and draws no further frame. Its memory (window,
+ *   items, markers, the file channel it opened) is released by the first event processing
+ *   (Sondrel3D_ProcessEvents or the GLib loop) after the outermost of its callbacks and the load have
+ *   returned; events pumped inside the callback never release it. A load so interrupted reads to its
+ *   end and answers 2. Anywhere else Sondrel3D_Free releases everything before it returns.
  *
  * Refused calls
  * Each function first checks its input and refuses, changing nothing and reading nothing through
  * the bad pointer: a handle the library did not create or has freed already; a null record,
- * callbacks or output pointer; text that is not valid UTF-16 (an unpaired surrogate); negative
- * StartSample or Samples; a call from a thread other than the display thread; a call made while
- * the same display is loading (from its progress callback), except Sondrel3D_SetCallbacks,
- * Sondrel3D_SetParameters, Sondrel3D_GetSelection, Sondrel3D_GetMarker and Sondrel3D_Free.
+ * callbacks or output pointer; text that is not valid UTF-16 (an unpaired surrogate) or too long to
+ * copy; negative StartSample or Samples; a call from a thread other than the display thread; a call
+ * made while the same display is loading (from its progress callback), except Sondrel3D_SetCallbacks,
+ * Sondrel3D_SetParameters, Sondrel3D_GetSelection, Sondrel3D_GetMarker and Sondrel3D_Free; and, from
+ * inside any callback of the same display (also one reached through a nested event loop), the calls
+ * that rebuild, replace or close what it shows: Sondrel3D_CloseFile, the four loads,
+ * Sondrel3D_ReInitialize, Sondrel3D_ReAlignIntegratedWindow and Sondrel3D_SetDetailMode. The code
+ * that called the host still uses the display's items, markers and handlers when the callback
+ * returns. Sondrel3D_SetParameters stays allowed there: it only copies the record. A host that wants
+ * one of the refused calls posts it to its own event loop and makes it after the callback.
  * Refused calls return SONDREL3D_REFUSED (-1); Sondrel3D_Create returns a null handle, also for a
  * host window id that does not exist and when no X11 display can be opened. A null or empty file
  * name is not refused: the load closes the display and returns 2, as for a file that does not open.
@@ -201,7 +213,8 @@ SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCallbacks, CustomControlClickCallback
 /*! Creates a display filling the host's X11 window HostWindow and writes its own X11 window into
  *  Parameters->Handle. The other settings take effect at the first load. Null when refused. */
 SONDREL3D_API TSondrel3DHandle Sondrel3D_Create(uint64_t HostWindow, TSondrel3DCreateParameters* Parameters);
-/*! Closes what is shown and destroys the display; the handle is invalid afterwards. 0. */
+/*! Closes what is shown and destroys the display; the handle is invalid afterwards. 0. From inside the
+ *  display's own callbacks the memory is released later (see "Conventions"). */
 SONDREL3D_API int32_t Sondrel3D_Free(TSondrel3DHandle Sondrel3DWindow);
 /*! Copies new settings; they take effect at the next load or Sondrel3D_ReInitialize. 0. */
 SONDREL3D_API int32_t Sondrel3D_SetParameters(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCreateParameters* Parameters);
