@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include <QApplication>
@@ -483,7 +484,7 @@ TSondrel3DHandle display = nullptr;
 int progressCalls = 0, callsAfterFree = 0;
 bool freed = false;
 std::vector<std::pair<const char*, std::int32_t>> insideResults;
-extern "C" int32_t OnProgress(TSondrel3DHandle h, int32_t)
+extern "C" int32_t FreeingProgress(TSondrel3DHandle h, int32_t)
 {
     if (freed) {
         ++callsAfterFree;
@@ -502,7 +503,7 @@ extern "C" int32_t OnProgress(TSondrel3DHandle h, int32_t)
     }
     return 0;
 }
-extern "C" int32_t OnPlayStatus(TSondrel3DHandle)
+extern "C" int32_t FreeingPlayStatus(TSondrel3DHandle)
 {
     if (freed)
         ++callsAfterFree;
@@ -520,8 +521,8 @@ TEST_F(LibraryWindow, AFreeFromTheProgressCallbackEndsTheLoadAndReleasesTheDispl
     ASSERT_NE(QWidget::find(view), nullptr);
     reinterpret_cast<TSondrel3DWindow*>(display)->ProgressClockMs = [now = std::int64_t {0}]() mutable { return now += 300; };
     TSondrel3DCallbacks callbacks {};
-    callbacks.ProgressCallback = freeing::OnProgress;
-    callbacks.NeedPlayStatusCallback = freeing::OnPlayStatus;
+    callbacks.ProgressCallback = freeing::FreeingProgress;
+    callbacks.NeedPlayStatusCallback = freeing::FreeingPlayStatus;
     ASSERT_EQ(Sondrel3D_SetCallbacks(display, &callbacks), 0);
     freeing::freed = false;
     freeing::progressCalls = freeing::callsAfterFree = 0;
@@ -576,6 +577,55 @@ TEST(LibraryExports, ANameTooLongToCopyRefusesTheLoadInsteadOfThrowing)
     EXPECT_NE(WEXITSTATUS(status), 5) << "the address space could not be limited";
     EXPECT_NE(WEXITSTATUS(status), 3) << "an exception crossed the C boundary";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace frames {
+std::atomic<int> asked {0};
+extern "C" int32_t FramePlayStatus(TSondrel3DHandle)
+{
+    ++asked;
+    return SONDREL3D_PLAYING;
+}
+extern "C" double FramePlaybackPosition(TSondrel3DHandle)
+{
+    ++asked;
+    return 0.0;
+}
+} // namespace frames
+
+TEST_F(LibraryWindow, ReInitializationsWhileFramesAreDrawn)
+{
+    // The frames call the play-status, playback-position and selection-text handlers that every
+    // re-initialisation replaces (the race ThreadSanitizer watches for), and keep drawing afterwards.
+    TSondrel3DCreateParameters p = Parameters();
+    p.SampleScroll = -1;
+    p.ShowControls = -1;
+    p.ShowSelection = -1;
+    TSondrel3DHandle display = Sondrel3D_Create(host.winId(), &p);
+    ASSERT_NE(display, nullptr);
+    TSondrel3DCallbacks callbacks {};
+    callbacks.NeedPlayStatusCallback = frames::FramePlayStatus;
+    callbacks.NeedPlaybackPositionCallback = frames::FramePlaybackPosition;
+    ASSERT_EQ(Sondrel3D_SetCallbacks(display, &callbacks), 0);
+    const std::u16string name = QString::fromStdString(WriteWave(2, 44100)).toStdU16String();
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(display, reinterpret_cast<const TSondrel3DChar*>(name.c_str())), 0);
+    const auto waitForFrames = [] {
+        const int before = frames::asked;
+        for (int i = 0; i < 500 && frames::asked < before + 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+        return frames::asked >= before + 5;
+    };
+    ASSERT_TRUE(waitForFrames()) << "no frame asked the host";
+    for (int i = 0; i < 20; ++i) {
+        p.GridVisible = i % 4;
+        ASSERT_EQ(Sondrel3D_SetParameters(display, &p), 0);
+        ASSERT_EQ(Sondrel3D_ReInitialize(display), 0);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(waitForFrames()) << "no frame after the re-initialisations";
+    EXPECT_EQ(Sondrel3D_Free(display), 0);
 }
 
 namespace custom {

@@ -45,9 +45,13 @@ namespace {
 
 using sondrel::audio::test::ScratchDirectory;
 
+//! The sequence running, for the report.
+std::uint64_t currentSequence = 0;
+
 [[noreturn]] void Violation(const char* what, const void* handle = nullptr)
 {
-    std::fprintf(stderr, "LibraryCallFuzzer: VIOLATION: %s (handle %p)\n", what, handle);
+    std::fprintf(stderr, "LibraryCallFuzzer: VIOLATION in sequence %llu: %s (handle %p)\n",
+                 static_cast<unsigned long long>(currentSequence), what, handle);
     std::fflush(stderr);
     std::abort();
 }
@@ -160,10 +164,11 @@ bool InsideOwnCallback(TSondrel3DHandle handle)
     return std::find(world.CallbackStack.begin(), world.CallbackStack.end(), handle) != world.CallbackStack.end();
 }
 
-//! The result of a call on a handle the fuzzer does not hold must be a refusal.
-void ExpectRefusedForUnknown(TSondrel3DHandle handle, std::int32_t result, const char* call)
+//! The result of a call on a handle the fuzzer did not hold when it made the call must be a refusal
+//! (a display freed by a callback during the call was still held at its start).
+void ExpectRefusedForUnknown(bool knownAtCall, TSondrel3DHandle handle, std::int32_t result, const char* call)
 {
-    if (!Known(handle) && result != SONDREL3D_REFUSED) {
+    if (!knownAtCall && result != SONDREL3D_REFUSED) {
         std::fprintf(stderr, "call %s\n", call);
         Violation("a freed, foreign or null handle was accepted", handle);
     }
@@ -408,9 +413,10 @@ void Remember(int slot, TSondrel3DHandle handle)
 
 void FreeDisplay(TSondrel3DHandle handle)
 {
+    const bool known = Known(handle);
     const std::int32_t result = Sondrel3D_Free(handle);
-    ExpectRefusedForUnknown(handle, result, "Free");
-    if (Known(handle)) {
+    ExpectRefusedForUnknown(known, handle, result, "Free");
+    if (known) {
         if (result != SONDREL3D_OK)
             Violation("the free of a display held was refused", handle);
         Forget(handle);
@@ -448,7 +454,8 @@ void CallSetParameters(TBytes& b)
     TSondrel3DHandle h = PickHandle(b);
     TText controls;
     TSondrel3DCreateParameters p = PickParameters(b, controls);
-    ExpectRefusedForUnknown(h, Sondrel3D_SetParameters(h, b.Chance(95) ? &p : nullptr), "SetParameters");
+    const bool known = Known(h);
+    ExpectRefusedForUnknown(known, h, Sondrel3D_SetParameters(h, b.Chance(95) ? &p : nullptr), "SetParameters");
 }
 
 void CallSetCallbacks(TBytes& b)
@@ -461,15 +468,17 @@ void CallSetCallbacks(TBytes& b)
     for (int i = 0; i < 9; ++i)
         if ((mask >> i & 1) == 0)
             fields[i] = nullptr;
-    ExpectRefusedForUnknown(h, Sondrel3D_SetCallbacks(h, b.Chance(95) ? &callbacks : nullptr), "SetCallbacks");
+    const bool known = Known(h);
+    ExpectRefusedForUnknown(known, h, Sondrel3D_SetCallbacks(h, b.Chance(95) ? &callbacks : nullptr), "SetCallbacks");
 }
 
 template <class Call>
 void SimpleCall(TBytes& b, const char* name, Call call)
 {
     TSondrel3DHandle h = PickHandle(b);
+    const bool known = Known(h);
     const std::int32_t result = call(h);
-    ExpectRefusedForUnknown(h, result, name);
+    ExpectRefusedForUnknown(known, h, result, name);
     ExpectRefusedInsideOwnCallback(name, h, result);
 }
 
@@ -493,8 +502,9 @@ void CallLoadFile(TBytes& b, bool sonogram)
     const int kind = b.Under(10);
     const TSondrel3DChar unpaired[] = {'x', 0xD801, 0};
     const TSondrel3DChar* name = kind == 0 ? nullptr : kind == 1 ? unpaired : Text(PickFile(b));
+    const bool known = Known(h);
     const std::int32_t result = sonogram ? Sondrel3D_LoadAudioFileSonogram(h, name) : Sondrel3D_LoadAudioFileWaveform(h, name);
-    ExpectRefusedForUnknown(h, result, "LoadAudioFile");
+    ExpectRefusedForUnknown(known, h, result, "LoadAudioFile");
     ExpectRefusedInsideOwnCallback(sonogram ? "LoadAudioFileSonogram" : "LoadAudioFileWaveform", h, result);
     if (result != SONDREL3D_REFUSED && result != SONDREL3D_OK && result != SONDREL3D_NO_CHANNEL)
         Violation("a file load answered something undocumented", h);
@@ -506,9 +516,10 @@ void CallLoadChannel(TBytes& b, bool sonogram)
     const std::uint32_t channel = b.Chance(80) ? world.HostChannel : b.U32();
     std::int64_t start = b.Chance(80) ? b.U32() % 60000 : static_cast<std::int64_t>(b.U64());
     std::int64_t samples = b.Chance(80) ? b.U32() % 90000 : static_cast<std::int64_t>(b.U64());
+    const bool known = Known(h);
     const std::int32_t result = sonogram ? Sondrel3D_LoadBASSChannelSonogram(h, channel, start, samples)
                                          : Sondrel3D_LoadBASSChannelWaveform(h, channel, start, samples);
-    ExpectRefusedForUnknown(h, result, "LoadBASSChannel");
+    ExpectRefusedForUnknown(known, h, result, "LoadBASSChannel");
     ExpectRefusedInsideOwnCallback(sonogram ? "LoadBASSChannelSonogram" : "LoadBASSChannelWaveform", h, result);
     if ((start < 0 || samples < 0) && result != SONDREL3D_REFUSED)
         Violation("a negative stretch was accepted", h);
@@ -520,7 +531,9 @@ void CallSetSelection(TBytes& b)
     double start = 0, end = 0, length = 0;
     if (Known(h))
         Sondrel3D_GetSelection(h, &start, &end, &length);
-    ExpectRefusedForUnknown(h, Sondrel3D_SetSelection(h, b.PositionIn(length), b.PositionIn(length)), "SetSelection");
+    const bool known = Known(h);
+    const double selectionStart = b.PositionIn(length), selectionEnd = b.PositionIn(length);
+    ExpectRefusedForUnknown(known, h, Sondrel3D_SetSelection(h, selectionStart, selectionEnd), "SetSelection");
 }
 
 void CallGetSelection(TBytes& b)
@@ -528,9 +541,10 @@ void CallGetSelection(TBytes& b)
     TSondrel3DHandle h = PickHandle(b);
     double start = 0, end = 0, length = 0;
     const int nulls = b.Under(8);
+    const bool known = Known(h);
     const std::int32_t result = Sondrel3D_GetSelection(h, nulls == 1 ? nullptr : &start, nulls == 2 ? nullptr : &end,
                                                        nulls == 3 ? nullptr : &length);
-    ExpectRefusedForUnknown(h, result, "GetSelection");
+    ExpectRefusedForUnknown(known, h, result, "GetSelection");
     if (nulls >= 1 && nulls <= 3 && result != SONDREL3D_REFUSED)
         Violation("GetSelection accepted a null output", h);
 }
@@ -544,9 +558,10 @@ void CallAddMarker(TBytes& b)
     const TText name = PickText(b);
     const double position = b.PositionIn(length);
     const auto color = static_cast<std::int32_t>(b.U32());
+    const bool known = Known(h);
     const std::int32_t result = Sondrel3D_AddMarker(h, name.Get(), position, color, b.Chance(80) ? -1 : 0,
                                                     b.Chance(80) ? -1 : 0, static_cast<std::int64_t>(b.U64()));
-    ExpectRefusedForUnknown(h, result, "AddMarker");
+    ExpectRefusedForUnknown(known, h, result, "AddMarker");
 }
 
 void CallGetMarker(TBytes& b)
@@ -554,8 +569,9 @@ void CallGetMarker(TBytes& b)
     TSondrel3DHandle h = PickHandle(b);
     TSondrel3DMarker marker {};
     const std::int32_t index = b.Chance(80) ? b.Under(6) : b.Int(1000);
+    const bool known = Known(h);
     const std::int32_t result = Sondrel3D_GetMarker(h, index, b.Chance(95) ? &marker : nullptr);
-    ExpectRefusedForUnknown(h, result, "GetMarker");
+    ExpectRefusedForUnknown(known, h, result, "GetMarker");
     if (result == SONDREL3D_OK) {
         std::size_t length = 0;
         for (const TSondrel3DChar* c = marker.Name; c != nullptr && *c != 0 && length < 1u << 20; ++c)
@@ -834,6 +850,7 @@ int main(int argc, char** argv)
         input.resize(16 + random() % 240);
         for (std::uint8_t& byte : input)
             byte = static_cast<std::uint8_t>(random());
+        currentSequence = i;
         if (world.Verbose)
             std::fprintf(stderr, "-- sequence %" PRIu64 "\n", i);
         RunSequence(input.data(), input.size());
