@@ -33,6 +33,9 @@ std::int64_t SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+//! The scroll bar's height in pixels at most; the host's larger values are held there.
+constexpr std::int32_t maximumScrollBarHeight = 1024;
+
 //! Scale in dots per inch; 0 or less counts as unscaled.
 std::int32_t EffectiveScale(std::int32_t scale) { return scale > 0 ? scale : 96; }
 
@@ -133,7 +136,8 @@ void TSondrel3DWindow::SetParameters()
     c.AllowQuickPlay = p.AllowQuickPlay != 0;
     c.AllowWheelZoom = p.AllowWheelZoom != 0;
     c.Animate = p.Animate != 0;
-    c.SetScrollBarHeight(p.ScrollBarHeight);
+    // A bar taller than any screen would only cost a huge pixmap at every paint.
+    c.SetScrollBarHeight(std::clamp(p.ScrollBarHeight, 0, maximumScrollBarHeight));
     c.SampleScroll = p.SampleScroll != 0;
     c.ShowSelection = p.ShowSelection != 0;
     c.AnimationDuration = p.AnimationDuration;

@@ -121,7 +121,7 @@ typedef struct TSondrel3DCreateParameters {
     TSondrel3DBool AllowQuickPlay;       /*!< 16: a middle click asks the host to play from there */
     TSondrel3DBool AllowWheelZoom;       /*!< 20: the wheel zooms */
     TSondrel3DBool Animate;              /*!< 24: animated zoom and start-up rotation */
-    int32_t ScrollBarHeight;             /*!< 28: pixels */
+    int32_t ScrollBarHeight;             /*!< 28: pixels, held within 0..1024 */
     TSondrel3DBool SampleScroll;         /*!< 32: follow the playback position */
     TSondrel3DBool ShowSelection;        /*!< 36: draw the selection */
     int32_t AnimationDuration;           /*!< 40: milliseconds */
