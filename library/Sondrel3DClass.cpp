@@ -36,8 +36,12 @@ std::int64_t SteadyMilliseconds()
 //! The scroll bar's height in pixels at most; the host's larger values are held there.
 constexpr std::int32_t maximumScrollBarHeight = 1024;
 
-//! Scale in dots per inch; 0 or less counts as unscaled.
-std::int32_t EffectiveScale(std::int32_t scale) { return scale > 0 ? scale : 96; }
+//! Scale in dots per inch; 0 or less counts as unscaled, more than ten times the unscaled 96 as ten
+//! times (larger sizes overflow the layout's pixel arithmetic).
+std::int32_t EffectiveScale(std::int32_t scale) { return scale > 0 ? std::min(scale, 960) : 96; }
+
+//! The controls' font size in points at most, before scaling.
+constexpr std::int32_t maximumControlsFontSize = 200;
 
 //! value x scale / 96, rounded to the nearest whole number with halves away from zero.
 int Scaled(int value, std::int32_t scale)
@@ -145,7 +149,7 @@ void TSondrel3DWindow::SetParameters()
     c.ShowControls = p.ShowControls != 0;
     c.ControlsFont.Color = p.ControlsColor;
     c.ControlsFontHotColor = p.ControlsHotColor;
-    c.ControlsFont.Size = p.ControlsFontSize;
+    c.ControlsFont.Size = std::min(p.ControlsFontSize, maximumControlsFontSize);
     AttachForwarding();
     c.ControlsCustom = TextLines(FCustomControlsString);
     if (p.FlatScrollBar != 0) {

@@ -133,13 +133,13 @@ typedef struct TSondrel3DCreateParameters {
     TSondrel3DBool ShowControls;         /*!< 64: the bar of text controls above the view */
     TSondrel3DColor ControlsColor;       /*!< 68: text colour of the controls */
     TSondrel3DColor ControlsHotColor;    /*!< 72: text colour of the control under the mouse */
-    int32_t ControlsFontSize;            /*!< 76: points, before scaling */
+    int32_t ControlsFontSize;            /*!< 76: points, before scaling; at most 200 */
     const TSondrel3DChar* CustomControls; /*!< 80: the host's own controls, one per line; may be null */
     TSondrel3DBool FlatScrollBar;        /*!< 88: flat scroll bar in the three colours below, else the standard one */
     TSondrel3DColor FlatScrollBarColor;  /*!< 92 */
     TSondrel3DColor FlatScrollBarColorBackground; /*!< 96 */
     TSondrel3DColor FlatScrollBarColorHot; /*!< 100 */
-    int32_t Scale;                       /*!< 104: dots per inch; font sizes and spacing x Scale / 96 (0 or less: 96) */
+    int32_t Scale;                       /*!< 104: dots per inch; font sizes and spacing x Scale / 96 (0 or less: 96; at most 960) */
     int32_t Reserved;                    /*!< 108: padding */
     uint64_t Handle;                     /*!< 112: output of Sondrel3D_Create: the display's own X11 window */
 } TSondrel3DCreateParameters;
