@@ -131,6 +131,12 @@ void TSondrel3D::StopRendering()
     RenderThread.reset();
 }
 
+void TSondrel3D::EndRenderingSoon()
+{
+    if (RenderThread)
+        RenderThread->Terminate();
+}
+
 void TSondrel3D::StreamClose(std::int32_t index)
 {
     // The initialization lock keeps frames out while the item goes. The item's

@@ -162,6 +162,9 @@ public:
     void ReInitialize();
     void StartRendering();
     void StopRendering();
+    //! Lets the render thread end after its current frame without waiting for it (safe while the
+    //! caller holds a frame's locks); StopRendering still joins it later.
+    void EndRenderingSoon();
     void StreamClose(std::int32_t index);
     bool PauseStream(std::int32_t index);
     bool IsPlaying();

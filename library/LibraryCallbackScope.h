@@ -1,21 +1,72 @@
-// Marks the time a host callback runs, so that a Sondrel3D_Free made from inside one is deferred
-// until control has left the display's code.
+// Which host callbacks of one display are running, so that calls which would free what the
+// display's code still holds are refused while they run, and so that a freed display calls its
+// host never again.
 #pragma once
 
-//! Counts nested host callbacks on the calling thread for the length of a scope.
-class TLibraryCallbackScope {
+#include <condition_variable>
+#include <mutex>
+
+//! The host callbacks of one display: those on the display thread are nested on its stack, those
+//! on other threads (the drawing thread asks for the playback position and play status) are in
+//! flight. Closing it lets no further callback start and waits for the ones in flight elsewhere.
+class TLibraryCallbackGate {
 public:
-    TLibraryCallbackScope() { ++Depth(); }
-    ~TLibraryCallbackScope() { --Depth(); }
-    TLibraryCallbackScope(const TLibraryCallbackScope&) = delete;
-    TLibraryCallbackScope& operator=(const TLibraryCallbackScope&) = delete;
-    //! True while a host callback runs on this thread.
-    static bool Inside() { return Depth() > 0; }
+    //! True when a callback may start on the display thread; counted until LeaveOnDisplayThread.
+    bool EnterOnDisplayThread()
+    {
+        std::lock_guard lock(FMutex);
+        if (FClosed)
+            return false;
+        ++FNested;
+        return true;
+    }
+    //! The number of display-thread callbacks still on the stack afterwards.
+    int LeaveOnDisplayThread()
+    {
+        std::lock_guard lock(FMutex);
+        return --FNested;
+    }
+    //! True when a callback may start on another thread; counted until LeaveOnOtherThread.
+    bool EnterOnOtherThread()
+    {
+        std::lock_guard lock(FMutex);
+        if (FClosed)
+            return false;
+        ++FInFlight;
+        return true;
+    }
+    void LeaveOnOtherThread()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            --FInFlight;
+        }
+        FIdle.notify_all();
+    }
+    //! Display-thread callbacks on the stack now.
+    int Nested() const
+    {
+        std::lock_guard lock(FMutex);
+        return FNested;
+    }
+    bool Closed() const
+    {
+        std::lock_guard lock(FMutex);
+        return FClosed;
+    }
+    //! No callback starts from now on; returns once none runs on another thread. The callbacks
+    //! in flight are the host's and take no lock of ours, so the wait ends when they return.
+    void Close()
+    {
+        std::unique_lock lock(FMutex);
+        FClosed = true;
+        FIdle.wait(lock, [this] { return FInFlight == 0; });
+    }
 
 private:
-    static int& Depth()
-    {
-        thread_local int depth = 0;
-        return depth;
-    }
+    mutable std::mutex FMutex;
+    std::condition_variable FIdle;
+    bool FClosed = false;
+    int FNested = 0;
+    int FInFlight = 0;
 };

@@ -37,8 +37,15 @@ std::int64_t SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-//! Scale in dots per inch; 0 or less counts as unscaled.
-std::int32_t EffectiveScale(std::int32_t scale) { return scale > 0 ? scale : 96; }
+//! The scroll bar's height in pixels at most; the host's larger values are held there.
+constexpr std::int32_t maximumScrollBarHeight = 1024;
+
+//! Scale in dots per inch; 0 or less counts as unscaled, more than ten times the unscaled 96 as ten
+//! times (larger sizes overflow the layout's pixel arithmetic).
+std::int32_t EffectiveScale(std::int32_t scale) { return scale > 0 ? std::min(scale, 960) : 96; }
+
+//! The controls' font size in points at most, before scaling.
+constexpr std::int32_t maximumControlsFontSize = 200;
 
 //! value x scale / 96, rounded to the nearest whole number with halves away from zero.
 int Scaled(int value, std::int32_t scale)
@@ -137,7 +144,8 @@ void TSondrel3DWindow::SetParameters()
     c.AllowQuickPlay = p.AllowQuickPlay != 0;
     c.AllowWheelZoom = p.AllowWheelZoom != 0;
     c.Animate = p.Animate != 0;
-    c.SetScrollBarHeight(p.ScrollBarHeight);
+    // A bar taller than any screen would only cost a huge pixmap at every paint.
+    c.SetScrollBarHeight(std::clamp(p.ScrollBarHeight, 0, maximumScrollBarHeight));
     c.SampleScroll = p.SampleScroll != 0;
     c.ShowSelection = p.ShowSelection != 0;
     c.AnimationDuration = p.AnimationDuration;
@@ -145,7 +153,7 @@ void TSondrel3DWindow::SetParameters()
     c.ShowControls = p.ShowControls != 0;
     c.ControlsFont.Color = p.ControlsColor;
     c.ControlsFontHotColor = p.ControlsHotColor;
-    c.ControlsFont.Size = p.ControlsFontSize;
+    c.ControlsFont.Size = std::min(p.ControlsFontSize, maximumControlsFontSize);
     AttachForwarding();
     c.ControlsCustom = TextLines(FCustomControlsString);
     if (p.FlatScrollBar != 0) {
@@ -200,10 +208,70 @@ void TSondrel3DWindow::OnDisplayThread(std::function<void()> call)
         QMetaObject::invokeMethod(FSondrel3D, [call = std::move(call)] { RunSilently(call); }, Qt::QueuedConnection);
 }
 
+template <class Result, class Call>
+Result TSondrel3DWindow::CallHost(Result fallback, Call&& call)
+{
+    if (!OnDisplayThreadNow()) {
+        if (!FHostCalls.EnterOnOtherThread())
+            return fallback;
+        struct TLeave {
+            TLibraryCallbackGate& Gate;
+            ~TLeave() { Gate.LeaveOnOtherThread(); }
+        } leave {FHostCalls};
+        return call();
+    }
+    if (!FHostCalls.EnterOnDisplayThread())
+        return fallback;
+    struct TLeave {
+        TSondrel3DWindow& Window;
+        ~TLeave()
+        {
+            Window.FHostCalls.LeaveOnDisplayThread();
+            Window.DeleteWhenIdle();
+        }
+    } leave {*this};
+    return call();
+}
+
+template <class Call>
+void TSondrel3DWindow::CallHost(Call&& call)
+{
+    CallHost(0, [&] {
+        call();
+        return 0;
+    });
+}
+
+void TSondrel3DWindow::Retire()
+{
+    FRetired = true;
+    // No callback starts from here on, and none still runs on the drawing thread when this returns.
+    FHostCalls.Close();
+    // The drawing thread ends after its current frame; nobody waits for it here, since the code
+    // that called the host may hold the locks a frame takes.
+    if (FSondrel3D)
+        FSondrel3D->EndRenderingSoon();
+    DeleteWhenIdle();
+}
+
+void TSondrel3DWindow::DeleteWhenIdle()
+{
+    if (!FRetired || FDeletionQueued || FLoading || FHostCalls.Nested() > 0)
+        return;
+    FDeletionQueued = true;
+    // Posted: the code that called the last callback (or ran the load) returns to the event loop
+    // before it runs, since nothing of the display pumps events.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
+        RunSilently([this] { delete this; });
+    }, Qt::QueuedConnection);
+}
+
 void TSondrel3DWindow::AttachForwarding()
 {
     TSondrel3D& c = *FSondrel3D;
     const auto& audio = LibraryAudioBinding().functions();
+    // Frames call some of these handlers (under this lock): they are replaced between frames only.
+    std::lock_guard frames(c.InitializationCriticalSection);
     c.OnNeedAxisXText = [this, &audio](QObject*, TSondrelItem*, double value) {
         return PositionTimeText(audio, FLoadedChannel, value);
     };
@@ -212,46 +280,44 @@ void TSondrel3DWindow::AttachForwarding()
             return;
         const double start = item->SelectionStart, end = item->SelectionEnd, length = item->Length();
         OnDisplayThread([this, start, end, length] {
-            if (TSelectionCallback callback = FSelectionCallback.load()) {
-                TLibraryCallbackScope scope;
-                callback(Handle(), start, end, length);
-            }
+            CallHost([&] {
+                if (TSelectionCallback callback = FSelectionCallback.load())
+                    callback(Handle(), start, end, length);
+            });
         });
     };
     c.OnNeedPlaybackPosition = [this](QObject*, TSondrelItem*) {
-        TNeedPlaybackPositionCallback callback = FNeedPlaybackPositionCallback.load();
-        if (!callback)
-            return 0.0;
-        TLibraryCallbackScope scope;
-        return callback(Handle());
+        return CallHost(0.0, [&] {
+            TNeedPlaybackPositionCallback callback = FNeedPlaybackPositionCallback.load();
+            return callback ? callback(Handle()) : 0.0;
+        });
     };
     c.OnPlay = [this](QObject*, TSondrelItem*, double position) {
         OnDisplayThread([this, position] {
-            if (TPlayCallback callback = FPlayCallback.load()) {
-                TLibraryCallbackScope scope;
-                callback(Handle(), position);
-            }
+            CallHost([&] {
+                if (TPlayCallback callback = FPlayCallback.load())
+                    callback(Handle(), position);
+            });
         });
     };
     c.OnNeedPlayStatus = [this](QObject*, TSondrelItem*) {
-        TNeedPlayStatusCallback callback = FNeedPlayStatusCallback.load();
-        if (!callback)
-            return TSondrelPlayStatus::sdpsStoped;
-        TLibraryCallbackScope scope;
-        const std::uint8_t status = static_cast<std::uint8_t>(callback(Handle()) & 0xFF);
+        const std::int32_t answer = CallHost(std::int32_t {SONDREL3D_STOPPED}, [&] {
+            TNeedPlayStatusCallback callback = FNeedPlayStatusCallback.load();
+            return callback ? callback(Handle()) : std::int32_t {SONDREL3D_STOPPED};
+        });
+        const std::uint8_t status = static_cast<std::uint8_t>(answer & 0xFF);
         return status <= 3 ? static_cast<TSondrelPlayStatus>(status) : TSondrelPlayStatus::sdpsStoped;
     };
     c.OnPause = [this](QObject*, TSondrelItem*) {
         OnDisplayThread([this] {
-            if (TPauseCallback callback = FPauseCallback.load()) {
-                TLibraryCallbackScope scope;
-                callback(Handle());
-            }
+            CallHost([&] {
+                if (TPauseCallback callback = FPauseCallback.load())
+                    callback(Handle());
+            });
         });
     };
     c.OnMarkerChange = [this](QObject*, TSondrelItem*, TSondrelMarker* marker, TSondrelMarkerChangeType changeType, bool& allow) {
-        TMarkerChangeCallback callback = FMarkerChangeCallback.load();
-        if (!callback || !marker)
+        if (!marker || !FMarkerChangeCallback.load())
             return;
         TSondrel3DMarker record {};
         record.Index = marker->Index;
@@ -259,10 +325,10 @@ void TSondrel3DWindow::AttachForwarding()
         record.Position = marker->Position;
         record.User = marker->User;
         TSondrel3DBool flag = allow ? -1 : 0;
-        {
-            TLibraryCallbackScope scope;
-            callback(Handle(), static_cast<std::int32_t>(changeType), &record, &flag);
-        }
+        CallHost([&] {
+            if (TMarkerChangeCallback callback = FMarkerChangeCallback.load())
+                callback(Handle(), static_cast<std::int32_t>(changeType), &record, &flag);
+        });
         allow = flag != 0;
     };
     c.OnSelectionTextNeeded = [this, &audio](QObject*, TSondrelItem* item, TSondrelGraphItem*, QString& start, QString& end,
@@ -279,10 +345,10 @@ void TSondrel3DWindow::AttachForwarding()
     };
     c.OnCustomControlClick = [this](QObject*, int index) {
         OnDisplayThread([this, index] {
-            if (TCustomControlClickCallback callback = CustomControlClickCallback.load()) {
-                TLibraryCallbackScope scope;
-                callback(Handle(), index);
-            }
+            CallHost([&] {
+                if (TCustomControlClickCallback callback = CustomControlClickCallback.load())
+                    callback(Handle(), index);
+            });
         });
     };
     if (FMouseMoveCallback.load()) {
@@ -293,8 +359,7 @@ void TSondrel3DWindow::AttachForwarding()
             const double value = FSondrel3D->MousePosition2XValue(static_cast<std::uint32_t>(std::max(0, x)));
             const std::int32_t row = FSondrel3D->MousePosition2Index(static_cast<std::uint32_t>(std::max(0, y)));
             OnDisplayThread([this, callback, x, y, value, row] {
-                TLibraryCallbackScope scope;
-                callback(Handle(), x, y, value, row);
+                CallHost([&] { callback(Handle(), x, y, value, row); });
             });
         };
     } else {
@@ -305,6 +370,7 @@ void TSondrel3DWindow::AttachForwarding()
 void TSondrel3DWindow::DetachForwarding()
 {
     TSondrel3D& c = *FSondrel3D;
+    std::lock_guard frames(c.InitializationCriticalSection);
     c.OnNeedAxisXText = nullptr;
     c.OnNeedAxisYText = nullptr;
     c.OnSelection = nullptr;
@@ -406,16 +472,6 @@ std::int32_t TSondrel3DWindow::LoadBASSChannelSonogram(std::uint32_t Channel, st
 }
 
 namespace {
-//! Marks a window as loading for the length of a scope.
-class TLoadingScope {
-public:
-    explicit TLoadingScope(bool& flag) : Flag(flag) { Flag = true; }
-    ~TLoadingScope() { Flag = false; }
-
-private:
-    bool& Flag;
-};
-
 //! a x b x c, held at the largest value instead of wrapping.
 std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b, std::uint64_t c)
 {
@@ -433,7 +489,16 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
     if (!binding.bound() && binding.bind() != AudioBindResult::Bound)
         return 5;
     const AudioLibraryFunctions& audio = binding.functions();
-    TLoadingScope loading(FLoading);
+    // Marks the window as loading for the length of the load; a display freed meanwhile goes after it.
+    struct TLoadingScope {
+        TSondrel3DWindow& Window;
+        explicit TLoadingScope(TSondrel3DWindow& window) : Window(window) { Window.FLoading = true; }
+        ~TLoadingScope()
+        {
+            Window.FLoading = false;
+            Window.DeleteWhenIdle();
+        }
+    } loading(*this);
     CloseFile();
 
     if (fromFile) {
@@ -485,10 +550,10 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
         auto gate = std::make_shared<TProgressGate>(ProgressClockMs());
         progress.Due = [this, gate] { return gate->Due(ProgressClockMs()); };
         progress.Report = [this](std::int32_t percent) {
-            if (TProgressCallback callback = FProgressCallback.load()) {
-                TLibraryCallbackScope scope;
-                callback(Handle(), percent);
-            }
+            CallHost([&] {
+                if (TProgressCallback callback = FProgressCallback.load())
+                    callback(Handle(), percent);
+            });
         };
     }
     if (kind == TLoadKind::Waveform) {
@@ -506,7 +571,8 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
     }
 
     TSondrelItem* item = FSondrel3D->Items()->Find(0);
-    if (!item)
+    // Freed from a progress callback: nothing is shown or drawn any more.
+    if (!item || FRetired)
         return 2;
     const QWORD length = fromFile ? audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE) : stretch.TotalBytes;
     item->SetLength(length == ~QWORD {0} ? 0.0 : static_cast<double>(length));

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "BindAudioLibrary.h"
+#include "LibraryCallbackScope.h"
 #include "WaveformWindowReader.h"
 #include "Sondrel3DLibraryDefs.h"
 #include "component/SonogramViewSettings.h"
@@ -87,6 +88,14 @@ public:
 
     //! True while a load reads (its progress callback may call back into the library).
     bool Loading() const { return FLoading; }
+    //! True while one of the display's host callbacks runs on the display thread: the code that
+    //! called it still holds the display's items, markers and handlers.
+    bool InsideHostCallback() const { return FHostCalls.Nested() > 0; }
+    //! The free of a display whose code is still on the stack: from now on it calls no callback and
+    //! draws no frame; it deletes itself from the event loop once its last callback and load returned.
+    void Retire();
+    //! True once Retire ran.
+    bool Retired() const { return FRetired; }
     //! True once the host destroyed its window under the display.
     bool HostWindowDestroyed() const;
     //! The clock of the progress interval, in whole milliseconds; tests may replace it.
@@ -104,8 +113,19 @@ private:
     TSondrel3DHandle Handle() { return this; }
     //! Runs a host callback on the display thread: at once there, queued from any other thread.
     void OnDisplayThread(std::function<void()> call);
+    //! Calls the host through call unless the display was freed (then fallback), counting the call
+    //! as nested on the display thread or in flight on any other.
+    template <class Result, class Call>
+    Result CallHost(Result fallback, Call&& call);
+    template <class Call>
+    void CallHost(Call&& call);
+    //! After a callback or a load of a retired display: queues its deletion once nothing of it runs.
+    void DeleteWhenIdle();
 
     bool FLoading = false;
+    TLibraryCallbackGate FHostCalls;
+    bool FRetired = false;
+    bool FDeletionQueued = false;
     std::unique_ptr<THostWindowLink> FHostLink;
     QWindow* FHostStandIn = nullptr; //!< Qt's stand-in of the host window; deleted after the component
 };

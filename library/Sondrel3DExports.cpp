@@ -7,9 +7,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
-#include "LibraryCallbackScope.h"
 #include "Sondrel3DClass.h"
 #include "SonogramView.h"
 #include "Sondrel3DLibraryDefs.h"
@@ -50,6 +48,14 @@ TSondrel3DWindow* IdleWindow(TSondrel3DHandle handle)
 {
     TSondrel3DWindow* window = Window(handle);
     return window != nullptr && !window->Loading() && window->FSondrel3D != nullptr ? window : nullptr;
+}
+
+//! The window of a handle whose display may be rebuilt, replaced or closed now: not while it loads,
+//! nor while one of its callbacks runs (the code that called it still holds what would go).
+TSondrel3DWindow* SteadyWindow(TSondrel3DHandle handle)
+{
+    TSondrel3DWindow* window = IdleWindow(handle);
+    return window != nullptr && !window->InsideHostCallback() ? window : nullptr;
 }
 
 //! Copies host text; false for text that is not valid UTF-16 (an unpaired surrogate). Null reads as empty.
@@ -111,12 +117,12 @@ void DestroyWindow(TSondrel3DWindow* window)
     delete window;
 }
 
-//! A load's common checks and the call; text loads pass their converted name.
+//! A load's common checks and the call.
 template <class Load>
 std::int32_t LoadCall(TSondrel3DHandle handle, Load&& load)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
-        TSondrel3DWindow* window = IdleWindow(handle);
+        TSondrel3DWindow* window = SteadyWindow(handle);
         if (!window)
             return refused;
         try {
@@ -164,14 +170,10 @@ SONDREL3D_API int32_t Sondrel3D_Free(TSondrel3DHandle Sondrel3DWindow)
             std::lock_guard lock(liveMutex);
             LiveWindows().erase(window);
         }
-        if (TLibraryCallbackScope::Inside() || window->Loading()) {
-            // Called from inside the display's own code: destroy it once control has left it.
-            QTimer::singleShot(0, QCoreApplication::instance(), [window] {
-                try {
-                    DestroyWindow(window);
-                } catch (...) {
-                }
-            });
+        if (window->InsideHostCallback() || window->Loading()) {
+            // The display's own code is still on the stack: it stops calling and drawing now and
+            // goes once that code has returned.
+            window->Retire();
             return SONDREL3D_OK;
         }
         DestroyWindow(window);
@@ -213,7 +215,7 @@ SONDREL3D_API int32_t Sondrel3D_SetCallbacks(TSondrel3DHandle Sondrel3DWindow, c
 SONDREL3D_API int32_t Sondrel3D_ReAlignIntegratedWindow(TSondrel3DHandle Sondrel3DWindow)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
-        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        TSondrel3DWindow* window = SteadyWindow(Sondrel3DWindow);
         return window ? window->ReAlignIntegratedWindow() : refused;
     });
 }
@@ -221,7 +223,7 @@ SONDREL3D_API int32_t Sondrel3D_ReAlignIntegratedWindow(TSondrel3DHandle Sondrel
 SONDREL3D_API int32_t Sondrel3D_ReInitialize(TSondrel3DHandle Sondrel3DWindow)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
-        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        TSondrel3DWindow* window = SteadyWindow(Sondrel3DWindow);
         if (!window)
             return refused;
         if (window->FSondrel3D->ActiveIndex() >= 0) {
@@ -235,16 +237,18 @@ SONDREL3D_API int32_t Sondrel3D_ReInitialize(TSondrel3DHandle Sondrel3DWindow)
 
 SONDREL3D_API int32_t Sondrel3D_LoadAudioFileWaveform(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName)
 {
+    // The name is copied inside the guard: a name too long to copy refuses the call.
     QString name;
-    if (!HostText(FileName, name))
+    if (!Guarded(false, [&] { return HostText(FileName, name); }))
         return refused;
     return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) { return window.LoadAudioFileWaveform(name); });
 }
 
 SONDREL3D_API int32_t Sondrel3D_LoadAudioFileSonogram(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName)
 {
+    // The name is copied inside the guard: a name too long to copy refuses the call.
     QString name;
-    if (!HostText(FileName, name))
+    if (!Guarded(false, [&] { return HostText(FileName, name); }))
         return refused;
     return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& window) { return window.LoadAudioFileSonogram(name); });
 }
@@ -308,7 +312,7 @@ SONDREL3D_API int32_t Sondrel3D_ShowAll(TSondrel3DHandle Sondrel3DWindow)
 SONDREL3D_API int32_t Sondrel3D_SetDetailMode(TSondrel3DHandle Sondrel3DWindow, int32_t Mode)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
-        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        TSondrel3DWindow* window = SteadyWindow(Sondrel3DWindow);
         if (!window)
             return refused;
         return window->SetDetailMode(Mode);
@@ -454,7 +458,7 @@ SONDREL3D_API int32_t Sondrel3D_GetMarker(TSondrel3DHandle Sondrel3DWindow, int3
 SONDREL3D_API int32_t Sondrel3D_CloseFile(TSondrel3DHandle Sondrel3DWindow)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
-        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        TSondrel3DWindow* window = SteadyWindow(Sondrel3DWindow);
         if (!window)
             return refused;
         window->CloseFile();

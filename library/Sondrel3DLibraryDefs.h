@@ -37,16 +37,28 @@
  * - Never dlclose the library (it stays loaded anyway: threads and the Qt application outlive it).
  * - Python ctypes: set restype and argtypes of every function, and keep the callback objects
  *   referenced for as long as the display may call them.
- * - A display freed from inside one of its own callbacks is destroyed once the callback returns
- *   (its handle is refused from the moment of the call).
+ * - Sondrel3D_Free from inside one of the display's own callbacks (or from any callback while the
+ *   display loads): from the moment it returns, the handle is refused, the display calls none of its
+ *   callbacks again (on no thread: a playback position or play status question running on the
+ *   drawing thread is waited for before it returns) and draws no further frame. Its memory (window,
+ *   items, markers, the file channel it opened) is released by the first event processing
+ *   (Sondrel3D_ProcessEvents or the GLib loop) after the outermost of its callbacks and the load have
+ *   returned; events pumped inside the callback never release it. A load so interrupted reads to its
+ *   end and answers 2. Anywhere else Sondrel3D_Free releases everything before it returns.
  *
  * Refused calls
  * Each function first checks its input and refuses, changing nothing and reading nothing through
  * the bad pointer: a handle the library did not create or has freed already; a null record,
- * callbacks or output pointer; text that is not valid UTF-16 (an unpaired surrogate); negative
- * StartSample or Samples; a call from a thread other than the display thread; a call made while
- * the same display is loading (from its progress callback), except Sondrel3D_SetCallbacks,
- * Sondrel3D_SetParameters, Sondrel3D_GetSelection, Sondrel3D_GetMarker and Sondrel3D_Free.
+ * callbacks or output pointer; text that is not valid UTF-16 (an unpaired surrogate) or too long to
+ * copy; negative StartSample or Samples; a call from a thread other than the display thread; a call
+ * made while the same display is loading (from its progress callback), except Sondrel3D_SetCallbacks,
+ * Sondrel3D_SetParameters, Sondrel3D_GetSelection, Sondrel3D_GetMarker and Sondrel3D_Free; and, from
+ * inside any callback of the same display (also one reached through a nested event loop), the calls
+ * that rebuild, replace or close what it shows: Sondrel3D_CloseFile, the four loads,
+ * Sondrel3D_ReInitialize, Sondrel3D_ReAlignIntegratedWindow and Sondrel3D_SetDetailMode. The code
+ * that called the host still uses the display's items, markers and handlers when the callback
+ * returns. Sondrel3D_SetParameters stays allowed there: it only copies the record. A host that wants
+ * one of the refused calls posts it to its own event loop and makes it after the callback.
  * Refused calls return SONDREL3D_REFUSED (-1); Sondrel3D_Create returns a null handle, also for a
  * host window id that does not exist and when no X11 display can be opened. A null or empty file
  * name is not refused: the load closes the display and returns 2, as for a file that does not open.
@@ -109,7 +121,7 @@ typedef struct TSondrel3DCreateParameters {
     TSondrel3DBool AllowQuickPlay;       /*!< 16: a middle click asks the host to play from there */
     TSondrel3DBool AllowWheelZoom;       /*!< 20: the wheel zooms */
     TSondrel3DBool Animate;              /*!< 24: animated zoom and start-up rotation */
-    int32_t ScrollBarHeight;             /*!< 28: pixels */
+    int32_t ScrollBarHeight;             /*!< 28: pixels, held within 0..1024 */
     TSondrel3DBool SampleScroll;         /*!< 32: follow the playback position */
     TSondrel3DBool ShowSelection;        /*!< 36: draw the selection */
     int32_t AnimationDuration;           /*!< 40: milliseconds */
@@ -121,13 +133,13 @@ typedef struct TSondrel3DCreateParameters {
     TSondrel3DBool ShowControls;         /*!< 64: the bar of text controls above the view */
     TSondrel3DColor ControlsColor;       /*!< 68: text colour of the controls */
     TSondrel3DColor ControlsHotColor;    /*!< 72: text colour of the control under the mouse */
-    int32_t ControlsFontSize;            /*!< 76: points, before scaling */
+    int32_t ControlsFontSize;            /*!< 76: points, before scaling; at most 200 */
     const TSondrel3DChar* CustomControls; /*!< 80: the host's own controls, one per line; may be null */
     TSondrel3DBool FlatScrollBar;        /*!< 88: flat scroll bar in the three colours below, else the standard one */
     TSondrel3DColor FlatScrollBarColor;  /*!< 92 */
     TSondrel3DColor FlatScrollBarColorBackground; /*!< 96 */
     TSondrel3DColor FlatScrollBarColorHot; /*!< 100 */
-    int32_t Scale;                       /*!< 104: dots per inch; font sizes and spacing x Scale / 96 (0 or less: 96) */
+    int32_t Scale;                       /*!< 104: dots per inch; font sizes and spacing x Scale / 96 (0 or less: 96; at most 960) */
     int32_t Reserved;                    /*!< 108: padding */
     uint64_t Handle;                     /*!< 112: output of Sondrel3D_Create: the display's own X11 window */
 } TSondrel3DCreateParameters;
@@ -203,7 +215,8 @@ SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCallbacks, CustomControlClickCallback
 /*! Creates a display filling the host's X11 window HostWindow and writes its own X11 window into
  *  Parameters->Handle. The other settings take effect at the first load. Null when refused. */
 SONDREL3D_API TSondrel3DHandle Sondrel3D_Create(uint64_t HostWindow, TSondrel3DCreateParameters* Parameters);
-/*! Closes what is shown and destroys the display; the handle is invalid afterwards. 0. */
+/*! Closes what is shown and destroys the display; the handle is invalid afterwards. 0. From inside the
+ *  display's own callbacks the memory is released later (see "Conventions"). */
 SONDREL3D_API int32_t Sondrel3D_Free(TSondrel3DHandle Sondrel3DWindow);
 /*! Copies new settings; they take effect at the next load or Sondrel3D_ReInitialize. 0. */
 SONDREL3D_API int32_t Sondrel3D_SetParameters(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCreateParameters* Parameters);

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -541,6 +542,171 @@ TEST_F(LibraryHost, ADisplayWhoseHostWindowWasDestroyedCanStillBeFreed)
     // The other display still works.
     EXPECT_EQ(library.LoadAudioFileWaveform(handle, Text(wave)), 0);
     Pump(100);
+}
+
+//! What a callback of the display does with the library while it runs, for the tests below.
+struct Reentry {
+    CHostLibrary* api = nullptr;
+    std::function<void(TSondrel3DHandle)> inside; //!< run once, from the first callback that arrives
+    bool ran = false;
+    void Run(TSondrel3DHandle h)
+    {
+        if (ran || !inside)
+            return;
+        ran = true;
+        inside(h);
+    }
+};
+Reentry reentry;
+
+extern "C" {
+static int32_t ReentrantMarkerChange(TSondrel3DHandle h, int32_t, TSondrel3DMarker*, TSondrel3DBool*)
+{
+    reentry.Run(h);
+    return 0;
+}
+static void ReentrantSelection(TSondrel3DHandle h, double, double, double) { reentry.Run(h); }
+}
+
+TEST_F(LibraryHost, CallsThatWouldReplaceTheDisplayAreRefusedInsideItsOwnCallbacks)
+{
+    const DWORD hostChannel = BASS_StreamCreateFile(FALSE, wavePath.c_str(), 0, 0, 0x00220100u);
+    ASSERT_NE(hostChannel, 0u);
+    const std::u16string wave = Utf16(wavePath);
+    const double waveBytes = 88200.0 * 2 * 4;
+    const struct {
+        const char* what;
+        std::function<int32_t(TSondrel3DHandle)> call;
+    } calls[] = {
+        {"close", [&](TSondrel3DHandle h) { return library.CloseFile(h); }},
+        {"file waveform", [&](TSondrel3DHandle h) { return library.LoadAudioFileWaveform(h, Text(wave)); }},
+        {"file sonogram", [&](TSondrel3DHandle h) { return library.LoadAudioFileSonogram(h, Text(wave)); }},
+        {"channel waveform", [&](TSondrel3DHandle h) { return library.LoadBASSChannelWaveform(h, hostChannel, 0, 4000); }},
+        {"channel sonogram", [&](TSondrel3DHandle h) { return library.LoadBASSChannelSonogram(h, hostChannel, 0, 4000); }},
+        {"re-initialisation", [&](TSondrel3DHandle h) { return library.ReInitialize(h); }},
+    };
+    // The marker callback runs inside Sondrel3D_AddMarker, the selection callback inside Sondrel3D_SelectAll;
+    // both go on using the display's item after the host returns.
+    const struct {
+        const char* what;
+        std::function<int32_t()> trigger;
+        int markersAfter;
+    } triggers[] = {
+        {"marker callback", [&] { return library.AddMarker(handle, Text(u"m"), 800, 0, -1, -1, 1); }, 1},
+        {"selection callback", [&] { return library.SelectAll(handle); }, 0},
+    };
+    callbacks.MarkerChangeCallback = ReentrantMarkerChange;
+    callbacks.SelectionCallback = ReentrantSelection;
+    ASSERT_EQ(library.SetCallbacks(handle, &callbacks), 0);
+    for (const auto& t : triggers) {
+        for (const auto& c : calls) {
+            SCOPED_TRACE(std::string(t.what) + ": " + c.what);
+            ASSERT_EQ(library.LoadAudioFileWaveform(handle, Text(wave)), 0);
+            int32_t inside = 1;
+            reentry = Reentry {};
+            reentry.inside = [&](TSondrel3DHandle h) { inside = c.call(h); };
+            EXPECT_EQ(t.trigger(), 0);
+            EXPECT_TRUE(reentry.ran);
+            EXPECT_EQ(inside, -1) << "accepted inside the display's own callback";
+            EXPECT_EQ(Length(), waveBytes) << "the display no longer shows the file";
+            EXPECT_EQ(MarkerCount(), t.markersAfter);
+            Pump(20);
+        }
+    }
+    reentry = Reentry {};
+    // Outside the callbacks the same calls are accepted again.
+    EXPECT_EQ(library.ReInitialize(handle), 0);
+    EXPECT_EQ(library.CloseFile(handle), 0);
+    BASS_StreamFree(hostChannel);
+}
+
+//! Calls of the playback-position and play-status callbacks, counted from the moment of a free.
+std::atomic<bool> freedNow {false};
+std::atomic<int> callsAfterFree {0}, callsBeforeFree {0};
+extern "C" {
+static double CountedPlaybackPosition(TSondrel3DHandle)
+{
+    (freedNow ? callsAfterFree : callsBeforeFree)++;
+    return 0.0;
+}
+static int32_t CountedPlayStatus(TSondrel3DHandle)
+{
+    (freedNow ? callsAfterFree : callsBeforeFree)++;
+    return SONDREL3D_PLAYING;
+}
+}
+
+TEST_F(LibraryHost, AFreeInsideACallbackEndsItsCallbacksAndItsDrawingAtOnce)
+{
+    // Following the playback, every frame asks for the play status and the position.
+    parameters.SampleScroll = -1;
+    ASSERT_EQ(library.SetParameters(handle, &parameters), 0);
+    callbacks.NeedPlaybackPositionCallback = CountedPlaybackPosition;
+    callbacks.NeedPlayStatusCallback = CountedPlayStatus;
+    callbacks.SelectionCallback = ReentrantSelection;
+    ASSERT_EQ(library.SetCallbacks(handle, &callbacks), 0);
+    freedNow = false;
+    callsAfterFree = 0;
+    callsBeforeFree = 0;
+    const std::u16string wave = Utf16(wavePath);
+    ASSERT_EQ(library.LoadAudioFileWaveform(handle, Text(wave)), 0);
+    ASSERT_TRUE(PumpUntil([] { return callsBeforeFree > 10; })) << "the frames do not ask the host";
+    reentry = Reentry {};
+    int32_t freeResult = 1;
+    reentry.inside = [&](TSondrel3DHandle h) {
+        freeResult = library.Free(h);
+        freedNow = true;
+        // The host goes on working inside its callback; the drawing thread must not call it meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    EXPECT_EQ(library.SelectAll(handle), 0);
+    EXPECT_EQ(freeResult, 0);
+    Pump(200);
+    EXPECT_EQ(callsAfterFree, 0) << "the display called its host after Sondrel3D_Free returned";
+    reentry = Reentry {};
+    handle = nullptr;
+}
+
+TEST_F(LibraryHost, ADisplayFreedInsideItsCallbackIsReleasedOnlyAfterTheCallbackReturned)
+{
+    const std::u16string wave = Utf16(wavePath);
+    const struct {
+        const char* what;
+        std::function<int32_t(TSondrel3DHandle)> trigger;
+    } triggers[] = {
+        {"marker callback inside AddMarker", [&](TSondrel3DHandle h) { return library.AddMarker(h, Text(u"m"), 800, 0, -1, -1, 1); }},
+        {"selection callback inside SelectAll", [&](TSondrel3DHandle h) { return library.SelectAll(h); }},
+    };
+    for (const auto& t : triggers) {
+        SCOPED_TRACE(t.what);
+        TSondrel3DCreateParameters p = DefaultParameters();
+        TSondrel3DHandle display = library.Create(host.window, &p);
+        ASSERT_NE(display, nullptr);
+        TSondrel3DCallbacks reentrant {};
+        reentrant.MarkerChangeCallback = ReentrantMarkerChange;
+        reentrant.SelectionCallback = ReentrantSelection;
+        ASSERT_EQ(library.SetCallbacks(display, &reentrant), 0);
+        ASSERT_EQ(library.LoadAudioFileWaveform(display, Text(wave)), 0);
+        Pump(100);
+        const unsigned long view = p.Handle;
+        int width = 0, height = 0;
+        bool existedAfterPumping = false;
+        int32_t freeResult = 1;
+        reentry = Reentry {};
+        reentry.inside = [&](TSondrel3DHandle h) {
+            freeResult = library.Free(h);
+            // The host pumps events inside its callback, as a nested GLib loop would.
+            Pump(100);
+            existedAfterPumping = chost_window_size(&host, view, &width, &height) != 0;
+        };
+        EXPECT_EQ(t.trigger(display), 0);
+        EXPECT_EQ(freeResult, 0);
+        EXPECT_TRUE(existedAfterPumping) << "released while its callback still ran";
+        EXPECT_EQ(library.Zoom(display), -1) << "the handle is refused once freed";
+        EXPECT_TRUE(PumpUntil([&] { return chost_window_size(&host, view, &width, &height) == 0; }))
+            << "not released after the callback returned";
+    }
+    reentry = Reentry {};
 }
 
 } // namespace

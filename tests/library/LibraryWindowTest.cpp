@@ -4,6 +4,13 @@
 
 #include <sndfile.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -551,6 +558,155 @@ TEST_F(LibraryWindow, AHostResizingInTheProgressReportGetsTheSonogramBuiltAfterT
 }
 
 } // namespace
+
+namespace freeing {
+TSondrel3DHandle display = nullptr;
+int progressCalls = 0, callsAfterFree = 0;
+bool freed = false;
+std::vector<std::pair<const char*, std::int32_t>> insideResults;
+extern "C" int32_t FreeingProgress(TSondrel3DHandle h, int32_t)
+{
+    if (freed) {
+        ++callsAfterFree;
+        return 0;
+    }
+    ++progressCalls;
+    if (progressCalls == 1) {
+        // Calls that would replace the display first: all refused; then the free, which is accepted.
+        insideResults = {
+            {"close", Sondrel3D_CloseFile(h)},
+            {"re-initialisation", Sondrel3D_ReInitialize(h)},
+            {"re-alignment", Sondrel3D_ReAlignIntegratedWindow(h)},
+            {"detail mode", Sondrel3D_SetDetailMode(h, SONDREL3D_DETAIL_PEAKS)},
+        };
+        freed = Sondrel3D_Free(h) == SONDREL3D_OK;
+    }
+    return 0;
+}
+extern "C" int32_t FreeingPlayStatus(TSondrel3DHandle)
+{
+    if (freed)
+        ++callsAfterFree;
+    return SONDREL3D_STOPPED;
+}
+} // namespace freeing
+
+TEST_F(LibraryWindow, AFreeFromTheProgressCallbackEndsTheLoadAndReleasesTheDisplayAfterIt)
+{
+    const std::string path = WriteWave(2, 512 * 600); // several blocks: several progress reports
+    TSondrel3DCreateParameters p = Parameters();
+    TSondrel3DHandle display = Sondrel3D_Create(host.winId(), &p);
+    ASSERT_NE(display, nullptr);
+    const WId view = static_cast<WId>(p.Handle);
+    ASSERT_NE(QWidget::find(view), nullptr);
+    reinterpret_cast<TSondrel3DWindow*>(display)->ProgressClockMs = [now = std::int64_t {0}]() mutable { return now += 300; };
+    TSondrel3DCallbacks callbacks {};
+    callbacks.ProgressCallback = freeing::FreeingProgress;
+    callbacks.NeedPlayStatusCallback = freeing::FreeingPlayStatus;
+    ASSERT_EQ(Sondrel3D_SetCallbacks(display, &callbacks), 0);
+    freeing::freed = false;
+    freeing::progressCalls = freeing::callsAfterFree = 0;
+    const std::u16string name = QString::fromStdString(path).toStdU16String();
+    EXPECT_EQ(Sondrel3D_LoadAudioFileSonogram(display, reinterpret_cast<const TSondrel3DChar*>(name.c_str())), 2)
+        << "a load whose display went shows nothing";
+    EXPECT_TRUE(freeing::freed);
+    for (const auto& [what, result] : freeing::insideResults)
+        EXPECT_EQ(result, -1) << what << " accepted inside the progress callback";
+    EXPECT_EQ(freeing::callsAfterFree, 0) << "callbacks after the free";
+    EXPECT_NE(QWidget::find(view), nullptr) << "released while the load still ran";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Sondrel3D_ProcessEvents(), 0);
+    EXPECT_EQ(QWidget::find(view), nullptr) << "not released once the load returned";
+    EXPECT_EQ(freeing::callsAfterFree, 0);
+}
+
+TEST(LibraryExports, ANameTooLongToCopyRefusesTheLoadInsteadOfThrowing)
+{
+    // The name is copied before the handle is looked at; a child process with a small address space
+    // cannot hold the copy.
+    const std::size_t units = std::size_t {48} << 20;
+    std::vector<TSondrel3DChar> name(units + 1, 'a');
+    name[units] = 0;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::size_t used = 0;
+        if (FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (std::sscanf(line, "VmSize: %zu kB", &used) == 1)
+                    break;
+            std::fclose(status);
+        }
+        const rlimit limit {(used << 10) + (std::size_t {16} << 20), (used << 10) + (std::size_t {16} << 20)};
+        if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(5);
+        int code = 0;
+        try {
+            const std::int32_t waveform = Sondrel3D_LoadAudioFileWaveform(nullptr, name.data());
+            const std::int32_t sonogram = Sondrel3D_LoadAudioFileSonogram(nullptr, name.data());
+            code = waveform == SONDREL3D_REFUSED && sonogram == SONDREL3D_REFUSED ? 0 : 4;
+        } catch (...) {
+            code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_NE(WEXITSTATUS(status), 5) << "the address space could not be limited";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "an exception crossed the C boundary";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace frames {
+std::atomic<int> asked {0};
+extern "C" int32_t FramePlayStatus(TSondrel3DHandle)
+{
+    ++asked;
+    return SONDREL3D_PLAYING;
+}
+extern "C" double FramePlaybackPosition(TSondrel3DHandle)
+{
+    ++asked;
+    return 0.0;
+}
+} // namespace frames
+
+TEST_F(LibraryWindow, ReInitializationsWhileFramesAreDrawn)
+{
+    // The frames call the play-status, playback-position and selection-text handlers that every
+    // re-initialisation replaces (the race ThreadSanitizer watches for), and keep drawing afterwards.
+    TSondrel3DCreateParameters p = Parameters();
+    p.SampleScroll = -1;
+    p.ShowControls = -1;
+    p.ShowSelection = -1;
+    TSondrel3DHandle display = Sondrel3D_Create(host.winId(), &p);
+    ASSERT_NE(display, nullptr);
+    TSondrel3DCallbacks callbacks {};
+    callbacks.NeedPlayStatusCallback = frames::FramePlayStatus;
+    callbacks.NeedPlaybackPositionCallback = frames::FramePlaybackPosition;
+    ASSERT_EQ(Sondrel3D_SetCallbacks(display, &callbacks), 0);
+    const std::u16string name = QString::fromStdString(WriteWave(2, 44100)).toStdU16String();
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(display, reinterpret_cast<const TSondrel3DChar*>(name.c_str())), 0);
+    const auto waitForFrames = [] {
+        const int before = frames::asked;
+        for (int i = 0; i < 500 && frames::asked < before + 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+        return frames::asked >= before + 5;
+    };
+    ASSERT_TRUE(waitForFrames()) << "no frame asked the host";
+    for (int i = 0; i < 20; ++i) {
+        p.GridVisible = i % 4;
+        ASSERT_EQ(Sondrel3D_SetParameters(display, &p), 0);
+        ASSERT_EQ(Sondrel3D_ReInitialize(display), 0);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(waitForFrames()) << "no frame after the re-initialisations";
+    EXPECT_EQ(Sondrel3D_Free(display), 0);
+}
 
 namespace custom {
 std::vector<int> clicked;
