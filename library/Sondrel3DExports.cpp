@@ -346,8 +346,8 @@ SONDREL3D_API int32_t Sondrel3D_SetSonogramView(TSondrel3DHandle Sondrel3DWindow
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
         // Redraws the display: not while it loads, nor from inside one of its callbacks.
-        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
-        if (!window || TLibraryCallbackScope::Inside() || View == nullptr || View->Reserved != 0)
+        TSondrel3DWindow* window = SteadyWindow(Sondrel3DWindow);
+        if (!window || View == nullptr || View->Reserved != 0)
             return refused;
         if (View->Scale < SONDREL3D_SCALE_LINEAR || View->Scale > SONDREL3D_SCALE_MEL || View->ColourMap < SONDREL3D_COLOURS_HSL
             || View->ColourMap > SONDREL3D_COLOURS_GREY || View->Level < SONDREL3D_LEVEL_FORMULA || View->Level > SONDREL3D_LEVEL_DB)

@@ -369,7 +369,8 @@ bool RefusedInsideOwnCallback(const char* name)
 {
     static const char* const refusedNames[] = {"CloseFile", "LoadAudioFileWaveform", "LoadAudioFileSonogram",
                                                "LoadBASSChannelWaveform", "LoadBASSChannelSonogram", "ReInitialize",
-                                               "ReAlignIntegratedWindow", "SetDetailMode"};
+                                               "ReAlignIntegratedWindow", "SetDetailMode", "LoadWaveformDataFile",
+                                               "SetSonogramView"};
     for (const char* refused : refusedNames)
         if (std::strcmp(refused, name) == 0)
             return true;
@@ -668,6 +669,34 @@ const std::vector<TCall>& CallTable()
         {"ProcessEvents", CallProcessEvents, 8},
         {"Pointer", CallPointer, 10},
         {"AnotherThread", CallFromAnotherThread, 1},
+        {"SetSummaryCache", [](TBytes& b) {
+             const int enabled = b.Chance(90) ? b.Under(2) : b.Int(5);
+             SimpleCall(b, "SetSummaryCache", [enabled](TSondrel3DHandle h) { return Sondrel3D_SetSummaryCache(h, enabled); });
+         }, 1},
+        {"LoadWaveformDataFile", [](TBytes& b) {
+             Pump(1);
+             const std::u16string& file = PickFile(b);
+             const auto* name = b.Chance(5) ? nullptr : reinterpret_cast<const TSondrel3DChar*>(file.c_str());
+             SimpleCall(b, "LoadWaveformDataFile", [name](TSondrel3DHandle h) { return Sondrel3D_LoadWaveformDataFile(h, name); });
+         }, 1},
+        {"SetSonogramView", [](TBytes& b) {
+             TSondrel3DSonogramView view {};
+             view.Scale = b.Under(4);
+             view.ColourMap = b.Under(6);
+             view.Level = b.Under(3);
+             view.Reserved = b.Chance(95) ? 0 : b.Int(5);
+             view.MinimumHz = b.Chance(50) ? 0.0 : b.Int(30000);
+             view.MaximumHz = b.Chance(50) ? 0.0 : b.Int(30000);
+             view.FloorDb = -static_cast<double>(b.Under(200));
+             view.GainDb = b.Int(40);
+             const TSondrel3DSonogramView* given = b.Chance(5) ? nullptr : &view;
+             SimpleCall(b, "SetSonogramView", [given](TSondrel3DHandle h) { return Sondrel3D_SetSonogramView(h, given); });
+         }, 2},
+        {"GetSonogramView", [](TBytes& b) {
+             TSondrel3DSonogramView view {};
+             TSondrel3DSonogramView* into = b.Chance(5) ? nullptr : &view;
+             SimpleCall(b, "GetSonogramView", [into](TSondrel3DHandle h) { return Sondrel3D_GetSonogramView(h, into); });
+         }, 1},
     };
     return table;
 }
