@@ -482,6 +482,21 @@ std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b, std::uint64_t 
 }
 } // namespace
 
+class TSondrel3DWindow::TLoadingScope {
+public:
+    explicit TLoadingScope(TSondrel3DWindow& window) : Window(window) { Window.FLoading = true; }
+    ~TLoadingScope()
+    {
+        Window.FLoading = false;
+        Window.DeleteWhenIdle();
+    }
+    TLoadingScope(const TLoadingScope&) = delete;
+    TLoadingScope& operator=(const TLoadingScope&) = delete;
+
+private:
+    TSondrel3DWindow& Window;
+};
+
 std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString& fileName, std::uint32_t channel,
                                     std::int64_t startSample, std::int64_t samples)
 {
@@ -489,16 +504,7 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
     if (!binding.bound() && binding.bind() != AudioBindResult::Bound)
         return 5;
     const AudioLibraryFunctions& audio = binding.functions();
-    // Marks the window as loading for the length of the load; a display freed meanwhile goes after it.
-    struct TLoadingScope {
-        TSondrel3DWindow& Window;
-        explicit TLoadingScope(TSondrel3DWindow& window) : Window(window) { Window.FLoading = true; }
-        ~TLoadingScope()
-        {
-            Window.FLoading = false;
-            Window.DeleteWhenIdle();
-        }
-    } loading(*this);
+    const TLoadingScope loading(*this);
     CloseFile();
 
     if (fromFile) {
@@ -584,7 +590,7 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
 
 std::int32_t TSondrel3DWindow::LoadWaveformDataFile(const QString& fileName)
 {
-    TLoadingScope loading(FLoading);
+    const TLoadingScope loading(*this);
     CloseFile();
     FLoadedChannel = 0;
     TWaveformData data;
@@ -601,6 +607,8 @@ std::int32_t TSondrel3DWindow::LoadWaveformDataFile(const QString& fileName)
     if (!item)
         return 2;
     item->SetLength(static_cast<double>(ShowWaveformData(*FSondrel3D, data)));
+    if (FRetired)
+        return 2;
     FSondrel3D->Initialize(0);
     if (!HostWindowDestroyed())
         FSondrel3D->StartRendering();

@@ -103,6 +103,8 @@ public:
 
 private:
     enum class TLoadKind { Waveform, Sonogram };
+    //! Marks the window as loading for the length of a load; a display freed meanwhile goes after it.
+    class TLoadingScope;
     std::int32_t Load(TLoadKind kind, bool fromFile, const QString& fileName, std::uint32_t channel,
                       std::int64_t startSample, std::int64_t samples);
     void BuildWaveformItem(bool fromFile);

@@ -179,11 +179,10 @@ QString ShowPeaksFile(TSondrel3D& component, const QString& fileName)
 QString WritePeaks(const QString& fileName, const QString& out, std::uint32_t samplesPerPixel, std::uint32_t bits)
 {
     using namespace sondrel::library;
-    const DWORD channel = BASS_StreamCreateFile(FALSE, QFile::encodeName(fileName).constData(), 0, 0, kDecodingStream);
-    if (channel == 0)
-        return AudioOpenFailureText(fileName, BASS_ErrorGetCode());
-    const TWaveformData data = ReadChannelWaveformData(LinkedAudioLibraryFunctions(), channel, samplesPerPixel, bits);
-    BASS_StreamFree(channel);
+    TSnapshotAudio audio;
+    if (QString error = audio.Open(fileName, false); !error.isEmpty())
+        return error;
+    const TWaveformData data = ReadChannelWaveformData(LinkedAudioLibraryFunctions(), audio.Channel(), samplesPerPixel, bits);
     if (data.Channels == 0)
         return fileName + " holds no audio channels";
     return QString::fromStdString(WriteWaveformData(data, QFile::encodeName(out).toStdString()));

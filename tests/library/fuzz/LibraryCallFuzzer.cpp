@@ -35,6 +35,7 @@
 #include "AudioTestFiles.h"
 #include "Sondrel3DAudio.h"
 #include "Sondrel3DClass.h"
+#include "component/Sondrel3D.h"
 #include "Sondrel3DLibraryDefs.h"
 
 // Xlib last: its macros (None, Bool, Below, ...) clash with Qt's names.
@@ -867,6 +868,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // A buffer the device refuses is reported in a modal warning box that would wait for a click
+    // nobody makes here: the reports are counted instead (the box itself is not under test).
+    static std::atomic<std::uint64_t> errorReports {0};
+    SetErrorReporter([](const QString&) { ++errorReports; });
     Setup();
     TWatchdog watchdog;
     const auto start = std::chrono::steady_clock::now();
@@ -896,6 +901,7 @@ int main(int argc, char** argv)
     Pump(10);
     BASS_StreamFree(world.HostChannel);
     delete world.Scratch;
+    std::printf("LibraryCallFuzzer: %" PRIu64 " error reports counted\n", errorReports.load());
     std::printf("LibraryCallFuzzer: seed %" PRIu64 ", sequences %" PRIu64 " .. %" PRIu64 " (%" PRIu64 " run), %" PRIu64
                 " calls, %" PRIu64 " callbacks, no violation\n",
                 seed, first, first + done, done, world.Calls.load(), world.CallbacksSeen.load());
