@@ -32,11 +32,23 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
 #include "AudioTestFiles.h"
 #include "Sondrel3DAudio.h"
 #include "Sondrel3DClass.h"
 #include "component/Sondrel3D.h"
 #include "Sondrel3DLibraryDefs.h"
+
+//! A key press for a Qt widget (Xlib, included below, makes KeyPress a macro).
+inline void PressKey(QObject* receiver, int key)
+{
+    QKeyEvent keyEvent(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &keyEvent);
+}
 
 // Xlib last: its macros (None, Bool, Below, ...) clash with Qt's names.
 #include <X11/Xlib.h>
@@ -125,6 +137,7 @@ struct TWorld {
     TBytes* Bytes = nullptr;
     bool Verbose = false;
     std::atomic<std::uint64_t> Calls {0}, CallbacksSeen {0};
+    std::uint64_t PopupsAnswered = 0;
     int Foreign = 0; //!< its address is a handle the library never made
 };
 TWorld world;
@@ -188,6 +201,51 @@ void Pump(int rounds)
 }
 
 void RunCalls(TBytes& b, int count);
+
+//! The person at the screen when a popup opens (a right click on the standard scroll bar opens
+//! Qt's context menu): the popup runs its own event loop inside Sondrel3D_ProcessEvents until a
+//! key or click ends it, which nobody else can give while the fuzzer's only thread is inside that
+//! loop. It answers once the popup shows, with the sequence's bytes: Escape, or arrow keys and
+//! Return to choose an entry (the scroll bar then moves the view).
+class TPopupAnswerer : public QObject {
+public:
+    static void Install()
+    {
+        static TPopupAnswerer* answerer = nullptr;
+        if (answerer == nullptr && QCoreApplication::instance() != nullptr) {
+            answerer = new TPopupAnswerer(); // lives as long as the application
+            QCoreApplication::instance()->installEventFilter(answerer);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || widget->windowType() != Qt::Popup)
+            return false;
+        ++world.PopupsAnswered;
+        // Decided now, so the bytes are read in the order the calls read them.
+        TBytes* b = world.Bytes;
+        const int downs = b != nullptr && b->Chance(60) ? b->Under(8) : -1;
+        // Queued: the popup's own loop runs it, after the show has finished.
+        QMetaObject::invokeMethod(this, [popup = QPointer<QWidget>(widget), downs] {
+            const auto press = [&](int key) {
+                if (!popup.isNull())
+                    PressKey(popup.data(), key);
+            };
+            for (int i = 0; i < downs; ++i)
+                press(Qt::Key_Down);
+            press(downs < 0 ? Qt::Key_Escape : Qt::Key_Return);
+            // An entry that cannot be chosen leaves the popup open: close it as a click outside would.
+            if (!popup.isNull() && popup->isVisible())
+                popup->close();
+        }, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 // ---- callbacks ---------------------------------------------------------------------------------
 
@@ -595,6 +653,7 @@ void CallPointer(TBytes& b)
     const int slot = b.Under(maximumDisplays);
     if (world.Displays[slot] == nullptr)
         return;
+    TPopupAnswerer::Install();
     const int x = world.HostX[slot] + b.Under(hostWidth);
     const int y = world.HostY[slot] + (b.Chance(20) ? b.Under(24) : b.Under(hostHeight));
     XTestFakeMotionEvent(world.X, -1, x, y, CurrentTime);
@@ -901,7 +960,8 @@ int main(int argc, char** argv)
     Pump(10);
     BASS_StreamFree(world.HostChannel);
     delete world.Scratch;
-    std::printf("LibraryCallFuzzer: %" PRIu64 " error reports counted\n", errorReports.load());
+    std::printf("LibraryCallFuzzer: %" PRIu64 " error reports counted, %" PRIu64 " popups answered\n", errorReports.load(),
+                world.PopupsAnswered);
     std::printf("LibraryCallFuzzer: seed %" PRIu64 ", sequences %" PRIu64 " .. %" PRIu64 " (%" PRIu64 " run), %" PRIu64
                 " calls, %" PRIu64 " callbacks, no violation\n",
                 seed, first, first + done, done, world.Calls.load(), world.CallbacksSeen.load());
