@@ -27,6 +27,7 @@
 #include "library/AudioLoading.h"
 #include "library/LinkedAudioLibrary.h"
 #include "library/PeakSummaryCache.h"
+#include "library/TimeTexts.h"
 #include "library/WaveformDataFile.h"
 #include "library/SonogramView.h"
 
@@ -171,6 +172,11 @@ QString ShowPeaksFile(TSondrel3D& component, const QString& fileName)
         graph->Group = static_cast<std::int32_t>(i);
     }
     item->SetLength(static_cast<double>(ShowWaveformData(component, data)));
+    // Times along x, as for the audio the file summarises (its positions are bytes of float frames).
+    const double bytesPerSecond = static_cast<double>(data.SampleRate) * data.Channels * sizeof(float);
+    component.OnNeedAxisXText = [bytesPerSecond](QObject*, TSondrelItem*, double value) {
+        return SecondsToTimeText(bytesPerSecond > 0 ? value / bytesPerSecond : 0.0);
+    };
     component.Initialize(0);
     return {};
 }
