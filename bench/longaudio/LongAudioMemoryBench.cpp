@@ -166,10 +166,10 @@ int main(int argc, char** argv)
     component.CreateVertexesFromSamples(0, 1);
     component.Render();
     std::printf("peak resident after the first frame (device, driver, summary drawn): %.1f MB\n", PeakResidentKiB() / 1024.0);
-    // About a thousand frames across the view, in the middle of the recording. The position is set
-    // in the transform's own scroll units (the bar's 32-bit range ends at zoom 214748).
+    // About a thousand frames across the view, in the middle of the recording (the window's start in
+    // data units, as the frame reads it at every zoom).
     item->Zoom = static_cast<double>(frames) / 1000;
-    item->FPosition = item->Length() * item->Zoom / 2;
+    item->FPosition = (item->Length() - item->Length() / item->Zoom) / 2;
     bool held = false;
     for (int attempt = 0; attempt < 2000 && !held; ++attempt) {
         component.Render();
