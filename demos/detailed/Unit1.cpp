@@ -8,39 +8,21 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTimer>
 
-#include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
 #include "demos/common/Anchors.h"
 #include "demos/common/DemoFonts.h"
-#include "demos/common/DemoMessages.h"
-#include "demos/common/DemoTrace.h"
 #include "demos/common/ExactPeaksOption.h"
 #include "demos/detailed/DetailedDataSets.h"
+#include "demos/detailed/DetailedTrace.h"
 
 namespace {
 constexpr TColor kMarkerColor = 0xFF0000;
-const QString kTitle = QStringLiteral("TSondrel3D Tutorial");
-const QString kTimerTitle = QStringLiteral("TSondrel3D Detailed Tutorial - D3D FPS: ");
 const QStringList kHelpLines = {
     QStringLiteral("- Left mouse click: set selection start"),  QStringLiteral("- Right mouse click: set selection end"),
     QStringLiteral("- Mouse wheel: zoom in & out"),             QStringLiteral("- Right mouse click on marker: delete"),
     QStringLiteral("- Left mouse click on marker: drag"),       QStringLiteral("- Add Marker will add a marker at the selection start"),
 };
-
-const char* DisplayTypeName(TSondrelType type)
-{
-    switch (type) {
-    case TSondrelType::sdtAsParent: return "asparent";
-    case TSondrelType::sdtPositive: return "positive";
-    case TSondrelType::sdtMono: return "mono";
-    case TSondrelType::sdtStereo: return "stereo";
-    case TSondrelType::sdtMulti: return "multi";
-    case TSondrelType::sdtSonogramMono: return "sonogram";
-    }
-    return "?";
-}
 
 QScrollBar* VerticalScrollBar(QWidget* parent, int min, int max, int position)
 {
@@ -53,33 +35,16 @@ QScrollBar* VerticalScrollBar(QWidget* parent, int min, int max, int position)
 }
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent)
+TForm1::TForm1()
+    : TDemoWindow(DesignSize, QStringLiteral("TSondrel3D Detailed Tutorial - D3D FPS: "), kMarkerColor)
 {
-    setWindowTitle(kTitle);
-    setFont(DemoFont(8, true));
-    resize(DesignSize);
-    FPlacer = new TAnchorPlacer(this, DesignSize);
     CreateControls();
     ConnectHandlers();
 }
 
 void TForm1::CreateControls()
 {
-    Sondrel3D1 = new TSondrel3D(this);
-    Sondrel3D1->setObjectName(QStringLiteral("Sondrel3D1"));
-    Sondrel3D1->SetCaption(QStringLiteral("Sondrel3D1"));
-    Sondrel3D1->SetBackgroundColor(0x000000);
-    Sondrel3D1->setFont(DemoFont(8));
-    Sondrel3D1->Animate = true;
-    Sondrel3D1->SetActiveIndex(-1);
-    Sondrel3D1->SetScrollBarHeight(14);
-    Sondrel3D1->AllowQuickPlay = false;
-    Sondrel3D1->AllowAmplitudeChangeWithKey = false;
-    Sondrel3D1->SetScrollBarType(TSondrelScrollBarType::sdsbtWindows);
-    Sondrel3D1->Animations = TSondrelAnimations::All();
-    Sondrel3D1->ControlsFont = TSondrelFont { DemoFont(10).family(), 10, 0x00FF00 };
-    FPlacer->Place(Sondrel3D1, QRect(8, 8, 934, 586), akLeft | akTop | akRight | akBottom);
+    CreateDisplay(DemoFont(8), QRect(8, 8, 934, 586));
 
     ScrollBar1 = VerticalScrollBar(this, 0, 100, 0);
     FPlacer->Place(ScrollBar1, QRect(948, 8, 17, 586), akTop | akRight | akBottom);
@@ -168,24 +133,13 @@ void TForm1::CreateControls()
     // The text follows the group's width.
     auto* helpPlacer = new TAnchorPlacer(help, QSize(211, 110));
     helpPlacer->Place(helpText, QRect(8, 18, 195, 86), akLeft | akTop | akRight | akBottom);
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(20);
-    Timer1->start();
 }
 
 void TForm1::ConnectHandlers()
 {
     Sondrel3D1->OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
-    Sondrel3D1->OnMarkerChange = [this](QObject*, TSondrelItem*, TSondrelMarker* marker, TSondrelMarkerChangeType change, bool&) {
-        if (change == TSondrelMarkerChangeType::sdmctHover && marker)
-            LabelMarker->setText(marker->Name);
-        else if (change == TSondrelMarkerChangeType::sdmctLeave)
-            LabelMarker->setText(QString());
-        else
-            return;
-        DemoTrace(QStringLiteral("marker label=") + LabelMarker->text());
-    };
+    ShowMarkerNames(LabelMarker);
+    ConnectCommands(20);
 
     connect(ButtonGenerateMono, &QPushButton::clicked, this, [this] { Generate(static_cast<int>(TDetailedDataSet::Mono)); });
     connect(ButtonGeneratePositive, &QPushButton::clicked, this, [this] { Generate(static_cast<int>(TDetailedDataSet::Positive)); });
@@ -226,9 +180,6 @@ void TForm1::ConnectHandlers()
     onSelected(RadioXBoth, [this] { Handle("x axis both", [this] { SetAxisXPosition(3); }); });
     onSelected(RadioXBottom, [this] { Handle("x axis bottom", [this] { SetAxisXPosition(1); }); });
     onSelected(RadioXTop, [this] { Handle("x axis top", [this] { SetAxisXPosition(2); }); });
-    connect(CheckExactPeaks, &QCheckBox::toggled, this, [this](bool ticked) {
-        Handle("exact peaks", [this, ticked] { ApplyExactPeaks(*Sondrel3D1, ticked); });
-    });
     connect(CheckShowAxisY, &QCheckBox::toggled, this, [this](bool ticked) {
         Handle("show y axis", [this, ticked] {
             if (TSondrelItem* item = Item0()) {
@@ -261,23 +212,11 @@ void TForm1::ConnectHandlers()
             }
         });
     });
-    connect(ButtonZoom, &QPushButton::clicked, this, [this] { Handle("zoom", [this] { if (Item0()) Sondrel3D1->Zoom(); }); });
-    connect(ButtonShowAll, &QPushButton::clicked, this, [this] { Handle("show all", [this] { if (Item0()) Sondrel3D1->ShowAll(); }); });
-    connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle("select all", [this] { if (Item0()) Sondrel3D1->SelectAll(); }); });
-    connect(ButtonAddMarker, &QPushButton::clicked, this, [this] { Handle("add marker", [this] { AddMarker(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { RunSilently([this] { TimerTick(); }); });
 }
 
-TSondrelItem* TForm1::Item0() const
+void TForm1::Handled(const char* command)
 {
-    return Sondrel3D1->Items()->Count() > 0 ? Sondrel3D1->Items()->Items(0) : nullptr;
-}
-
-template <class Body>
-void TForm1::Handle(const char* name, Body&& body)
-{
-    RunReporting(std::forward<Body>(body), [this](const QString& message) { ShowErrorBox(this, message); });
-    RunSilently([&] { TraceState(QString::fromLatin1(name)); });
+    TraceDetailedState(QString::fromLatin1(command), *Sondrel3D1);
 }
 
 void TForm1::Generate(int dataSet)
@@ -309,65 +248,4 @@ void TForm1::SetAxisXPosition(int position)
         item->Axis->AxisX.Position = static_cast<TSondrelItemAxisXPosition>(position);
         Sondrel3D1->ReInitialize();
     }
-}
-
-void TForm1::AddMarker()
-{
-    // Without a data set there is no item to mark: nothing is asked.
-    TSondrelItem* item = Item0();
-    if (!item)
-        return;
-    const std::optional<QString> name = AskText(this, QStringLiteral("Add a marker"), QStringLiteral("Marker name:"), QStringLiteral("New marker"));
-    item = Item0(); // the box ran the event loop
-    if (!name || !item)
-        return;
-    if (TSondrelMarker* marker = item->Markers->Add()) {
-        marker->Name = *name;
-        marker->Position = static_cast<double>(item->SelectionStart);
-        marker->Color = kMarkerColor;
-    }
-}
-
-void TForm1::TraceState(const QString& event) const
-{
-    if (!DemoTraceEnabled())
-        return;
-    TSondrelItem* item = Item0();
-    if (!item) {
-        DemoTrace(event + QStringLiteral(": items=0"));
-        return;
-    }
-    const TSondrelItemAxisY& y = item->Axis->AxisY;
-    const TSondrelItemAxisX& x = item->Axis->AxisX;
-    QStringList markers;
-    for (int i = 0; i < item->Markers->Count(); ++i) {
-        const TSondrelMarker* m = item->Markers->Items(i);
-        markers << QStringLiteral("%1@%2#%3").arg(m->Name).arg(double(m->Position)).arg(quint32(m->Color), 6, 16, QLatin1Char('0'));
-    }
-    DemoTrace(QStringLiteral("%1: items=%2 display=%3 graphs=%4 ygrid=%5 xgrid=%6 ygridcount=%7 xgridcount=%8 ypos=%9 xpos=%10 "
-                             "yvisible=%11 xvisible=%12 amplitude=%13 ymax=%14 ymin=%15 zoom=%16 selection=%17-%18 markers=[%19]")
-                  .arg(event)
-                  .arg(Sondrel3D1->Items()->Count())
-                  .arg(QLatin1String(DisplayTypeName(item->DisplayType)))
-                  .arg(item->GraphItems->Count())
-                  .arg(int(bool(y.GridVisible)))
-                  .arg(int(bool(x.GridVisible)))
-                  .arg(int(y.GridCount))
-                  .arg(int(x.GridCount))
-                  .arg(int(static_cast<TSondrelItemAxisYPosition>(y.Position)))
-                  .arg(int(static_cast<TSondrelItemAxisXPosition>(x.Position)))
-                  .arg(int(bool(y.Visible)))
-                  .arg(int(bool(x.Visible)))
-                  .arg(double(item->SampleAmplitude))
-                  .arg(double(y.CustomRangeMaximum))
-                  .arg(double(y.CustomRangeMinimum))
-                  .arg(double(item->Zoom))
-                  .arg(double(item->SelectionStart))
-                  .arg(double(item->SelectionEnd))
-                  .arg(markers.join(QLatin1Char(','))));
-}
-
-void TForm1::TimerTick()
-{
-    setWindowTitle(kTimerTitle + QString::number(Sondrel3D1->FPS()));
 }

@@ -3,27 +3,19 @@
 // axes, grid counts, the sample amplitude and the Y range of display item 0.
 #pragma once
 
-#include <QWidget>
+#include "demos/common/DemoWindow.h"
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QSpinBox;
-class QTimer;
-class TAnchorPlacer;
-class TSondrel3D;
-class TSondrelItem;
 
-class TForm1 : public QWidget {
+class TForm1 : public TDemoWindow {
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    TForm1();
 
     //! Client size the places of the controls refer to.
     static constexpr QSize DesignSize { 992, 718 };
 
-    TSondrel3D* Sondrel3D1 = nullptr;
     QScrollBar* ScrollBar1 = nullptr; //!< sample amplitude, position / 100
     QScrollBar* ScrollBar2 = nullptr; //!< Y range maximum, position / 0.1
     QPushButton* ButtonGeneratePositive = nullptr;
@@ -44,29 +36,17 @@ public:
     QRadioButton* RadioXBottom = nullptr;
     QRadioButton* RadioXTop = nullptr;
     QCheckBox* CheckShowAxisX = nullptr;
-    QCheckBox* CheckExactPeaks = nullptr;
-    QPushButton* ButtonZoom = nullptr;
-    QPushButton* ButtonShowAll = nullptr;
-    QPushButton* ButtonSelectAll = nullptr;
-    QPushButton* ButtonAddMarker = nullptr;
     QLabel* LabelMarker = nullptr;
-    QTimer* Timer1 = nullptr;
+
+protected:
+    //! The trace gets the state of item 0 after each control's handler.
+    void Handled(const char* command) override;
 
 private:
     void CreateControls();
     void ConnectHandlers();
-    //! Display item 0, or null before the first data set.
-    TSondrelItem* Item0() const;
-    //! Runs a control's handler: failures go to an error box, the trace gets the state after it.
-    template <class Body>
-    void Handle(const char* name, Body&& body);
     void Generate(int dataSet);
     void SetGrid(bool y, bool x);
     void SetAxisYPosition(int position);
     void SetAxisXPosition(int position);
-    void AddMarker();
-    void TraceState(const QString& event) const;
-    void TimerTick();
-
-    TAnchorPlacer* FPlacer = nullptr;
 };

@@ -1,69 +1,41 @@
 #include "demos/sonogram/Unit1.h"
 
-#include <QApplication>
+#include <utility>
+
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 #include "AudioLoading.h"
-#include "LinkedAudioLibrary.h"
 #include "Sondrel3DAudio.h"
 #include "SonogramView.h"
 #include "TimeTexts.h"
-#include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
 #include "demos/common/Anchors.h"
 #include "demos/common/AudioDemoStart.h"
+#include "demos/common/AudioLoad.h"
 #include "demos/common/DemoFonts.h"
 #include "demos/common/DemoMessages.h"
-#include "demos/common/DemoTrace.h"
 #include "demos/common/ExactPeaksOption.h"
-#include "demos/tovrin/FormProgress.h"
 
 namespace {
 constexpr TColor kSonogramColor = 0x227722;
 constexpr TColor kMarkerColor = 0xFF0000;
 constexpr std::int64_t kVertexBudget = 2000000;
 constexpr std::uint32_t kRows = 256;
-const QString kTitle = QStringLiteral("TSondrel3D Tutorial");
-const QString kTimerTitle = QStringLiteral("TSondrel3D Sonogram Tutorial - D3D FPS: ");
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent)
-    , FAudio(sondrel::library::LinkedAudioLibraryFunctions())
+TForm1::TForm1()
+    : TAudioDemoWindow(DesignSize, QStringLiteral("TSondrel3D Sonogram Tutorial - D3D FPS: "), kMarkerColor)
 {
-    setWindowTitle(kTitle);
-    setFont(DemoFont(8, true));
-    resize(DesignSize);
-    FPlacer = new TAnchorPlacer(this, DesignSize);
     CreateControls();
     ConnectHandlers();
-    Form2 = new TForm2(this); // created after the main window
 }
 
 void TForm1::CreateControls()
 {
-    Sondrel3D1 = new TSondrel3D(this);
-    Sondrel3D1->setObjectName(QStringLiteral("Sondrel3D1"));
-    Sondrel3D1->SetCaption(QStringLiteral("Sondrel3D1"));
-    Sondrel3D1->SetBackgroundColor(0x000000);
-    Sondrel3D1->setFont(DemoFont(8));
-    Sondrel3D1->Animate = true;
-    Sondrel3D1->SetActiveIndex(-1);
-    Sondrel3D1->SetScrollBarHeight(14);
-    Sondrel3D1->AllowQuickPlay = false;
-    Sondrel3D1->AllowAmplitudeChangeWithKey = false;
-    Sondrel3D1->SetScrollBarType(TSondrelScrollBarType::sdsbtWindows);
-    Sondrel3D1->Animations = TSondrelAnimations::All();
-    Sondrel3D1->ControlsFont = TSondrelFont { QStringLiteral("Tahoma"), 10, 0x00FF00 };
-    FPlacer->Place(Sondrel3D1, QRect(8, 8, 976, 671), akLeft | akTop | akRight | akBottom);
+    CreateDisplay(DemoFont(8), QRect(8, 8, 976, 671));
 
     auto button = [&](const QString& text, const QRect& place) {
         auto* b = new QPushButton(text, this);
@@ -111,10 +83,6 @@ void TForm1::CreateControls()
     };
     SpinMinimumHz = spin("SpinMinimumHz", QStringLiteral("Lowest frequency shown"), QStringLiteral("Lowest"), QRect(800, 686, 90, 23));
     SpinMaximumHz = spin("SpinMaximumHz", QStringLiteral("Highest frequency shown"), QStringLiteral("Highest"), QRect(894, 686, 90, 23));
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(20);
-    Timer1->start();
 }
 
 void TForm1::ConnectHandlers()
@@ -124,71 +92,26 @@ void TForm1::ConnectHandlers()
     };
     Sondrel3D1->OnNeedAxisYText = [this](QObject*, TSondrelItem* item, double value) {
         const QString text = sondrel::library::SonogramItemFrequencyText(item, FSampleRate, value);
-        if (DemoTraceEnabled()) {
-            const QString line = QStringLiteral("axis y value=%1 text=%2").arg(value).arg(text);
-            if (!FTracedTexts.contains(line)) {
-                FTracedTexts.insert(line);
-                DemoTrace(line);
-            }
-        }
+        FTrace.AxisY(value, text);
         return text;
     };
 
-    connect(ButtonOpen, &QPushButton::clicked, this, [this] { Handle([this] { OpenClicked(); }); });
+    ConnectCommands(20);
     for (QComboBox* c : { ComboScale, ComboColours, ComboLevel })
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { ApplyView(); }); });
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { Handle("view", [this] { ApplyView(); }); });
     for (QSpinBox* s : { SpinMinimumHz, SpinMaximumHz })
-        connect(s, &QSpinBox::valueChanged, this, [this] { Handle([this] { ApplyView(); }); });
-    connect(ButtonZoom, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->Zoom(); }); });
-    connect(ButtonShowAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->ShowAll(); }); });
-    connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->SelectAll(); }); });
-    connect(ButtonAddMarker, &QPushButton::clicked, this, [this] { Handle([this] { AddMarker(); }); });
-    connect(CheckExactPeaks, &QCheckBox::toggled, this, [this](bool checked) { Handle([&] { ApplyExactPeaks(*Sondrel3D1, checked); }); });
-    connect(Timer1, &QTimer::timeout, this,
-            [this] { RunSilently([this] { setWindowTitle(kTimerTitle + QString::number(Sondrel3D1->FPS())); }); });
-}
-
-TSondrelItem* TForm1::Item0() const
-{
-    return Sondrel3D1->Items()->Count() > 0 ? Sondrel3D1->Items()->Items(0) : nullptr;
-}
-
-template <class Body>
-void TForm1::Handle(Body&& body)
-{
-    RunReporting(std::forward<Body>(body), [this](const QString& message) { ShowErrorBox(this, message); });
-}
-
-void TForm1::closeEvent(QCloseEvent* event)
-{
-    if (FLoading) // the reading runs inside this handler's caller; it ends first
-        event->ignore();
-    else
-        event->accept();
-}
-
-void TForm1::OpenClicked()
-{
-    if (FLoading)
-        return;
-    const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(), kAudioFileFilter);
-    if (!fileName.isEmpty())
-        OpenFile(fileName);
+        connect(s, &QSpinBox::valueChanged, this, [this] { Handle("view", [this] { ApplyView(); }); });
 }
 
 bool TForm1::OpenFile(const QString& fileName)
 {
-    if (FLoading)
+    if (Loading())
         return false;
     FileName = fileName;
     Sondrel3D1->StopRendering();
     if (FChannel != 0) {
-        const std::uint32_t old = FChannel;
-        FreeAudioChannel(old);
-        FChannel = 0;
-        // What the back end says about the old handle now: 4 (unknown handle) once it is released.
-        BASS_ChannelGetLength(old, BASS_POS_BYTE);
-        DemoTrace(QStringLiteral("released channel=%1 check=%2").arg(old).arg(BASS_ErrorGetCode()));
+        FreeAudioChannel(FChannel);
+        FTrace.Released(std::exchange(FChannel, 0));
     }
 
     FChannel = OpenAudioFile(fileName, kDecodingModuleFlags, kDecodingStreamFlags);
@@ -199,15 +122,9 @@ bool TForm1::OpenFile(const QString& fileName)
     BASS_CHANNELINFO info {};
     BASS_ChannelGetInfo(FChannel, &info);
     FSampleRate = info.freq;
-    FTracedTexts.clear();
+    FTrace.NewFile();
 
-    Sondrel3D1->Items()->Clear();
-    Sondrel3D1->ShowCursor = true;
-    Sondrel3D1->SolidCursor = true;
-    Sondrel3D1->AllowQuickPlay = true;
-    Sondrel3D1->CaptureMouseOnHover = false;
-    Sondrel3D1->MaximumVertexCount = kVertexBudget;
-
+    ClearForFile(kVertexBudget);
     TSondrelItem* item = Sondrel3D1->Items()->Add();
     item->DisplayType = TSondrelType::sdtSonogramMono;
     TSondrelItemAxisY& axisY = item->Axis->AxisY;
@@ -226,56 +143,26 @@ bool TForm1::OpenFile(const QString& fileName)
 
     FillSonogram();
     ApplyView();
-    Sondrel3D1->Initialize(0);
-    Sondrel3D1->StartRendering();
-    // A view that already had a device keeps its captions: they must read in this file's units.
-    Sondrel3D1->UpdateCaptions();
-    DemoTrace(QStringLiteral("opened file=%1 channel=%2 rate=%3 columns=%4 length=%5")
-                  .arg(QFileInfo(fileName).fileName())
-                  .arg(FChannel)
-                  .arg(info.freq)
-                  .arg(graph->SonogramRowCount > 0 ? qint64(graph->SampleCount / graph->SonogramRowCount) : 0)
-                  .arg(double(item->Length()), 0, 'f', 0));
+    StartShowing();
+    FTrace.Opened(fileName, FChannel, info, *Sondrel3D1);
     return true;
 }
 
 void TForm1::FillSonogram()
 {
-    const std::uint32_t decoding = OpenAudioFile(FileName, kDecodingModuleFlags, kDecodingStreamFlags);
-    if (decoding == 0)
+    TAudioLoad load(*this, FileName);
+    if (load.Channel() == 0)
         return;
-    FLoading = true;
-    setEnabled(false);
-    Form2->ShowOverOwner();
-    struct TReadingEnd {
-        TForm1* Form;
-        std::uint32_t Channel;
-        ~TReadingEnd()
-        {
-            FreeAudioChannel(Channel);
-            Form->Form2->hide();
-            Form->setEnabled(true);
-            Form->FLoading = false;
-        }
-    } end { this, decoding };
-
     if (TSondrelItem* item = Item0())
         item->GraphItems->Items(0)->SonogramRowCount = kRows;
-    sondrel::library::TLoadProgress progress;
-    progress.Report = [this](std::int32_t percent) {
-        if (percent != Form2->ProgressBar1->value()) {
-            Form2->ProgressBar1->setValue(percent);
-            QApplication::processEvents();
-        }
-    };
-    sondrel::library::ReadSonogramCells(*Sondrel3D1, FAudio, decoding, {}, progress);
+    sondrel::library::ReadSonogramCells(*Sondrel3D1, FAudio, load.Channel(), {}, load.Progress());
     if (TSondrelItem* item = Item0())
-        item->SetLength(static_cast<double>(BASS_ChannelGetLength(decoding, BASS_POS_BYTE)));
+        item->SetLength(static_cast<double>(BASS_ChannelGetLength(load.Channel(), BASS_POS_BYTE)));
 }
 
 void TForm1::ApplyView()
 {
-    if (!Item0() || FLoading)
+    if (!Item0() || Loading())
         return;
     TSonogramViewSettings view;
     view.Scale = static_cast<TSonogramFrequencyScale>(ComboScale->currentIndex());
@@ -289,28 +176,7 @@ void TForm1::ApplyView()
     if (view == Item0()->GraphItems->Items(0)->SonogramView)
         return;
     const QString problem = sondrel::library::ApplySonogramView(*Sondrel3D1, 0, 0, view);
-    DemoTrace(QStringLiteral("view scale=%1 colours=%2 level=%3 min=%4 max=%5 %6")
-                  .arg(ComboScale->currentText(), ComboColours->currentText(), ComboLevel->currentText())
-                  .arg(view.MinimumHz)
-                  .arg(view.MaximumHz)
-                  .arg(problem.isEmpty() ? QStringLiteral("shown") : QStringLiteral("refused: ") + problem));
+    FTrace.View(ComboScale->currentText(), ComboColours->currentText(), ComboLevel->currentText(), view, problem);
     if (!problem.isEmpty())
         ShowErrorBox(this, problem);
-}
-
-void TForm1::AddMarker()
-{
-    // Without a file there is no item to mark: nothing is asked.
-    if (!Item0() || FLoading)
-        return;
-    const std::optional<QString> name = AskText(this, QStringLiteral("Add a marker"), QStringLiteral("Marker name:"), QStringLiteral("New marker"));
-    TSondrelItem* item = Item0(); // the box ran the event loop
-    if (!name || !item)
-        return;
-    if (TSondrelMarker* marker = item->Markers->Add()) {
-        marker->Name = *name;
-        marker->Position = static_cast<double>(item->SelectionStart);
-        marker->Color = kMarkerColor;
-        DemoTrace(QStringLiteral("marker name=%1 position=%2").arg(*name).arg(double(marker->Position), 0, 'f', 0));
-    }
 }

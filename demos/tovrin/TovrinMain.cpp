@@ -12,5 +12,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
     TForm1 form;
-    return RunAudioDemo(form, form.Sondrel3D1, [&form](const QString& fileName) { form.OpenFile(fileName); });
+    return RunAudioDemo(form);
 }

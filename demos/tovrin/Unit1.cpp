@@ -3,23 +3,16 @@
 #include <cmath>
 #include <utility>
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include "AudioLoading.h"
-#include "LinkedAudioLibrary.h"
 #include "Sondrel3DAudio.h"
 #include "TimeTexts.h"
 #include "WaveformWindowReader.h"
@@ -27,21 +20,18 @@
 #include "component/Sondrel3D.h"
 #include "demos/common/Anchors.h"
 #include "demos/common/AudioDemoStart.h"
+#include "demos/common/AudioLoad.h"
 #include "demos/common/DemoFonts.h"
 #include "demos/common/DemoLogo.h"
 #include "demos/common/DemoMessages.h"
-#include "demos/common/DemoTrace.h"
 #include "demos/common/ExactPeaksOption.h"
 #include "library/PeakSummaryCache.h"
-#include "demos/tovrin/FormProgress.h"
 
 namespace {
 constexpr TColor kChannelColor = 0x227722;
 constexpr TColor kChannelBottomColor = 0x00FF00;
 constexpr TColor kMarkerColor = 0x00FFFF;
 constexpr std::int64_t kVertexBudget = 500000;
-const QString kTitle = QStringLiteral("TSondrel3D Tutorial");
-const QString kTimerTitle = QStringLiteral("TSondrel3D Tovrin Tutorial - D3D FPS: ");
 const QStringList kHelpLines = {
     QStringLiteral("- Left mouse click: set selection start"),
     QStringLiteral("- Right mouse click: set selection end"),
@@ -56,26 +46,15 @@ const QStringList kHelpLines = {
 void SelectionEndReached(HSYNC, DWORD channel, DWORD, void*)
 {
     BASS_ChannelPause(channel);
-    DemoTrace(QStringLiteral("selection end reached position=%1").arg(BASS_ChannelGetPosition(channel, BASS_POS_BYTE)));
-}
-
-QString PositionTraceText(std::uint32_t channel)
-{
-    return QString::number(BASS_ChannelGetPosition(channel, BASS_POS_BYTE));
+    TTovrinTrace::SelectionEndReached(channel);
 }
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent)
-    , FAudio(sondrel::library::LinkedAudioLibraryFunctions())
+TForm1::TForm1()
+    : TAudioDemoWindow(DesignSize, QStringLiteral("TSondrel3D Tovrin Tutorial - D3D FPS: "), kMarkerColor)
 {
-    setWindowTitle(kTitle);
-    setFont(DemoFont(8, true));
-    resize(DesignSize);
-    FPlacer = new TAnchorPlacer(this, DesignSize);
     CreateControls();
     ConnectHandlers();
-    Form2 = new TForm2(this); // created after the main window
 }
 
 TForm1::~TForm1()
@@ -88,26 +67,13 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
-    Sondrel3D1 = new TSondrel3D(this);
-    Sondrel3D1->setObjectName(QStringLiteral("Sondrel3D1"));
-    Sondrel3D1->SetCaption(QStringLiteral("Sondrel3D1"));
-    Sondrel3D1->SetBackgroundColor(0x000000);
-    Sondrel3D1->setFont(DemoFont(8, true));
+    CreateDisplay(DemoFont(8, true), QRect(8, 8, 1109, 556));
     QPalette yellowText = Sondrel3D1->palette();
     yellowText.setColor(QPalette::WindowText, Qt::yellow);
     Sondrel3D1->setPalette(yellowText);
     Sondrel3D1->MaximumVertexCount = 300000;
-    Sondrel3D1->Animate = true;
-    Sondrel3D1->SetActiveIndex(-1);
-    Sondrel3D1->SetScrollBarHeight(14);
-    Sondrel3D1->AllowQuickPlay = false;
-    Sondrel3D1->AllowAmplitudeChangeWithKey = false;
-    Sondrel3D1->SetScrollBarType(TSondrelScrollBarType::sdsbtWindows);
-    Sondrel3D1->Animations = TSondrelAnimations::All();
-    Sondrel3D1->ControlsFont = TSondrelFont { QStringLiteral("Tahoma"), 10, 0x00FF00 };
     Sondrel3D1->SetPanel3DPicture(DrawDemoLogo());
     Sondrel3D1->SetPanel3DPictureVisible(true);
-    FPlacer->Place(Sondrel3D1, QRect(8, 8, 1109, 556), akLeft | akTop | akRight | akBottom);
 
     const TAnchors bottomLeft = akLeft | akBottom;
     ButtonOpen = new QPushButton(QStringLiteral("Open Audio..."), this);
@@ -186,10 +152,6 @@ void TForm1::CreateControls()
     helpText->setPlainText(kHelpLines.join(QLatin1Char('\n')));
     auto* helpPlacer = new TAnchorPlacer(help, QSize(271, 140));
     helpPlacer->Place(helpText, QRect(8, 18, 255, 116), akLeft | akTop | akRight | akBottom);
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(10);
-    Timer1->start();
 }
 
 void TForm1::ConnectHandlers()
@@ -201,33 +163,25 @@ void TForm1::ConnectHandlers()
             const double start = graphItem ? static_cast<double>(graphItem->SelectionStart) : static_cast<double>(item->SelectionStart);
             const double end = graphItem ? static_cast<double>(graphItem->SelectionEnd) : static_cast<double>(item->SelectionEnd);
             SetSelectionEndSync(end);
-            DemoTrace(QStringLiteral("selection graph=%1 start=%2 end=%3").arg(FSelectionGraph).arg(start, 0, 'f', 0).arg(end, 0, 'f', 0));
+            FTrace.Selection(FSelectionGraph, start, end);
             RefreshInformation();
         });
     };
-    Sondrel3D1->OnMarkerChange = [this](QObject*, TSondrelItem*, TSondrelMarker* marker, TSondrelMarkerChangeType change, bool&) {
-        if (change == TSondrelMarkerChangeType::sdmctHover && marker)
-            LabelMarker->setText(marker->Name);
-        else if (change == TSondrelMarkerChangeType::sdmctLeave)
-            LabelMarker->setText(QString());
-        else
-            return;
-        DemoTrace(QStringLiteral("marker label=") + LabelMarker->text());
-    };
+    ShowMarkerNames(LabelMarker);
     Sondrel3D1->OnPlay = [this](QObject*, TSondrelItem*, double position) {
         const std::uint32_t channel = FChannel;
         BASS_ChannelSetPosition(channel, static_cast<QWORD>(std::max(0.0, std::trunc(position))), BASS_POS_BYTE);
         BASS_ChannelPlay(channel, FALSE);
-        DemoTrace(QStringLiteral("play position=%1").arg(PositionTraceText(channel)));
+        FTrace.Playback("play", channel);
     };
     Sondrel3D1->OnPause = [this](QObject*, TSondrelItem*) {
         const std::uint32_t channel = FChannel;
         if (BASS_ChannelIsActive(channel) == BASS_ACTIVE_PAUSED) {
             BASS_ChannelPlay(channel, FALSE);
-            DemoTrace(QStringLiteral("resume position=%1").arg(PositionTraceText(channel)));
+            FTrace.Playback("resume", channel);
         } else {
             BASS_ChannelPause(channel);
-            DemoTrace(QStringLiteral("pause position=%1").arg(PositionTraceText(channel)));
+            FTrace.Playback("pause", channel);
         }
     };
     // Asked on the render thread.
@@ -245,54 +199,21 @@ void TForm1::ConnectHandlers()
     };
     Sondrel3D1->OnNeedAxisXText = [this](QObject*, TSondrelItem*, double value) { return TimeText(value); };
 
-    connect(ButtonOpen, &QPushButton::clicked, this, [this] { Handle([this] { OpenClicked(); }); });
-    connect(ButtonZoom, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->Zoom(); }); });
-    connect(ButtonShowAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->ShowAll(); }); });
-    connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { Handle([this] { if (Item0()) Sondrel3D1->SelectAll(); }); });
-    connect(ButtonAddMarker, &QPushButton::clicked, this, [this] { Handle([this] { AddMarker(); }); });
+    ConnectCommands(10);
     connect(CheckScroll, &QCheckBox::toggled, this, [this](bool checked) { Sondrel3D1->SampleScroll = checked; });
-    connect(CheckExactPeaks, &QCheckBox::toggled, this, [this](bool checked) { Handle([&] { ApplyExactPeaks(*Sondrel3D1, checked); }); });
-    connect(ComboSelection, &QComboBox::currentIndexChanged, this, [this] { Handle([this] { SelectionListChanged(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        RunSilently([this] {
-            setWindowTitle(kTimerTitle + QString::number(Sondrel3D1->FPS()));
-            RefreshInformation();
-            TraceZoom();
-        });
-    });
+    connect(ComboSelection, &QComboBox::currentIndexChanged, this, [this] { Handle("selection list", [this] { SelectionListChanged(); }); });
 }
 
-TSondrelItem* TForm1::Item0() const
+void TForm1::TimerTick()
 {
-    return Sondrel3D1->Items()->Count() > 0 ? Sondrel3D1->Items()->Items(0) : nullptr;
-}
-
-template <class Body>
-void TForm1::Handle(Body&& body)
-{
-    RunReporting(std::forward<Body>(body), [this](const QString& message) { ShowErrorBox(this, message); });
-}
-
-void TForm1::closeEvent(QCloseEvent* event)
-{
-    if (FLoading) // the reading runs inside this handler's caller; it ends first
-        event->ignore();
-    else
-        event->accept();
-}
-
-void TForm1::OpenClicked()
-{
-    if (FLoading)
-        return;
-    const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(), kAudioFileFilter);
-    if (!fileName.isEmpty())
-        OpenFile(fileName);
+    TAudioDemoWindow::TimerTick();
+    RefreshInformation();
+    FTrace.Zoom(Item0());
 }
 
 bool TForm1::OpenFile(const QString& fileName)
 {
-    if (FLoading)
+    if (Loading())
         return false;
     Sondrel3D1->StopRendering();
     const std::uint32_t old = FChannel.exchange(0);
@@ -303,7 +224,7 @@ bool TForm1::OpenFile(const QString& fileName)
 
     const std::uint32_t channel = OpenAudioFile(fileName, kPlayingModuleFlags, kPlayingStreamFlags);
     if (channel == 0) {
-        DemoTrace(QStringLiteral("open failed file=%1 error=%2").arg(fileName).arg(BASS_ErrorGetCode()));
+        FTrace.OpenFailed(fileName);
         ShowErrorBox(this, QStringLiteral("Error opening audio file!"));
         return false;
     }
@@ -312,14 +233,8 @@ bool TForm1::OpenFile(const QString& fileName)
     BASS_ChannelGetInfo(channel, &info);
     const std::uint32_t channels = std::max<DWORD>(1, info.chans);
 
-    Sondrel3D1->Items()->Clear();
-    Sondrel3D1->ShowCursor = true;
-    Sondrel3D1->SolidCursor = true;
-    Sondrel3D1->AllowQuickPlay = true;
-    Sondrel3D1->CaptureMouseOnHover = false;
     const bool lines = RadioLines->isChecked();
-    Sondrel3D1->MaximumVertexCount = lines ? kVertexBudget / channels : kVertexBudget;
-
+    ClearForFile(lines ? kVertexBudget / channels : kVertexBudget);
     TSondrelItem* item = Sondrel3D1->Items()->Add();
     item->DisplayType = TSondrelType::sdtMulti;
     item->MultiCount = static_cast<std::int32_t>(channels);
@@ -342,61 +257,26 @@ bool TForm1::OpenFile(const QString& fileName)
     }
 
     ReadSamples(fileName);
-    Sondrel3D1->Initialize(0);
-    Sondrel3D1->StartRendering();
-    // A view that already had a device keeps its captions: they must read in this file's units.
-    Sondrel3D1->UpdateCaptions();
+    StartShowing();
     RefreshInformation();
-    DemoTrace(QStringLiteral("opened file=%1 channels=%2 module=%3 budget=%4 samples=%5 length=%6")
-                  .arg(QFileInfo(fileName).fileName())
-                  .arg(channels)
-                  .arg(info.ctype == BASS_CTYPE_MODULE ? 1 : 0)
-                  .arg(qint64(Sondrel3D1->MaximumVertexCount))
-                  .arg(item->GraphItems->Count() > 0 ? qint64(item->GraphItems->Items(0)->SampleCount) : 0)
-                  .arg(double(item->Length()), 0, 'f', 0));
+    FTrace.Opened(fileName, info, *Sondrel3D1);
     return true;
 }
 
 void TForm1::ReadSamples(const QString& fileName)
 {
-    const std::uint32_t decoding = OpenAudioFile(fileName, kDecodingModuleFlags, kDecodingStreamFlags);
-    if (decoding == 0)
+    TAudioLoad load(*this, fileName);
+    if (load.Channel() == 0)
         return;
-    // While reading, the progress window paints; the main window takes no input.
-    FLoading = true;
-    setEnabled(false);
-    Form2->ShowOverOwner();
-    struct TReadingEnd {
-        TForm1* Form;
-        std::uint32_t Channel;
-        bool Keep = false; //!< the channel stays open for the exact frames
-        ~TReadingEnd()
-        {
-            if (!Keep)
-                FreeAudioChannel(Channel);
-            Form->Form2->hide();
-            Form->setEnabled(true);
-            Form->FLoading = false;
-        }
-    } end { this, decoding };
-
-    sondrel::library::TLoadProgress progress;
-    progress.Report = [this](std::int32_t percent) {
-        if (percent != Form2->ProgressBar1->value()) {
-            Form2->ProgressBar1->setValue(percent);
-            DemoTrace(QStringLiteral("progress percent=%1").arg(percent));
-            QApplication::processEvents();
-        }
-    };
-    const sondrel::library::TWaveformReading reading = sondrel::library::ReadWaveformSamples(*Sondrel3D1, FAudio, decoding, {}, progress,
-                                                                                                   { QFile::encodeName(fileName).toStdString() });
+    const sondrel::library::TWaveformReading reading = sondrel::library::ReadWaveformSamples(
+        *Sondrel3D1, FAudio, load.Channel(), {}, load.Progress(TTovrinTrace::Progress), { QFile::encodeName(fileName).toStdString() });
     if (!reading.Sources.empty()) {
-        FWindowReader = std::make_unique<sondrel::library::TWaveformWindowReader>(FAudio, decoding, 0, reading);
-        FDecoding = decoding;
-        end.Keep = true;
+        // The decoding channel stays open for the exact frames.
+        FWindowReader = std::make_unique<sondrel::library::TWaveformWindowReader>(FAudio, load.Channel(), 0, reading);
+        FDecoding = load.KeepChannel();
     }
     if (TSondrelItem* item = Item0())
-        item->SetLength(static_cast<double>(BASS_ChannelGetLength(decoding, BASS_POS_BYTE)));
+        item->SetLength(static_cast<double>(BASS_ChannelGetLength(load.Channel(), BASS_POS_BYTE)));
 }
 
 void TForm1::CloseDecoding()
@@ -414,23 +294,10 @@ void TForm1::SelectionListChanged()
     item->SelectionMode = index == 0 ? TSondrelItemSelectionMode::sdismGlobal : TSondrelItemSelectionMode::sdismSingle;
 }
 
-void TForm1::AddMarker()
+double TForm1::MarkerPosition(const TSondrelItem& item) const
 {
-    // Without a file there is no item to mark: nothing is asked.
-    if (!Item0() || FLoading)
-        return;
-    const std::optional<QString> name = AskText(this, QStringLiteral("Add a marker"), QStringLiteral("Marker name:"), QStringLiteral("New marker"));
-    TSondrelItem* item = Item0(); // the box ran the event loop
-    if (!name || !item)
-        return;
     // The selection the information group shows, whichever channel it was made on.
-    const double position = ShownSelection(*item).first;
-    if (TSondrelMarker* marker = item->Markers->Add()) {
-        marker->Name = *name;
-        marker->Position = position;
-        marker->Color = kMarkerColor;
-        DemoTrace(QStringLiteral("marker name=%1 position=%2").arg(*name).arg(position, 0, 'f', 0));
-    }
+    return ShownSelection(item).first;
 }
 
 void TForm1::SetSelectionEndSync(double selectionEnd)
@@ -442,18 +309,6 @@ void TForm1::SetSelectionEndSync(double selectionEnd)
         BASS_ChannelRemoveSync(channel, FSync);
     FSync = BASS_ChannelSetSync(channel, BASS_SYNC_POS, static_cast<QWORD>(std::max(0.0, std::trunc(selectionEnd))),
                                 SelectionEndReached, nullptr);
-}
-
-void TForm1::TraceZoom()
-{
-    if (!DemoTraceEnabled())
-        return;
-    TSondrelItem* item = Item0();
-    const double zoom = item ? static_cast<double>(item->Zoom) : 1.0;
-    if (zoom != FTracedZoom) {
-        FTracedZoom = zoom;
-        DemoTrace(QStringLiteral("zoom value=%1").arg(zoom));
-    }
 }
 
 QString TForm1::TimeText(double value) const
@@ -483,10 +338,5 @@ void TForm1::RefreshInformation()
     LabelSelectionEnd->setText(TimeText(end));
     LabelSelectionSize->setText(TimeText(end - start));
     LabelPlaybackPosition->setText(TimeText(position == static_cast<QWORD>(-1) ? 0.0 : static_cast<double>(position)));
-    const QString shown = QStringLiteral("length=%1 start=%2 end=%3 size=%4")
-                              .arg(LabelLength->text(), LabelSelectionStart->text(), LabelSelectionEnd->text(), LabelSelectionSize->text());
-    if (shown != FShownInformation) {
-        FShownInformation = shown;
-        DemoTrace(QStringLiteral("information ") + shown);
-    }
+    FTrace.Information(LabelLength->text(), LabelSelectionStart->text(), LabelSelectionEnd->text(), LabelSelectionSize->text());
 }

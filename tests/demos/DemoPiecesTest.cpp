@@ -20,7 +20,7 @@
 #include "demos/common/Anchors.h"
 #include "demos/common/DemoTrace.h"
 #include "demos/detailed/DetailedDataSets.h"
-#include "demos/tovrin/FormProgress.h"
+#include "demos/common/FormProgress.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "demos/tovrin/FormProgress.h"
+#include "demos/common/FormProgress.h"
 
 #include <QProgressBar>
 
