@@ -1,7 +1,5 @@
 #include "demos/sonogram/Unit1.h"
 
-#include <utility>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -111,7 +109,8 @@ bool TForm1::OpenFile(const QString& fileName)
     Sondrel3D1->StopRendering();
     if (FChannel != 0) {
         FreeAudioChannel(FChannel);
-        FTrace.Released(std::exchange(FChannel, 0));
+        FTrace.Released(FChannel);
+        FChannel = 0;
     }
 
     FChannel = OpenAudioFile(fileName, kDecodingModuleFlags, kDecodingStreamFlags);
