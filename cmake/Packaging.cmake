@@ -74,13 +74,11 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/Sondrel3DConfig.cmake
   ${CMAKE_BINARY_DIR}/packaging/Sondrel3DConfigVersion.cmake DESTINATION ${SONDREL_CMAKE_DIR} COMPONENT dev)
 
 # ---- pkg-config -------------------------------------------------------------------------------
+# Relocatable: the prefix is found from the file's own folder (lib/pkgconfig or lib/<multiarch>/pkgconfig).
+file(RELATIVE_PATH SONDREL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" SONDREL_PC_TO_PREFIX "${SONDREL_PC_TO_PREFIX}")
 foreach(pc Sondrel3DLibrary Sondrel3DComponent Sondrel3DAudio)
-  if(pc STREQUAL "Sondrel3DLibrary")
-    set(pc_source ${CMAKE_SOURCE_DIR}/library/${pc}.pc.in)
-  else()
-    set(pc_source ${SONDREL_PACKAGING_DIR}/${pc}.pc.in)
-  endif()
-  configure_file(${pc_source} ${CMAKE_BINARY_DIR}/packaging/${pc}.pc @ONLY)
+  configure_file(${SONDREL_PACKAGING_DIR}/${pc}.pc.in ${CMAKE_BINARY_DIR}/packaging/${pc}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 endforeach()
 
@@ -114,12 +112,12 @@ set(changelogs)
 foreach(component runtime dev tools python)
   string(TOUPPER ${component} upper)
   set(package ${SONDREL_DEB_${upper}})
-  configure_file(${SONDREL_PACKAGING_DIR}/changelog.Debian.in ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.Debian @ONLY)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.Debian.gz
-    COMMAND gzip -9n -f -k ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.Debian
-    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.Debian VERBATIM)
-  list(APPEND changelogs ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.Debian.gz)
-  install(FILES ${SONDREL_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.Debian.gz
+  configure_file(${SONDREL_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/${package}/changelog @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz
+    COMMAND gzip -9n -f -k ${CMAKE_BINARY_DIR}/packaging/${package}/changelog
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${package}/changelog VERBATIM)
+  list(APPEND changelogs ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz)
+  install(FILES ${SONDREL_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
 add_custom_target(Sondrel3DPackagingFiles ALL DEPENDS ${changelogs} ${CMAKE_BINARY_DIR}/packaging/sondrel3d-snapshot.1.gz)
@@ -136,6 +134,7 @@ set(CPACK_COMPONENTS_ALL runtime dev tools python)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/sondrel3d/sondrel3d-linux")
 # Dependencies on other packages' libraries: read from the binaries by dpkg-shlibdeps. Our own
@@ -148,32 +147,40 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${SONDREL_DEB_RUNTIME})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# The libraries' links are made by the trigger, not by the maintainer scripts.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${SONDREL_PACKAGING_DIR}/triggers)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Sondrel3D shared libraries
- The display control for Qt 6 hosts (libSondrel3DComponent), the display with a plain C
- interface for hosts in any language (libSondrel3DLibrary) and the audio back end
- (libSondrel3DAudio): GPU-drawn waveforms and sonograms with animated zoom, scrolling,
- selection and markers.")
+ The display control for Qt 6 hosts (libSondrel3DComponent), the display
+ with a plain C interface for hosts in any language (libSondrel3DLibrary)
+ and the audio back end (libSondrel3DAudio): GPU-drawn waveforms and
+ sonograms with animated zoom, scrolling, selection and markers.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${SONDREL_DEB_DEV})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${SONDREL_DEB_RUNTIME} (= ${SONDREL_DEB_VERSION}), qt6-base-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "Sondrel3D development files
- Headers, CMake package (find_package(Sondrel3D): Sondrel3D::Component, Sondrel3D::Library,
- Sondrel3D::Audio) and pkg-config files for building hosts of the Sondrel3D display.")
+ Headers, the CMake package Sondrel3D (Sondrel3D::Component,
+ Sondrel3D::Library, Sondrel3D::Audio) and pkg-config files for building
+ hosts of the Sondrel3D display.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${SONDREL_DEB_TOOLS})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION sound)
+# The tools link the audio back end of the runtime package, which dpkg-shlibdeps cannot map to a
+# package before that package exists.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${SONDREL_DEB_RUNTIME} (= ${SONDREL_DEB_VERSION})")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Sondrel3D demos and picture tool
- Tovrin (waveform and playback of an audio file), Sonogram (its spectrum over time),
- Detailed (synthetic data sets) and sondrel3d-snapshot, which draws pictures without a
- display.")
+ Tovrin (waveform and playback of an audio file), Sonogram (its spectrum
+ over time), Detailed (synthetic data sets) and sondrel3d-snapshot, which
+ draws pictures without a display.")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${SONDREL_DEB_PYTHON})
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${SONDREL_PACKAGING_DIR}/python3-sondrel3d/prerm)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, ${SONDREL_DEB_RUNTIME} (>= ${SONDREL_DEB_VERSION})")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Python 3 binding of the Sondrel3D display
- The module sondrel3d: the Sondrel3D display in a window of a Python program (Tk, GTK on
- X11, ...) through the library's plain C interface, with typed records and callbacks.")
+ The module sondrel3d: the Sondrel3D display in a window of a Python
+ program (Tk, GTK on X11, ...) through the library's plain C interface,
+ with typed records and callbacks.")
 
 include(CPack)
