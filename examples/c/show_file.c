@@ -1,6 +1,7 @@
 /* show_file FILE [SECONDS]: shows an audio file's waveform through the flat C interface of
  * libSondrel3DLibrary in an X11 window of its own, and prints the selections made with the mouse.
  * Closes with the window, or after SECONDS when given. Build: make (pkg-config Sondrel3DLibrary x11). */
+#define _POSIX_C_SOURCE 200809L /* clock_gettime, poll */
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
