@@ -183,7 +183,10 @@ _bound: dict = {}
 
 
 def load(path: Optional[str] = None) -> ctypes.CDLL:
-    """The bound library for path (None: the one find_library() names), loaded once."""
+    """The bound library for path, loaded once; None: the library bound first (one copy per process
+    and one display thread), else the one find_library() names."""
+    if path is None and _bound:
+        return next(iter(_bound.values()))
     key = path or find_library()
     if key not in _bound:
         _bound[key] = bind(key)
