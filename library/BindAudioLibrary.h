@@ -49,8 +49,9 @@ struct AudioLibraryFunctions {
 //! Once bound it stays bound: nothing unbinds it. Safe to call from any thread.
 class AudioLibraryBinding {
 public:
-    //! The back end's file name, searched as the dynamic loader searches.
-    static constexpr const char* defaultFileName = "libSondrel3DAudio.so";
+    //! The back end's file name (its SONAME: the link name libSondrel3DAudio.so comes only with the
+    //! development files), searched as the dynamic loader searches.
+    static constexpr const char* defaultFileName = "libSondrel3DAudio.so.0";
 
     //! Binds fileName unless already bound; on failure nothing stays loaded that this call loaded.
     AudioBindResult bind(const std::string& fileName = defaultFileName);

@@ -180,8 +180,9 @@ typedef int32_t (*TNeedPlayStatusCallback)(TSondrel3DHandle Sondrel3DWindow);
 typedef int32_t (*TMarkerChangeCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t ChangeType,
                                          TSondrel3DMarker* Marker, TSondrel3DBool* Allow);
 /*! The mouse moved over the view: pixel X, Y, the time-axis value under X and the channel row under Y.
- *  Attached at a load only when set at that moment. */
-typedef void (*TMouseMoveCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t X, int32_t Y, double XValue,
+ *  Attached at a load only when set at that moment. (No parameter is named XValue: X11/Xutil.h
+ *  defines that as a macro.) */
+typedef void (*TMouseMoveCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t X, int32_t Y, double ValueAtX,
                                    int32_t ChannelIndex);
 /*! One of the host's own controls (CustomControls) was clicked: its line index. */
 typedef void (*TCustomControlClickCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t Index);

@@ -1,0 +1,303 @@
+"""Display: a Sondrel3D display inside a window of a Python program."""
+from __future__ import annotations
+
+import ctypes
+from dataclasses import dataclass
+from typing import Any, Callable, List, Optional, Tuple
+
+from . import library as c
+
+
+class Sondrel3DError(Exception):
+    """Base of this package's errors."""
+
+
+class RefusedError(Sondrel3DError):
+    """The library refused a call (bad input, freed display, wrong thread, or a call it does not
+    allow at that moment, such as a load from inside a callback). Nothing changed."""
+
+    def __init__(self, call: str, detail: str = ""):
+        self.call = call
+        super().__init__(f"{call} was refused{': ' + detail if detail else ''}")
+
+
+@dataclass
+class MarkerInfo:
+    """A marker of the display (a copy of the library's record)."""
+    index: int
+    name: str
+    position: float
+    user: int
+
+
+def _flag(value: bool) -> int:
+    return -1 if value else 0
+
+
+def default_parameters(**settings: Any) -> c.CreateParameters:
+    """Settings of a visible waveform display (green on black, axes, grid, controls bar), with the
+    fields of c.CreateParameters given as keywords replacing them."""
+    parameters = c.CreateParameters(
+        MaximumVertexCount=500000, SampleColor=0x00FF00, BackgroundColor=0x000000, AllowSelection=-1,
+        AllowQuickPlay=-1, AllowWheelZoom=-1, Animate=-1, ScrollBarHeight=14, ShowSelection=-1,
+        AnimationDuration=300, AxisXVisible=1, AxisYVisible=1, GridVisible=3, CursorColor=0xFFFFFF,
+        GridColor=0x303030, ShowControls=-1, ControlsColor=0x00FF00, ControlsHotColor=0x00FFFF,
+        ControlsFontSize=8, Scale=96)
+    for name, value in settings.items():
+        if name not in dict(c.CreateParameters._fields_):
+            raise TypeError(f"CreateParameters has no field {name}")
+        setattr(parameters, name, value)
+    return parameters
+
+
+# Callback trampolines of displays closed from inside one of their own callbacks: the C code that
+# called the trampoline is still on the stack, so they are released at the next event processing.
+_retired: List[Any] = []
+_callback_depth = 0
+
+
+def process_events(library: Optional[ctypes.CDLL] = None) -> None:
+    """Handles the displays' pending events; hosts whose loop is not GLib-based call it every 5 to 16 ms."""
+    if _callback_depth == 0:
+        _retired.clear()
+    if (library or c.load()).Sondrel3D_ProcessEvents() == c.REFUSED:
+        raise RefusedError("Sondrel3D_ProcessEvents", "not the display thread")
+
+
+class Display:
+    """A display filling the host's X11 window host_window (Tk: a Frame's winfo_id(), after the
+    window is realised). Call it from the thread that created the first display.
+
+    Callbacks are plain Python callables, kept as long as the display:
+      on_progress(percent)                 on_selection(start, end, length)
+      on_need_playback_position() -> float on_play(position)        on_pause()
+      on_need_play_status() -> int         on_mouse_move(x, y, x_value, channel)
+      on_marker_change(change, MarkerInfo) -> bool | None  (False refuses an addition or deletion)
+      on_custom_control_click(index)
+    An exception raised by a callback is printed and treated as no answer (0, or allowed).
+
+    The loads answer c.OK, c.NO_CHANNEL or c.NO_AUDIO; every refused call raises RefusedError
+    naming the library's function. close() (or leaving a with block) frees the display; free it
+    before its host window goes.
+    """
+
+    _CALLBACKS = {
+        "on_progress": ("ProgressCallback", c.ProgressCallback),
+        "on_selection": ("SelectionCallback", c.SelectionCallback),
+        "on_need_playback_position": ("NeedPlaybackPositionCallback", c.NeedPlaybackPositionCallback),
+        "on_play": ("PlayCallback", c.PlayCallback),
+        "on_pause": ("PauseCallback", c.PauseCallback),
+        "on_need_play_status": ("NeedPlayStatusCallback", c.NeedPlayStatusCallback),
+        "on_marker_change": ("MarkerChangeCallback", c.MarkerChangeCallback),
+        "on_mouse_move": ("MouseMoveCallback", c.MouseMoveCallback),
+        "on_custom_control_click": ("CustomControlClickCallback", c.CustomControlClickCallback),
+    }
+
+    def __init__(self, host_window: int, parameters: Optional[c.CreateParameters] = None, *,
+                 library: Optional[str] = None, custom_controls: Optional[List[str]] = None,
+                 **callbacks: Optional[Callable[..., Any]]):
+        self._library = c.load(library)
+        self._parameters = parameters if parameters is not None else default_parameters()
+        self._texts: List[Any] = []
+        if custom_controls is not None:
+            self._set_custom_controls(custom_controls)
+        self._handlers: dict = {}
+        # Every callback record given to the library, until it is freed: the drawing thread may be
+        # inside an old one while set_callbacks replaces it.
+        self._trampolines: List[c.Callbacks] = []
+        self._handle: Optional[int] = self._library.Sondrel3D_Create(host_window, ctypes.byref(self._parameters))
+        if not self._handle:
+            self._handle = None
+            raise RefusedError("Sondrel3D_Create", f"host window {host_window:#x} (does it exist? is there an X display?)")
+        if callbacks:
+            self.set_callbacks(**callbacks)
+
+    # ---- life ---------------------------------------------------------------------------------
+    @property
+    def handle(self) -> int:
+        if self._handle is None:
+            raise Sondrel3DError("the display is closed")
+        return self._handle
+
+    @property
+    def window(self) -> int:
+        """The display's own X11 window inside the host window."""
+        return int(self._parameters.Handle)
+
+    @property
+    def closed(self) -> bool:
+        return self._handle is None
+
+    def close(self) -> None:
+        """Frees the display (again: nothing). From inside one of its own callbacks the library
+        releases its memory at the next event processing; no callback comes after this returns."""
+        if self._handle is None:
+            return
+        handle, self._handle = self._handle, None
+        result = self._library.Sondrel3D_Free(handle)
+        if _callback_depth > 0:
+            _retired.append((self._trampolines, self._handlers))
+        self._trampolines = []
+        self._handlers = {}
+        if result == c.REFUSED:
+            raise RefusedError("Sondrel3D_Free")
+
+    def __enter__(self) -> "Display":
+        return self
+
+    def __exit__(self, *exception: Any) -> None:
+        self.close()
+
+    def process_events(self) -> None:
+        process_events(self._library)
+
+    # ---- settings and callbacks ---------------------------------------------------------------
+    def _call(self, name: str, *arguments: Any) -> int:
+        result = getattr(self._library, name)(self.handle, *arguments)
+        if result == c.REFUSED:
+            raise RefusedError(name)
+        return result
+
+    def _set_custom_controls(self, controls: List[str]) -> None:
+        text = c.utf16("\n".join(controls))
+        self._texts = [text]
+        self._parameters.CustomControls = ctypes.cast(text, ctypes.POINTER(c.Char))
+
+    @property
+    def parameters(self) -> c.CreateParameters:
+        """A copy of the settings; give changed ones to set_parameters."""
+        copy = c.CreateParameters()
+        ctypes.pointer(copy)[0] = self._parameters
+        return copy
+
+    def set_parameters(self, parameters: c.CreateParameters, custom_controls: Optional[List[str]] = None) -> None:
+        """New settings, effective at the next load or reinitialize()."""
+        window = self._parameters.Handle
+        self._parameters = parameters
+        self._parameters.Handle = window
+        if custom_controls is not None:
+            self._set_custom_controls(custom_controls)
+        self._call("Sondrel3D_SetParameters", ctypes.byref(self._parameters))
+
+    def set_callbacks(self, **callbacks: Optional[Callable[..., Any]]) -> None:
+        """Sets (a callable) or clears (None) the named callbacks; the others stay."""
+        for name in callbacks:
+            if name not in self._CALLBACKS:
+                raise TypeError(f"unknown callback {name}; known: {', '.join(self._CALLBACKS)}")
+        handlers = dict(self._handlers)
+        handlers.update({name: function for name, function in callbacks.items()})
+        record = c.Callbacks()
+        for name, function in handlers.items():
+            if function is not None:
+                field, prototype = self._CALLBACKS[name]
+                setattr(record, field, prototype(self._trampoline(name, function)))
+        self._call("Sondrel3D_SetCallbacks", ctypes.byref(record))
+        self._handlers = handlers
+        self._trampolines.append(record)  # holds the ctypes function objects the library calls
+
+    @staticmethod
+    def _trampoline(name: str, function: Callable[..., Any]) -> Callable[..., Any]:
+        def call(*arguments: Any) -> Any:
+            global _callback_depth
+            _callback_depth += 1
+            try:
+                return Display._dispatch(name, function, arguments[1:])
+            except Exception:  # an exception must not unwind through the library's frames
+                import traceback
+                traceback.print_exc()
+                return 0
+            finally:
+                _callback_depth -= 1
+        return call
+
+    @staticmethod
+    def _dispatch(name: str, function: Callable[..., Any], arguments: Tuple[Any, ...]) -> Any:
+        if name == "on_marker_change":
+            change, marker, allow = arguments
+            record = marker.contents
+            info = MarkerInfo(record.Index, c.from_utf16(record.Name), record.Position, record.User)
+            if function(change, info) is False and allow:
+                allow[0] = 0
+            return 0
+        result = function(*arguments)
+        if name == "on_need_playback_position":
+            return float(result or 0.0)
+        if name in ("on_need_play_status", "on_progress"):
+            return int(result or 0)
+        return None
+
+    # ---- loads ----------------------------------------------------------------------------------
+    def load_waveform(self, path: str) -> int:
+        """Shows a file's waveform, each audio channel in its own lane; blocks until read."""
+        return self._call("Sondrel3D_LoadAudioFileWaveform", c.utf16(path))
+
+    def load_sonogram(self, path: str) -> int:
+        """Shows a file's sonogram; blocks until read."""
+        return self._call("Sondrel3D_LoadAudioFileSonogram", c.utf16(path))
+
+    def load_waveform_data(self, path: str) -> int:
+        """Shows a waveform-data file (.dat or its JSON form) without its audio."""
+        return self._call("Sondrel3D_LoadWaveformDataFile", c.utf16(path))
+
+    def load_channel_waveform(self, channel: int, start_sample: int, samples: int) -> int:
+        """The waveform of frames of the host's decoding channel of the audio back end."""
+        return self._call("Sondrel3D_LoadBASSChannelWaveform", channel, start_sample, samples)
+
+    def load_channel_sonogram(self, channel: int, start_sample: int, samples: int) -> int:
+        return self._call("Sondrel3D_LoadBASSChannelSonogram", channel, start_sample, samples)
+
+    def close_file(self) -> None:
+        self._call("Sondrel3D_CloseFile")
+
+    # ---- commands -------------------------------------------------------------------------------
+    def zoom(self) -> None:
+        """Zooms to the selection."""
+        self._call("Sondrel3D_Zoom")
+
+    def select_all(self) -> None:
+        self._call("Sondrel3D_SelectAll")
+
+    def show_all(self) -> None:
+        self._call("Sondrel3D_ShowAll")
+
+    def realign(self) -> None:
+        """Fits the display to the host window's size again."""
+        self._call("Sondrel3D_ReAlignIntegratedWindow")
+
+    def reinitialize(self) -> None:
+        """Applies the settings to what is loaded and rebuilds the view."""
+        self._call("Sondrel3D_ReInitialize")
+
+    def set_detail_mode(self, mode: int) -> None:
+        """c.DETAIL_DECIMATED or c.DETAIL_PEAKS."""
+        self._call("Sondrel3D_SetDetailMode", mode)
+
+    def set_summary_cache(self, enabled: bool) -> None:
+        self._call("Sondrel3D_SetSummaryCache", _flag(enabled))
+
+    def set_selection(self, start: float, end: float) -> None:
+        self._call("Sondrel3D_SetSelection", start, end)
+
+    def get_selection(self) -> Tuple[float, float, float]:
+        """(start, end, total length), byte offsets into the decoded 32-bit float audio."""
+        start, end, length = ctypes.c_double(), ctypes.c_double(), ctypes.c_double()
+        self._call("Sondrel3D_GetSelection", ctypes.byref(start), ctypes.byref(end), ctypes.byref(length))
+        return start.value, end.value, length.value
+
+    def add_marker(self, name: str, position: float, color: int = 0x00FFFF, movable: bool = True,
+                   deletable: bool = True, user: int = 0) -> None:
+        self._call("Sondrel3D_AddMarker", c.utf16(name), position, color, _flag(movable), _flag(deletable), user)
+
+    def get_marker(self, index: int) -> MarkerInfo:
+        """Marker index; RefusedError also for an index outside the marker list."""
+        record = c.Marker()
+        self._call("Sondrel3D_GetMarker", index, ctypes.byref(record))
+        return MarkerInfo(record.Index, c.from_utf16(record.Name), record.Position, record.User)
+
+    def set_sonogram_view(self, view: c.SonogramView) -> None:
+        self._call("Sondrel3D_SetSonogramView", ctypes.byref(view))
+
+    def get_sonogram_view(self) -> c.SonogramView:
+        view = c.SonogramView()
+        self._call("Sondrel3D_GetSonogramView", ctypes.byref(view))
+        return view

@@ -1,0 +1,193 @@
+"""The C interface of libSondrel3DLibrary (Sondrel3DLibraryDefs.h) for ctypes: constants, records,
+callback types and the exported functions with their signatures.
+
+Text crosses the interface as NUL-terminated UTF-16 (ctypes' c_wchar_p is UTF-32 on Linux): use
+utf16() and from_utf16(). Colours are 0x00BBGGRR, flags 0 or not 0 (the library writes -1).
+"""
+from __future__ import annotations
+
+import ctypes
+import ctypes.util
+import os
+from typing import Optional
+
+# ---- results ---------------------------------------------------------------------------------
+OK = 0
+NO_CHANNEL = 2  #: load: the file did not open, the channel was 0 or held no audio; the display is closed
+NO_AUDIO = 5  #: load: the audio back end could not be bound; nothing changed
+REFUSED = -1  #: bad input or wrong thread; nothing changed
+
+# ---- play states, marker changes, detail modes -----------------------------------------------
+STOPPED, PLAYING, PAUSED, RECORDING = 0, 1, 2, 3
+MARKER_ADD, MARKER_DELETE, MARKER_MOVE, MARKER_HOVER, MARKER_LEAVE = 0, 1, 2, 3, 4
+DETAIL_DECIMATED, DETAIL_PEAKS = 0, 1
+
+# ---- sonogram views --------------------------------------------------------------------------
+SCALE_LINEAR, SCALE_LOG, SCALE_MEL = 0, 1, 2
+COLOURS_HSL, COLOURS_VIRIDIS, COLOURS_MAGMA, COLOURS_INFERNO, COLOURS_GREY = 0, 1, 2, 3, 4
+LEVEL_FORMULA, LEVEL_DB = 0, 1
+
+Handle = ctypes.c_void_p
+Char = ctypes.c_uint16  #: one UTF-16 code unit
+Bool = ctypes.c_int32
+Color = ctypes.c_uint32
+
+
+class CreateParameters(ctypes.Structure):
+    """TSondrel3DCreateParameters (120 bytes): settings of a display."""
+    _fields_ = [
+        ("MaximumVertexCount", ctypes.c_uint32), ("SampleColor", Color), ("BackgroundColor", Color),
+        ("AllowSelection", Bool), ("AllowQuickPlay", Bool), ("AllowWheelZoom", Bool), ("Animate", Bool),
+        ("ScrollBarHeight", ctypes.c_int32), ("SampleScroll", Bool), ("ShowSelection", Bool),
+        ("AnimationDuration", ctypes.c_int32), ("AxisXVisible", ctypes.c_int32),
+        ("AxisYVisible", ctypes.c_int32), ("GridVisible", ctypes.c_int32), ("CursorColor", Color),
+        ("GridColor", Color), ("ShowControls", Bool), ("ControlsColor", Color), ("ControlsHotColor", Color),
+        ("ControlsFontSize", ctypes.c_int32), ("CustomControls", ctypes.POINTER(Char)),
+        ("FlatScrollBar", Bool), ("FlatScrollBarColor", Color), ("FlatScrollBarColorBackground", Color),
+        ("FlatScrollBarColorHot", Color), ("Scale", ctypes.c_int32), ("Reserved", ctypes.c_int32),
+        ("Handle", ctypes.c_uint64),
+    ]
+
+
+class Marker(ctypes.Structure):
+    """TSondrel3DMarker (32 bytes)."""
+    _fields_ = [
+        ("Index", ctypes.c_int32), ("Reserved", ctypes.c_int32), ("Name", ctypes.POINTER(Char)),
+        ("Position", ctypes.c_double), ("User", ctypes.c_int64),
+    ]
+
+
+class SonogramView(ctypes.Structure):
+    """TSondrel3DSonogramView (48 bytes)."""
+    _fields_ = [
+        ("Scale", ctypes.c_int32), ("ColourMap", ctypes.c_int32), ("Level", ctypes.c_int32),
+        ("Reserved", ctypes.c_int32), ("MinimumHz", ctypes.c_double), ("MaximumHz", ctypes.c_double),
+        ("FloorDb", ctypes.c_double), ("GainDb", ctypes.c_double),
+    ]
+
+
+ProgressCallback = ctypes.CFUNCTYPE(ctypes.c_int32, Handle, ctypes.c_int32)
+SelectionCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_double, ctypes.c_double, ctypes.c_double)
+NeedPlaybackPositionCallback = ctypes.CFUNCTYPE(ctypes.c_double, Handle)
+PlayCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_double)
+PauseCallback = ctypes.CFUNCTYPE(None, Handle)
+NeedPlayStatusCallback = ctypes.CFUNCTYPE(ctypes.c_int32, Handle)
+MarkerChangeCallback = ctypes.CFUNCTYPE(ctypes.c_int32, Handle, ctypes.c_int32, ctypes.POINTER(Marker),
+                                        ctypes.POINTER(Bool))
+MouseMoveCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_int32, ctypes.c_int32, ctypes.c_double, ctypes.c_int32)
+CustomControlClickCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_int32)
+
+
+class Callbacks(ctypes.Structure):
+    """TSondrel3DCallbacks (72 bytes): any of them null."""
+    _fields_ = [
+        ("ProgressCallback", ProgressCallback), ("SelectionCallback", SelectionCallback),
+        ("NeedPlaybackPositionCallback", NeedPlaybackPositionCallback), ("PlayCallback", PlayCallback),
+        ("PauseCallback", PauseCallback), ("NeedPlayStatusCallback", NeedPlayStatusCallback),
+        ("MarkerChangeCallback", MarkerChangeCallback), ("MouseMoveCallback", MouseMoveCallback),
+        ("CustomControlClickCallback", CustomControlClickCallback),
+    ]
+
+
+# The layouts the header asserts.
+assert ctypes.sizeof(CreateParameters) == 120 and CreateParameters.Handle.offset == 112
+assert CreateParameters.CustomControls.offset == 80 and CreateParameters.Scale.offset == 104
+assert ctypes.sizeof(Marker) == 32 and Marker.Position.offset == 16
+assert ctypes.sizeof(SonogramView) == 48
+assert ctypes.sizeof(Callbacks) == 72 and Callbacks.CustomControlClickCallback.offset == 64
+
+_i32 = ctypes.c_int32
+_double_p = ctypes.POINTER(ctypes.c_double)
+_text = ctypes.POINTER(Char)
+
+#: Every exported function: name -> (result type, argument types).
+SIGNATURES = {
+    "Sondrel3D_Create": (Handle, [ctypes.c_uint64, ctypes.POINTER(CreateParameters)]),
+    "Sondrel3D_Free": (_i32, [Handle]),
+    "Sondrel3D_SetParameters": (_i32, [Handle, ctypes.POINTER(CreateParameters)]),
+    "Sondrel3D_SetCallbacks": (_i32, [Handle, ctypes.POINTER(Callbacks)]),
+    "Sondrel3D_ReAlignIntegratedWindow": (_i32, [Handle]),
+    "Sondrel3D_ReInitialize": (_i32, [Handle]),
+    "Sondrel3D_LoadAudioFileWaveform": (_i32, [Handle, _text]),
+    "Sondrel3D_LoadAudioFileSonogram": (_i32, [Handle, _text]),
+    "Sondrel3D_LoadBASSChannelWaveform": (_i32, [Handle, ctypes.c_uint32, ctypes.c_int64, ctypes.c_int64]),
+    "Sondrel3D_LoadBASSChannelSonogram": (_i32, [Handle, ctypes.c_uint32, ctypes.c_int64, ctypes.c_int64]),
+    "Sondrel3D_Zoom": (_i32, [Handle]),
+    "Sondrel3D_SelectAll": (_i32, [Handle]),
+    "Sondrel3D_ShowAll": (_i32, [Handle]),
+    "Sondrel3D_SetDetailMode": (_i32, [Handle, _i32]),
+    "Sondrel3D_SetSummaryCache": (_i32, [Handle, Bool]),
+    "Sondrel3D_LoadWaveformDataFile": (_i32, [Handle, _text]),
+    "Sondrel3D_SetSelection": (_i32, [Handle, ctypes.c_double, ctypes.c_double]),
+    "Sondrel3D_GetSelection": (_i32, [Handle, _double_p, _double_p, _double_p]),
+    "Sondrel3D_AddMarker": (_i32, [Handle, _text, ctypes.c_double, _i32, Bool, Bool, ctypes.c_int64]),
+    "Sondrel3D_GetMarker": (_i32, [Handle, _i32, ctypes.POINTER(Marker)]),
+    "Sondrel3D_CloseFile": (_i32, [Handle]),
+    "Sondrel3D_ProcessEvents": (_i32, []),
+    "Sondrel3D_SetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),
+    "Sondrel3D_GetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),
+}
+
+#: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.
+SONAME = "libSondrel3DLibrary.so.0"
+#: A path here replaces the search for the library.
+LIBRARY_ENVIRONMENT = "SONDREL3D_LIBRARY"
+
+
+def utf16(text: str) -> ctypes.Array:
+    """A NUL-terminated UTF-16 copy of text, for the library's text arguments."""
+    data = (text + "\0").encode("utf-16-le", "surrogatepass")
+    buffer = (Char * (len(data) // 2))()
+    ctypes.memmove(buffer, data, len(data))
+    return buffer
+
+
+def from_utf16(pointer: Optional[ctypes._Pointer]) -> str:
+    """The text at a NUL-terminated UTF-16 pointer of the library; empty for null."""
+    if not pointer:
+        return ""
+    units = []
+    while pointer[len(units)] != 0:
+        units.append(pointer[len(units)])
+    return b"".join(unit.to_bytes(2, "little") for unit in units).decode("utf-16-le", "replace")
+
+
+def find_library() -> str:
+    """The library to load: $SONDREL3D_LIBRARY, else the SONAME when the loader finds it, else what
+    ctypes.util.find_library finds."""
+    override = os.environ.get(LIBRARY_ENVIRONMENT)
+    if override:
+        return override
+    try:
+        ctypes.CDLL(SONAME)
+        return SONAME
+    except OSError:
+        pass
+    found = ctypes.util.find_library("Sondrel3DLibrary")
+    if found is None:
+        raise OSError(f"{SONAME} not found (install libsondrel3d0, or name the library in ${LIBRARY_ENVIRONMENT})")
+    return found
+
+
+def bind(path: Optional[str] = None) -> ctypes.CDLL:
+    """Loads the library (path, else find_library()) and sets every function's signature."""
+    library = ctypes.CDLL(path or find_library())
+    for name, (restype, argtypes) in SIGNATURES.items():
+        function = getattr(library, name)
+        function.restype = restype
+        function.argtypes = argtypes
+    return library
+
+
+_bound: dict = {}
+
+
+def load(path: Optional[str] = None) -> ctypes.CDLL:
+    """The bound library for path, loaded once; None: the library bound first (one copy per process
+    and one display thread), else the one find_library() names."""
+    if path is None and _bound:
+        return next(iter(_bound.values()))
+    key = path or find_library()
+    if key not in _bound:
+        _bound[key] = bind(key)
+    return _bound[key]
