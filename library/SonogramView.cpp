@@ -218,6 +218,22 @@ void ColourColumns(const TSonogramSpectra& spectra, const std::array<TSonogramRo
 
 } // namespace
 
+TSonogramColouring::TSonogramColouring(const TSonogramViewSettings& view, double sampleRate, std::uint32_t bins,
+                                       std::uint32_t windowFrames)
+    : Rows(PlanSonogramRows(view, sampleRate, bins, windowFrames)), CodeCells(SonogramCodeCells(view))
+{
+}
+
+void TSonogramColouring::Colour(const std::uint16_t* codes, std::uint32_t* cells) const
+{
+    for (std::uint32_t r = 0; r < SonogramViewRows; ++r) {
+        std::uint16_t loudest = codes[Rows[r].First];
+        for (std::uint32_t bin = Rows[r].First + 1; bin <= Rows[r].Last; ++bin)
+            loudest = std::max(loudest, codes[bin]);
+        cells[r] = CodeCells[loudest];
+    }
+}
+
 void ColourSonogramColumns(const TSonogramSpectra& spectra, const TSonogramViewSettings& view, std::uint64_t first,
                            std::uint64_t count, std::uint32_t* cells)
 {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "BindAudioLibrary.h"
+#include "component/SonogramViewSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,7 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
 
     //! Client size the places of the controls refer to.
-    static constexpr QSize DesignSize { 992, 718 };
+    static constexpr QSize DesignSize { 992, 746 };
 
     //! Opens fileName and shows its sonogram; false (after the error box) when it does not open.
     bool OpenFile(const QString& fileName);
@@ -43,6 +44,10 @@ public:
     QComboBox* ComboLevel = nullptr;
     QSpinBox* SpinMinimumHz = nullptr;
     QSpinBox* SpinMaximumHz = nullptr;
+    //! The window settings (a second row): frames per spectrum, step, window function.
+    QComboBox* ComboWindow = nullptr;
+    QComboBox* ComboStep = nullptr;
+    QComboBox* ComboWindowFunction = nullptr;
     QTimer* Timer1 = nullptr;
     TForm2* Form2 = nullptr; //!< the progress window
     QString FileName; //!< the file shown
@@ -61,6 +66,10 @@ private:
     void AddMarker();
     //! Shows the loaded sonogram in the view the settings give (no re-reading); kept for later files.
     void ApplyView();
+    //! The window settings the controls give.
+    TSonogramWindowSettings WindowFromControls() const;
+    //! Reads the loaded file again (with progress) when the window settings changed; kept for later files.
+    void ApplyWindow();
 
     TAnchorPlacer* FPlacer = nullptr;
     sondrel::library::AudioLibraryFunctions FAudio;
