@@ -402,7 +402,7 @@ TEST_F(LibraryWindow, SonogramViewIsKeptAndRedrawsTheLoadedSonogram)
 
 namespace windowed {
 std::vector<int> percents;
-extern "C" int32_t OnProgress(TSondrel3DHandle, int32_t percent)
+extern "C" int32_t OnWindowProgress(TSondrel3DHandle, int32_t percent)
 {
     percents.push_back(percent);
     return 1;
@@ -433,7 +433,7 @@ TEST_F(LibraryWindow, SonogramWindowIsKeptAndReadsTheShownFileAgainWithProgress)
     // A change reads the file again, reporting its progress.
     std::int64_t now = 0;
     window.ProgressClockMs = [&] { return now += 300; };
-    window.FProgressCallback = windowed::OnProgress;
+    window.FProgressCallback = windowed::OnWindowProgress;
     windowed::percents.clear();
     const TSonogramWindowSettings second {4096, 1024, TSonogramWindowFunction::Hamming};
     ASSERT_EQ(window.SetSonogramWindow(second), 0);
