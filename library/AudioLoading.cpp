@@ -140,20 +140,23 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
     // Requests stay below the two request flags of the length word.
     const std::uint64_t requestFrames = std::min<std::uint64_t>(std::uint64_t {1} << 15, (BASS_DATA_FLOAT - 1) / frameBytes);
     std::vector<float> raw(requestFrames * channels);
-    // Mono frames from pendingStart on; pendingStart + pending.size() is always framesRead.
+    // The first pendingCount floats are the mono frames from pendingStart on; pendingStart + pendingCount
+    // is always framesRead. The storage only grows (no zero-filling of every request's room).
     std::vector<float> pending;
-    std::uint64_t pendingStart = 0, framesRead = 0, bytesRead = 0, nextColumn = 0;
+    std::uint64_t pendingCount = 0, pendingStart = 0, framesRead = 0, bytesRead = 0, nextColumn = 0;
     const std::uint64_t blockColumns = pool.BlockColumns(), blockFrames = pool.BlockFrames();
     const auto submit = [&](std::uint64_t columns) {
         float* block = pool.Acquire();
         const std::uint64_t from = nextColumn * step - pendingStart;
-        const std::uint64_t available = pending.size() > from ? std::min<std::uint64_t>(pending.size() - from, blockFrames) : 0;
+        const std::uint64_t available = pendingCount > from ? std::min<std::uint64_t>(pendingCount - from, blockFrames) : 0;
         std::copy_n(pending.data() + from, available, block);
         std::fill(block + available, block + blockFrames, 0.0f);
         pool.Submit(block, nextColumn, static_cast<std::size_t>(columns));
         nextColumn += columns;
-        const std::uint64_t drop = std::min<std::uint64_t>(nextColumn * step - pendingStart, pending.size());
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(drop));
+        const std::uint64_t drop = std::min<std::uint64_t>(nextColumn * step - pendingStart, pendingCount);
+        std::copy(pending.begin() + static_cast<std::ptrdiff_t>(drop), pending.begin() + static_cast<std::ptrdiff_t>(pendingCount),
+                  pending.begin());
+        pendingCount -= drop;
         pendingStart += drop;
     };
     while (audio.BASS_ChannelIsActive(channel) != 0) {
@@ -166,9 +169,10 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
         if (got == readFailed || got == 0)
             break;
         const std::uint64_t frames = std::min<std::uint64_t>(got / frameBytes, want);
-        const std::size_t old = pending.size();
-        pending.resize(old + frames);
-        MixSonogramFrames(raw.data(), static_cast<std::size_t>(frames), channels, pending.data() + old);
+        if (pending.size() < pendingCount + frames)
+            pending.resize(static_cast<std::size_t>(pendingCount + frames));
+        MixSonogramFrames(raw.data(), static_cast<std::size_t>(frames), channels, pending.data() + pendingCount);
+        pendingCount += frames;
         OfferProgress(progress, audio, channel, stretch, bytesRead);
         framesRead += frames;
         bytesRead += frames * frameBytes;
