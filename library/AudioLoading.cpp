@@ -48,6 +48,19 @@ std::uint64_t StretchBytes(const AudioLibraryFunctions& audio, DWORD channel, co
     return length == ~QWORD {0} ? 0 : length;
 }
 
+//! Hints (no more) that bytes from start take huge pages, where whole ones fit.
+void AdviseHugePages(void* start, std::uint64_t bytes)
+{
+    if (start == nullptr || bytes == 0)
+        return;
+    constexpr std::uintptr_t hugePage = std::uintptr_t {2} << 20;
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (address + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (address + bytes) & ~(hugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 //! Offers progress after a block; bytesBefore counts a limited stretch's bytes read before the block.
 void OfferProgress(const TLoadProgress& progress, const AudioLibraryFunctions& audio, DWORD channel,
                    const TAudioStretch& stretch, std::uint64_t bytesBefore)
@@ -379,6 +392,10 @@ TSonogramReading ReadSonogramWindowedCells(TSondrelGraphItem& graph, const Audio
     spectra->Bins = window.WindowFrames / 2;
     spectra->WindowFrames = window.WindowFrames;
     spectra->SampleRate = SampleRate(audio, channel);
+    // Both faulted in by huge pages where the system has them: the codes are window / step bytes a frame.
+    AdviseHugePages(graph.Samples, capacity * SonogramRows * sizeof(std::uint32_t));
+    spectra->Codes.reserve(capacity * spectra->Bins);
+    AdviseHugePages(spectra->Codes.data(), capacity * spectra->Bins * sizeof(std::uint16_t));
     spectra->Codes.resize(capacity * spectra->Bins);
     // The cells take the view they will be shown with; a view the rate cannot show, the classic one.
     if (!SonogramViewProblem(graph.SonogramView, spectra->SampleRate).isEmpty())
@@ -436,14 +453,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
 
     // Hint (no more) that the cells take huge pages: faulting in hundreds of megabytes page by page
     // costs a noticeable share of the reading.
-    if (cells > 0) {
-        constexpr std::uintptr_t hugePage = std::uintptr_t {2} << 20;
-        const auto start = reinterpret_cast<std::uintptr_t>(graph->Samples);
-        const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-        const std::uintptr_t end = (start + cells * sizeof(std::uint32_t)) & ~(hugePage - 1);
-        if (end > first)
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
+    AdviseHugePages(graph->Samples, cells * sizeof(std::uint32_t));
 
     if (audio.Sondrel3DAudio_Spectra512 != nullptr) {
         // The geometry's columns (the decimated vertices, or the peaks summary) are made as their cells are
