@@ -74,9 +74,11 @@ QString TSondrel3D::SetSonogramWindow(std::int32_t index, std::int32_t graphInde
         return NoGraphItem(index, graphIndex);
     if (QString problem = SonogramWindowProblem(window); !problem.isEmpty())
         return problem;
-    if (graph->SonogramWindow == window)
-        return {};
+    // A step given as the window size reads as the default step does: nothing to read again.
+    const TSonogramWindowSettings old = graph->SonogramWindow;
     graph->SonogramWindow = window;
+    if (window.WindowFrames == old.WindowFrames && window.Step() == old.Step() && window.Function == old.Function)
+        return {};
     if (OnSonogramWindowChange)
         OnSonogramWindowChange(this, Items()->Find(index), graph);
     return {};

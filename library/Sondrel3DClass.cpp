@@ -429,9 +429,12 @@ std::int32_t TSondrel3DWindow::SetSonogramWindow(const TSonogramWindowSettings& 
 {
     if (!FSondrel3D || !SonogramWindowProblem(window).isEmpty())
         return SONDREL3D_REFUSED;
-    if (window == FSonogramWindow)
-        return SONDREL3D_OK;
+    // A step given as the window size reads as the default step does: nothing to read again.
+    const bool sameReading = window.WindowFrames == FSonogramWindow.WindowFrames && window.Step() == FSonogramWindow.Step()
+        && window.Function == FSonogramWindow.Function;
     FSonogramWindow = window;
+    if (sameReading)
+        return SONDREL3D_OK;
     TSondrelItem* item = FSondrel3D->Items()->Find(0);
     const bool sonogram = item != nullptr && item->DisplayType == TSondrelType::sdtSonogramMono && item->GraphItems->Count() > 0;
     if (!sonogram || FLoadedFileName.isEmpty())

@@ -452,6 +452,14 @@ TEST_F(LibraryWindow, SonogramWindowIsKeptAndReadsTheShownFileAgainWithProgress)
     windowed::percents.clear();
     ASSERT_EQ(window.SetSonogramWindow(second), 0);
     EXPECT_TRUE(windowed::percents.empty());
+    // A step given as the window size is the default step: kept, nothing read.
+    ASSERT_EQ(window.SetSonogramWindow({4096, 4096, TSonogramWindowFunction::Hamming}), 0);
+    const std::size_t reports = windowed::percents.size();
+    EXPECT_GT(reports, 0u) << "the step changed from 1024: read again";
+    ASSERT_EQ(window.SetSonogramWindow({4096, 0, TSonogramWindowFunction::Hamming}), 0);
+    EXPECT_EQ(windowed::percents.size(), reports) << "the same step: nothing read";
+    EXPECT_EQ(window.FSonogramWindow.StepFrames, 0u);
+    windowed::percents.clear();
     ASSERT_EQ(window.SetSonogramWindow(classic), 0);
     EXPECT_FALSE(windowed::percents.empty());
     EXPECT_EQ(Item()->GraphItems->Items(0)->SonogramSpectra->Bins, 256u);
