@@ -22,6 +22,7 @@
 #include "component/SondrelItems.h"
 #include "component/SondrelMessages.h"
 #include "component/SondrelTypes.h"
+#include "component/SonogramViewSettings.h"
 
 class QLabel;
 class QTimer;
@@ -71,6 +72,24 @@ public:
     TSampleFlatScrollBar* FlatScrollBar() const { return FlatScrollBarSample; }
     TColor Color() const { return FColor; } //!< the component's own colour
     TColor FontColor() const { return FFontColor; }
+
+    // ---- sonogram views, per sonogram graph item (SonogramViews.cpp) ----
+    //! The view of graph item graphIndex of item index (the classic view for one that is not there).
+    TSonogramViewSettings SonogramView(std::int32_t index, std::int32_t graphIndex) const;
+    //! Gives the graph item a view: kept, and a sonogram whose spectra its loader kept is re-coloured
+    //! from them at once (SonogramViewApplier, no audio read). Returns why the view cannot be shown
+    //! (nothing changed), or an empty text.
+    QString SetSonogramView(std::int32_t index, std::int32_t graphIndex, const TSonogramViewSettings& view);
+    //! The window settings of graph item graphIndex of item index.
+    TSonogramWindowSettings SonogramWindow(std::int32_t index, std::int32_t graphIndex) const;
+    //! Gives the graph item window settings, kept for its next reading; when they change,
+    //! OnSonogramWindowChange asks the host to read its audio again. Returns why they cannot be read
+    //! (nothing changed), or an empty text.
+    QString SetSonogramWindow(std::int32_t index, std::int32_t graphIndex, const TSonogramWindowSettings& window);
+    //! Re-colours a graph item's cells from its kept spectra under a view; installed by the code that
+    //! reads sonograms and keeps their spectra (the loading library), which the component does not link.
+    std::function<QString(TSondrel3D& component, std::int32_t index, std::int32_t graphIndex, const TSonogramViewSettings& view)>
+        SonogramViewApplier;
 
     // ---- properties that are plain fields -----------------------------
     RelaxedAtomic<std::int64_t> MaximumVertexCount { 500000 }; //!< vertex budget per graph
@@ -137,6 +156,8 @@ public:
     TSondrelCursorPositionTextNeededEvent OnCursorPositionTextNeeded;
     TSondrelCustomControlClickEvent OnCustomControlClick;
     TSondrelNotifyEvent OnClick; //!< raised by the view and the picture on every press
+    //! A sonogram graph item's window settings changed: its audio is to be read again.
+    TSondrelSelectionEvent OnSonogramWindowChange;
 
     // ---- messages ------------------------------------------------------
     //! Posts a custom message to the component; safe from any thread.

@@ -97,6 +97,8 @@ public:
     std::shared_ptr<TPreparedSonogramGeometry> PreparedGeometry;
     //! How a sonogram shows its spectra (main thread only).
     TSonogramViewSettings SonogramView;
+    //! How a sonogram reads its spectra; takes effect at its next reading (main thread only).
+    TSonogramWindowSettings SonogramWindow;
     //! The spectra a sonogram was loaded from, null for cells the host wrote (main thread only).
     std::shared_ptr<const TSonogramSpectra> SonogramSpectra;
     //! Held while the samples buffer is resized or freed and while a frame reads

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class QString;
+
 enum class TSonogramFrequencyScale : std::uint8_t { Linear = 0, Logarithmic = 1, Mel = 2 };
 enum class TSonogramColourMap : std::uint8_t { HSL = 0, Viridis = 1, Magma = 2, Inferno = 3, Grey = 4 };
 //! Formula: t = fourth root of the magnitude. Decibels: t = (dB + gain - floor) / -floor, clamped to 0..1.
@@ -28,6 +30,35 @@ struct TSonogramViewSettings {
 
     bool operator==(const TSonogramViewSettings&) const = default;
 };
+
+//! The window function each spectrum's frames are weighted with. Hann (periodic) is the back end's own.
+enum class TSonogramWindowFunction : std::uint8_t { Hann = 0, Hamming = 1, BlackmanHarris = 2, Rectangular = 3 };
+
+//! How a sonogram reads its spectra: frames per spectrum, frames from one column's start to the next,
+//! and the window function. The defaults are the classic reading (the back end's 512-frame spectra,
+//! one a column); changing them means reading the audio again.
+struct TSonogramWindowSettings {
+    static constexpr std::uint32_t MinimumWindowFrames = 256;
+    static constexpr std::uint32_t MaximumWindowFrames = 16384;
+    //! Steps shorter than the window down to an eighth of it (7/8 overlap): more columns than that
+    //! multiply the memory without showing more.
+    static constexpr std::uint32_t MinimumStepShare = 8;
+    static constexpr std::uint32_t MaximumStepFrames = 1u << 20;
+
+    std::uint32_t WindowFrames { 512 }; //!< a power of two from 256 to 16384
+    std::uint32_t StepFrames { 0 }; //!< 0: the window size
+    TSonogramWindowFunction Function { TSonogramWindowFunction::Hann };
+
+    std::uint32_t Step() const { return StepFrames != 0 ? StepFrames : WindowFrames; }
+    //! The classic reading: the back end's own spectra.
+    bool Classic() const { return WindowFrames == 512 && Step() == 512 && Function == TSonogramWindowFunction::Hann; }
+    bool operator==(const TSonogramWindowSettings&) const = default;
+};
+
+//! Empty when a sonogram can be read with the window settings, else why not: a window size that is not
+//! a power of two from 256 to 16384, a step outside an eighth of the window to 2^20 frames, an unknown
+//! window function.
+QString SonogramWindowProblem(const TSonogramWindowSettings& window);
 
 //! The spectra a sonogram was loaded from, kept so that a change of view re-colours the cells without
 //! reading the audio again. Each magnitude is a 16-bit code of its level in steps of 1/256 dB from

@@ -12,6 +12,7 @@
 #include "SummaryPipeline.h"
 #include "SonogramBatchColourer.h"
 #include "SonogramColumnPool.h"
+#include "SonogramWindowPool.h"
 #include "component/SamplesLoadScope.h"
 #include "SonogramView.h"
 #include "component/Sondrel3D.h"
@@ -45,6 +46,19 @@ std::uint64_t StretchBytes(const AudioLibraryFunctions& audio, DWORD channel, co
         return stretch.TotalBytes;
     const QWORD length = audio.BASS_ChannelGetLength(channel, BASS_POS_BYTE);
     return length == ~QWORD {0} ? 0 : length;
+}
+
+//! Hints (no more) that bytes from start take huge pages, where whole ones fit.
+void AdviseHugePages(void* start, std::uint64_t bytes)
+{
+    if (start == nullptr || bytes == 0)
+        return;
+    constexpr std::uintptr_t hugePage = std::uintptr_t {2} << 20;
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (address + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (address + bytes) & ~(hugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 //! Offers progress after a block; bytesBefore counts a limited stretch's bytes read before the block.
@@ -123,6 +137,66 @@ std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD chann
         pool.Submit(block, columns, static_cast<std::size_t>(filled));
         columns += (filled + columnFrames - 1) / columnFrames;
     }
+    pool.Finish();
+    return columns;
+}
+
+//! The sonogram's spectra under other window settings than the back end's: the caller decodes and
+//! mixes to mono, the window pool transforms and colours. Every column that starts within the frames
+//! read is made (the last ones zero-padded); a limited stretch reads until the bytes reach T. Offers
+//! progress after each request. Returns the columns the frames make.
+std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
+                                   const TLoadProgress& progress, std::uint32_t channels, TSonogramWindowPool& pool,
+                                   std::uint64_t step, std::uint64_t window)
+{
+    const std::uint64_t frameBytes = std::uint64_t {4} * channels;
+    // Requests stay below the two request flags of the length word.
+    const std::uint64_t requestFrames = std::min<std::uint64_t>(std::uint64_t {1} << 15, (BASS_DATA_FLOAT - 1) / frameBytes);
+    std::vector<float> raw(requestFrames * channels);
+    // The first pendingCount floats are the mono frames from pendingStart on; pendingStart + pendingCount
+    // is always framesRead. The storage only grows (no zero-filling of every request's room).
+    std::vector<float> pending;
+    std::uint64_t pendingCount = 0, pendingStart = 0, framesRead = 0, bytesRead = 0, nextColumn = 0;
+    const std::uint64_t blockColumns = pool.BlockColumns(), blockFrames = pool.BlockFrames();
+    const auto submit = [&](std::uint64_t columns) {
+        float* block = pool.Acquire();
+        const std::uint64_t from = nextColumn * step - pendingStart;
+        const std::uint64_t available = pendingCount > from ? std::min<std::uint64_t>(pendingCount - from, blockFrames) : 0;
+        std::copy_n(pending.data() + from, available, block);
+        std::fill(block + available, block + blockFrames, 0.0f);
+        pool.Submit(block, nextColumn, static_cast<std::size_t>(columns));
+        nextColumn += columns;
+        const std::uint64_t drop = std::min<std::uint64_t>(nextColumn * step - pendingStart, pendingCount);
+        std::copy(pending.begin() + static_cast<std::ptrdiff_t>(drop), pending.begin() + static_cast<std::ptrdiff_t>(pendingCount),
+                  pending.begin());
+        pendingCount -= drop;
+        pendingStart += drop;
+    };
+    while (audio.BASS_ChannelIsActive(channel) != 0) {
+        std::uint64_t want = requestFrames;
+        if (stretch.Limited)
+            want = std::min(want, (stretch.TotalBytes - bytesRead + frameBytes - 1) / frameBytes);
+        if (want == 0)
+            break;
+        const DWORD got = audio.BASS_ChannelGetData(channel, raw.data(), static_cast<DWORD>(want * frameBytes) | BASS_DATA_FLOAT);
+        if (got == readFailed || got == 0)
+            break;
+        const std::uint64_t frames = std::min<std::uint64_t>(got / frameBytes, want);
+        if (pending.size() < pendingCount + frames)
+            pending.resize(static_cast<std::size_t>(pendingCount + frames));
+        MixSonogramFrames(raw.data(), static_cast<std::size_t>(frames), channels, pending.data() + pendingCount);
+        pendingCount += frames;
+        OfferProgress(progress, audio, channel, stretch, bytesRead);
+        framesRead += frames;
+        bytesRead += frames * frameBytes;
+        while ((nextColumn + blockColumns - 1) * step + window <= framesRead)
+            submit(blockColumns);
+        if (stretch.Limited && bytesRead >= stretch.TotalBytes)
+            break;
+    }
+    const std::uint64_t columns = framesRead == 0 ? 0 : (framesRead - 1) / step + 1;
+    while (nextColumn < columns)
+        submit(std::min(blockColumns, columns - nextColumn));
     pool.Finish();
     return columns;
 }
@@ -298,6 +372,49 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     return reading;
 }
 
+namespace {
+
+//! ReadSonogramCells under the graph item's own window settings: K = frames / step + 1 columns sized.
+TSonogramReading ReadSonogramWindowedCells(TSondrelGraphItem& graph, const AudioLibraryFunctions& audio, DWORD channel,
+                                           const TAudioStretch& stretch, const TLoadProgress& progress, TSonogramReading reading)
+{
+    const TSonogramWindowSettings window = graph.SonogramWindow;
+    if (!SonogramWindowProblem(window).isEmpty())
+        return reading;
+    const std::uint64_t step = window.Step();
+    reading.Columns = reading.TotalBytes / (std::uint64_t {4} * reading.Channels) / step + 1;
+    graph.PreparedGeometry.reset();
+    graph.SonogramSpectra.reset();
+    graph.SetSamplesLength(reading.Columns);
+    const std::uint64_t capacity = graph.Samples != nullptr ? graph.SampleCount / SonogramRows : 0;
+    const auto spectra = std::make_shared<TSonogramSpectra>();
+    spectra->Columns = capacity;
+    spectra->Bins = window.WindowFrames / 2;
+    spectra->WindowFrames = window.WindowFrames;
+    spectra->SampleRate = SampleRate(audio, channel);
+    // Both faulted in by huge pages where the system has them: the codes are window / step bytes a frame.
+    AdviseHugePages(graph.Samples, capacity * SonogramRows * sizeof(std::uint32_t));
+    spectra->Codes.reserve(capacity * spectra->Bins);
+    AdviseHugePages(spectra->Codes.data(), capacity * spectra->Bins * sizeof(std::uint16_t));
+    spectra->Codes.resize(capacity * spectra->Bins);
+    // The cells take the view they will be shown with; a view the rate cannot show, the classic one.
+    if (!SonogramViewProblem(graph.SonogramView, spectra->SampleRate).isEmpty())
+        graph.SonogramView = {};
+    const TSonogramColouring colouring(graph.SonogramView, spectra->SampleRate, spectra->Bins, spectra->WindowFrames);
+    TSonogramWindowPool pool(window, colouring, spectra->Codes.data(), static_cast<std::uint32_t*>(graph.Samples), capacity);
+    const std::uint64_t columns = ReadSonogramWindowed(audio, channel, stretch, progress, reading.Channels, pool, step,
+                                                       window.WindowFrames);
+    // Columns sized beyond the frames read show silence (their codes are 0), not what the storage held.
+    for (std::uint64_t column = columns; column < capacity; ++column)
+        colouring.Colour(spectra->Codes.data() + column * spectra->Bins, static_cast<std::uint32_t*>(graph.Samples) + column * SonogramRows);
+    graph.SonogramSpectra = spectra;
+    reading.CellsWritten = std::min(columns, capacity) * SonogramRows;
+    reading.CellsDropped = (columns - std::min(columns, capacity)) * SonogramRows;
+    return reading;
+}
+
+} // namespace
+
 TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
                                    const TAudioStretch& stretch, const TLoadProgress& progress)
 {
@@ -307,13 +424,18 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
         return reading;
     // Until the workers are done, no geometry build may read the cells (a resize in a progress report).
     const TSamplesLoadScope loading(component);
+    // The component's view property re-colours from the spectra this reading keeps.
+    component.SonogramViewApplier = ApplySonogramView;
     reading.Channels = ChannelCount(audio, channel);
     if (reading.Channels == 0)
         return reading;
     reading.TotalBytes = StretchBytes(audio, channel, stretch);
+    TSondrelGraphItem* graph = item->GraphItems->Items(0);
+    const TSonogramWindowSettings window = graph->SonogramWindow;
+    if (!window.Classic())
+        return ReadSonogramWindowedCells(*graph, audio, channel, stretch, progress, reading);
     reading.Columns = SonogramColumnCount(SonogramBinCount(reading.TotalBytes, reading.Channels));
 
-    TSondrelGraphItem* graph = item->GraphItems->Items(0);
     graph->PreparedGeometry.reset();
     graph->SetSamplesLength(reading.Columns);
     // The capacity is what the storage holds, whatever the graph item's row count.
@@ -331,14 +453,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
 
     // Hint (no more) that the cells take huge pages: faulting in hundreds of megabytes page by page
     // costs a noticeable share of the reading.
-    if (cells > 0) {
-        constexpr std::uintptr_t hugePage = std::uintptr_t {2} << 20;
-        const auto start = reinterpret_cast<std::uintptr_t>(graph->Samples);
-        const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-        const std::uintptr_t end = (start + cells * sizeof(std::uint32_t)) & ~(hugePage - 1);
-        if (end > first)
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
+    AdviseHugePages(graph->Samples, cells * sizeof(std::uint32_t));
 
     if (audio.Sondrel3DAudio_Spectra512 != nullptr) {
         // The geometry's columns (the decimated vertices, or the peaks summary) are made as their cells are

@@ -425,6 +425,25 @@ std::int32_t TSondrel3DWindow::SetSonogramView(const TSonogramViewSettings& view
     return SONDREL3D_OK;
 }
 
+std::int32_t TSondrel3DWindow::SetSonogramWindow(const TSonogramWindowSettings& window)
+{
+    if (!FSondrel3D || !SonogramWindowProblem(window).isEmpty())
+        return SONDREL3D_REFUSED;
+    // A step given as the window size reads as the default step does: nothing to read again.
+    const bool sameReading = window.WindowFrames == FSonogramWindow.WindowFrames && window.Step() == FSonogramWindow.Step()
+        && window.Function == FSonogramWindow.Function;
+    FSonogramWindow = window;
+    if (sameReading)
+        return SONDREL3D_OK;
+    TSondrelItem* item = FSondrel3D->Items()->Find(0);
+    const bool sonogram = item != nullptr && item->DisplayType == TSondrelType::sdtSonogramMono && item->GraphItems->Count() > 0;
+    if (!sonogram || FLoadedFileName.isEmpty())
+        return SONDREL3D_OK;
+    // The file is read again, reporting progress as its first load did.
+    const QString fileName = FLoadedFileName;
+    return LoadAudioFileSonogram(fileName);
+}
+
 void TSondrel3DWindow::CloseFile()
 {
     if (!FSondrel3D)
@@ -545,6 +564,12 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
         BuildWaveformItem(fromFile);
     else
         BuildSonogramItem();
+    if (kind == TLoadKind::Sonogram && !FSonogramWindow.Classic()) {
+        // Read with another window, the cells are coloured with the view as they are made.
+        TSondrelGraphItem* graph = FSondrel3D->Items()->Find(0)->GraphItems->Items(0);
+        graph->SonogramWindow = FSonogramWindow;
+        graph->SonogramView = FSonogramView;
+    }
 
     TAudioStretch stretch;
     if (!fromFile) {
@@ -572,7 +597,7 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
     } else {
         ReadSonogramCells(*FSondrel3D, audio, channel, stretch, progress);
         // A view the file's sample rate cannot show leaves the classic one.
-        if (!(FSonogramView == TSonogramViewSettings {}))
+        if (!(FSonogramView == TSonogramViewSettings {}) && FSonogramWindow.Classic())
             ApplySonogramView(*FSondrel3D, 0, 0, FSonogramView);
     }
 

@@ -51,6 +51,10 @@ public:
     //! the loaded sonogram cannot show.
     std::int32_t SetSonogramView(const TSonogramViewSettings& view);
     TSonogramViewSettings FSonogramView;
+    //! Keeps the window settings; a sonogram shown from a file is read again with them (the load's
+    //! result), one of the host's channel keeps its columns until its next load.
+    std::int32_t SetSonogramWindow(const TSonogramWindowSettings& window);
+    TSonogramWindowSettings FSonogramWindow;
     //! CloseFile, then the component goes.
     void Destroy();
 

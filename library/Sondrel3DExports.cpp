@@ -479,4 +479,35 @@ SONDREL3D_API int32_t Sondrel3D_ProcessEvents(void)
     });
 }
 
+SONDREL3D_API int32_t Sondrel3D_SetSonogramWindow(TSondrel3DHandle Sondrel3DWindow, int32_t WindowFrames, int32_t StepFrames,
+                                                  int32_t WindowFunction)
+{
+    if (WindowFrames < 0 || StepFrames < 0 || WindowFunction < SONDREL3D_WINDOW_HANN || WindowFunction > SONDREL3D_WINDOW_RECTANGULAR)
+        return refused;
+    TSonogramWindowSettings window;
+    window.WindowFrames = static_cast<std::uint32_t>(WindowFrames);
+    window.StepFrames = static_cast<std::uint32_t>(StepFrames);
+    window.Function = static_cast<TSonogramWindowFunction>(WindowFunction);
+    // May read the file again: a load's checks (not while loading, nor inside a callback) and guard.
+    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& w) { return w.SetSonogramWindow(window); });
+}
+
+SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWindow, int32_t* WindowFrames, int32_t* StepFrames,
+                                                  int32_t* WindowFunction)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        const TSonogramWindowSettings& settings = window->FSonogramWindow;
+        if (WindowFrames)
+            *WindowFrames = static_cast<int32_t>(settings.WindowFrames);
+        if (StepFrames)
+            *StepFrames = static_cast<int32_t>(settings.StepFrames);
+        if (WindowFunction)
+            *WindowFunction = static_cast<int32_t>(settings.Function);
+        return 0;
+    });
+}
+
 } // extern "C"

@@ -313,6 +313,28 @@ SONDREL3D_API int32_t Sondrel3D_SetSonogramView(TSondrel3DHandle Sondrel3DWindow
 /*! Fills *View with the display's sonogram view. 0; SONDREL3D_REFUSED for a bad handle or a null View. */
 SONDREL3D_API int32_t Sondrel3D_GetSonogramView(TSondrel3DHandle Sondrel3DWindow, TSondrel3DSonogramView* View);
 
+/* How a sonogram's spectra are read: frames per spectrum (a power of two from 256 to 16384; 512 is
+ * the classic sonogram), frames from one column's start to the next (from an eighth of the window
+ * up to 1048576; 0 means the window size) and the window function. */
+#define SONDREL3D_WINDOW_HANN 0            /*!< periodic Hann, the back end's own (the default) */
+#define SONDREL3D_WINDOW_HAMMING 1
+#define SONDREL3D_WINDOW_BLACKMAN_HARRIS 2 /*!< four-term */
+#define SONDREL3D_WINDOW_RECTANGULAR 3
+
+/*! Gives the display the sonogram window settings, kept for later sonogram loads. A sonogram shown from
+ *  a file is read again at once, its progress reported through the progress callback as in a load;
+ *  the result is then the load's (0, or what Sondrel3D_LoadAudioFileSonogram returns). A sonogram of
+ *  the host's channel keeps its columns (the channel is the host's) until it is loaded again.
+ *  Unchanged settings read nothing. SONDREL3D_REFUSED, nothing changed, for a bad handle, a window size
+ *  that is not a power of two from 256 to 16384, a step outside its range, an unknown window function,
+ *  or a call while loading or from inside one of the display's callbacks. */
+SONDREL3D_API int32_t Sondrel3D_SetSonogramWindow(TSondrel3DHandle Sondrel3DWindow, int32_t WindowFrames, int32_t StepFrames,
+                                                  int32_t WindowFunction);
+/*! Fills the non-null pointers with the display's sonogram window settings (StepFrames: 0 for the
+ *  window size). 0; SONDREL3D_REFUSED for a bad handle. */
+SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWindow, int32_t* WindowFrames, int32_t* StepFrames,
+                                                  int32_t* WindowFunction);
+
 #ifdef __cplusplus
 }
 #endif

@@ -56,8 +56,24 @@ std::uint16_t SonogramLevelCode(float magnitude)
 
 void SonogramLevelCodes(const float* magnitudes, std::uint16_t* codes, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        codes[i] = SonogramLevelCode(magnitudes[i]);
+    // SonogramLevelCode with the table looked up once: the reading codes every magnitude.
+    const float* const table = MantissaLog2().data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const float magnitude = magnitudes[i];
+        std::uint16_t code = 0;
+        if (magnitude > 0) {
+            const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+            const auto exponent = static_cast<std::int32_t>(bits >> 23) - 127;
+            if (exponent == 128) {
+                code = 0xFFFF;
+            } else if (exponent != -127) {
+                const double log2 = exponent + table[(bits >> (23 - MantissaBits)) & ((1u << MantissaBits) - 1)];
+                const double step = (DbPerOctave * log2 - TSonogramSpectra::MinimumCodeDb) * TSonogramSpectra::CodesPerDb;
+                code = step < 0.5 ? 0 : step >= 65534.5 ? 0xFFFF : static_cast<std::uint16_t>(step + 0.5);
+            }
+        }
+        codes[i] = code;
+    }
 }
 
 double SonogramCodeMagnitude(std::uint16_t code)
@@ -217,6 +233,22 @@ void ColourColumns(const TSonogramSpectra& spectra, const std::array<TSonogramRo
 }
 
 } // namespace
+
+TSonogramColouring::TSonogramColouring(const TSonogramViewSettings& view, double sampleRate, std::uint32_t bins,
+                                       std::uint32_t windowFrames)
+    : Rows(PlanSonogramRows(view, sampleRate, bins, windowFrames)), CodeCells(SonogramCodeCells(view))
+{
+}
+
+void TSonogramColouring::Colour(const std::uint16_t* codes, std::uint32_t* cells) const
+{
+    for (std::uint32_t r = 0; r < SonogramViewRows; ++r) {
+        std::uint16_t loudest = codes[Rows[r].First];
+        for (std::uint32_t bin = Rows[r].First + 1; bin <= Rows[r].Last; ++bin)
+            loudest = std::max(loudest, codes[bin]);
+        cells[r] = CodeCells[loudest];
+    }
+}
 
 void ColourSonogramColumns(const TSonogramSpectra& spectra, const TSonogramViewSettings& view, std::uint64_t first,
                            std::uint64_t count, std::uint32_t* cells)

@@ -64,6 +64,16 @@ std::array<TSonogramRowBins, SonogramViewRows> PlanSonogramRows(const TSonogramV
 //! the peaks mode can tell the louder of two cells whatever the map's lightness does.
 std::vector<std::uint32_t> SonogramCodeCells(const TSonogramViewSettings& view);
 
+//! A view's row plan and code cells, made once for colouring many columns as they are read.
+struct TSonogramColouring {
+    TSonogramColouring(const TSonogramViewSettings& view, double sampleRate, std::uint32_t bins, std::uint32_t windowFrames);
+    //! The 256 cells of one column from its bins' codes.
+    void Colour(const std::uint16_t* codes, std::uint32_t* cells) const;
+
+    std::array<TSonogramRowBins, SonogramViewRows> Rows;
+    std::vector<std::uint32_t> CodeCells;
+};
+
 //! Cells of columns [first, first + count) of spectra under a view, 256 a column, into cells.
 void ColourSonogramColumns(const TSonogramSpectra& spectra, const TSonogramViewSettings& view, std::uint64_t first,
                            std::uint64_t count, std::uint32_t* cells);

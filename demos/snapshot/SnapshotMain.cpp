@@ -41,7 +41,8 @@ int Usage(const QString& error)
                  "                          [--detail decimated|peaks]\n"
                  "       sondrel3d-snapshot --audio FILE [--sonogram] --out FILE [--size WxH] [--aa N] [--detail decimated|peaks]\n"
                  "                          [--scale linear|log|mel] [--fmin HZ] [--fmax HZ] [--colours hsl|viridis|magma|inferno|grey]\n"
-                 "                          [--floor DB] [--gain DB]\n"
+                 "                          [--floor DB] [--gain DB] [--window N] [--step N]\n"
+                 "                          [--window-function hann|hamming|blackman-harris|rectangular]\n"
                  "                          [--no-cache]\n"
                  "       sondrel3d-snapshot --audio FILE --peaks-out OUT.dat|OUT.json [--samples-per-pixel N] [--bits 8|16]\n"
                  "       sondrel3d-snapshot --peaks-in FILE.dat|FILE.json --out FILE [--size WxH] [--aa N]\n"
@@ -97,7 +98,7 @@ sondrel::library::TLoadProgress TerminalProgress()
 // captioned with times and frequencies; opened keeps the file open.
 // Returns an error text, empty on success.
 QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& fileName, bool sonogram,
-                  const TSonogramViewSettings& view)
+                  const TSonogramViewSettings& view, const TSonogramWindowSettings& window)
 {
     using namespace sondrel::library;
     if (QString error = opened.Open(fileName, sonogram); !error.isEmpty())
@@ -121,6 +122,8 @@ QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& 
         graph->D3DVertexType = 4;
         graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
         graph->SonogramRowCount = kSonogramRows;
+        graph->SonogramWindow = window;
+        graph->SonogramView = view; // cells read with another window are coloured with it as they are made
     } else {
         component.MaximumVertexCount = component.MaximumVertexCount / info.chans;
         item->DisplayType = TSondrelType::sdtMulti;
@@ -136,7 +139,11 @@ QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& 
     const TLoadProgress progress = TerminalProgress();
     if (sonogram) {
         ReadSonogramCells(component, audio, channel, {}, progress);
-        if (!(view == TSonogramViewSettings {}))
+        if (!window.Classic()) {
+            // Read with another window, the cells already show the view, if the file's rate can show it.
+            if (QString error = SonogramViewProblem(view, info.freq); !error.isEmpty())
+                return error;
+        } else if (!(view == TSonogramViewSettings {}))
             if (QString error = ApplySonogramView(component, 0, 0, view); !error.isEmpty())
                 return error;
     } else
@@ -227,6 +234,28 @@ QString SonogramViewFromOptions(const QCommandLineParser& parser, TSonogramViewS
     return {};
 }
 
+//! The sonogram window the options ask for; an error text when one of them is bad.
+QString SonogramWindowFromOptions(const QCommandLineParser& parser, TSonogramWindowSettings& window)
+{
+    const auto frames = [&](const QString& name, std::uint32_t& value) {
+        if (!parser.isSet(name))
+            return true;
+        bool ok = false;
+        value = parser.value(name).toUInt(&ok);
+        return ok;
+    };
+    if (!frames("window", window.WindowFrames))
+        return "bad window size '" + parser.value("window") + "' (expected frames, a power of two from 256 to 16384)";
+    if (!frames("step", window.StepFrames) || (parser.isSet("step") && window.StepFrames == 0))
+        return "bad step '" + parser.value("step") + "' (expected frames from one column to the next)";
+    const QString function = parser.value("window-function");
+    const QStringList functions { "hann", "hamming", "blackman-harris", "rectangular" };
+    if (!functions.contains(function))
+        return "unknown window function '" + function + "' (expected " + functions.join(", ") + ")";
+    window.Function = static_cast<TSonogramWindowFunction>(functions.indexOf(function));
+    return SonogramWindowProblem(window);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -269,7 +298,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(parser.applicationDescription() +
                                      "\nSummary cache (peaks mode): " + (cacheFolder.isEmpty() ? QStringLiteral("none (no HOME)") : cacheFolder) +
                                      " ($XDG_CACHE_HOME/sondrel3d, else ~/.cache/sondrel3d).");
-    const QStringList sonogramOptions { "scale", "fmin", "fmax", "colours", "floor", "gain" };
+    const QStringList sonogramOptions { "scale", "fmin", "fmax", "colours", "floor", "gain", "window", "step", "window-function" };
     parser.addOptions({
         { "scale", "With --sonogram: frequency axis linear, log (from 20 Hz unless --fmin) or mel.", "SCALE", "linear" },
         { "fmin", "With --sonogram: lowest frequency shown.", "HZ" },
@@ -277,6 +306,9 @@ int main(int argc, char** argv)
         { "colours", "With --sonogram: colour map hsl, viridis, magma, inferno or grey.", "MAP", "hsl" },
         { "floor", "With --sonogram: the level in dB shown as the map's lowest colour (levels in dB from then on).", "DB" },
         { "gain", "With --sonogram: dB added to every level (levels in dB).", "DB" },
+        { "window", "With --sonogram: frames per spectrum, a power of two from 256 to 16384.", "N", "512" },
+        { "step", "With --sonogram: frames from one column to the next (default the window size).", "N" },
+        { "window-function", "With --sonogram: hann (the back end's), hamming, blackman-harris or rectangular.", "NAME", "hann" },
     });
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
@@ -322,6 +354,9 @@ int main(int argc, char** argv)
     TSonogramViewSettings sonogramView;
     if (QString error = SonogramViewFromOptions(parser, sonogramView); !error.isEmpty())
         return Usage(error);
+    TSonogramWindowSettings sonogramWindow;
+    if (QString error = SonogramWindowFromOptions(parser, sonogramWindow); !error.isEmpty())
+        return Usage(error);
     const QString detail = parser.value(detailOption);
     if (detail != "decimated" && detail != "peaks")
         return Usage("unknown detail mode '" + detail + "' (expected decimated or peaks)");
@@ -360,7 +395,7 @@ int main(int argc, char** argv)
         if (fromAudio) {
             const QString error = peaksIn ? ShowPeaksFile(component, parser.value(peaksInOption))
                                           : LoadAudio(component, opened, parser.value(audioOption), parser.isSet(sonogramOption),
-                                                      sonogramView);
+                                                      sonogramView, sonogramWindow);
             if (!error.isEmpty()) {
                 std::fprintf(stderr, "sondrel3d-snapshot: %s\n", qPrintable(error));
                 return 1;

@@ -55,3 +55,12 @@ void TSonogramTrace::NewFile()
 {
     FAxisTexts.clear();
 }
+
+void TSonogramTrace::Window(const TSonogramWindowSettings& window, const QString& function, qint64 columns)
+{
+    DemoTrace(QStringLiteral("window frames=%1 step=%2 function=%3 columns=%4")
+                  .arg(window.WindowFrames)
+                  .arg(window.Step())
+                  .arg(function)
+                  .arg(columns));
+}

@@ -12,6 +12,7 @@
 
 class TSondrel3D;
 struct TSonogramViewSettings;
+struct TSonogramWindowSettings;
 
 class TSonogramTrace {
 public:
@@ -21,6 +22,8 @@ public:
     //! A change of the view settings (their texts as the lists show them): shown, or refused with problem.
     static void View(const QString& scale, const QString& colours, const QString& level, const TSonogramViewSettings& view,
                      const QString& problem);
+    //! The file read again with new window settings: frames, step, function and the columns it gave.
+    static void Window(const TSonogramWindowSettings& window, const QString& function, qint64 columns);
 
     //! A Y axis text, the first time it is asked for since the file opened.
     void AxisY(double value, const QString& text);

@@ -81,6 +81,19 @@ void TForm1::CreateControls()
     };
     SpinMinimumHz = spin("SpinMinimumHz", QStringLiteral("Lowest frequency shown"), QStringLiteral("Lowest"), QRect(800, 686, 90, 23));
     SpinMaximumHz = spin("SpinMaximumHz", QStringLiteral("Highest frequency shown"), QStringLiteral("Highest"), QRect(894, 686, 90, 23));
+    // The window settings: changing them reads the file again.
+    QStringList sizes;
+    for (std::uint32_t frames = TSonogramWindowSettings::MinimumWindowFrames; frames <= TSonogramWindowSettings::MaximumWindowFrames; frames *= 2)
+        sizes << QString::number(frames);
+    ComboWindow = combo("ComboWindow", sizes, QStringLiteral("Frames per spectrum (the file is read again)"), QRect(572, 714, 66, 23));
+    ComboWindow->setCurrentIndex(static_cast<int>(sizes.indexOf(QStringLiteral("512"))));
+    ComboStep = combo("ComboStep",
+                      { QStringLiteral("Step: window"), QStringLiteral("Step: 1/2"), QStringLiteral("Step: 1/4"), QStringLiteral("Step: 1/8") },
+                      QStringLiteral("Frames from one column to the next, as a share of the window"), QRect(642, 714, 96, 23));
+    ComboWindowFunction = combo("ComboWindowFunction",
+                                { QStringLiteral("Hann"), QStringLiteral("Hamming"), QStringLiteral("Blackman-Harris"),
+                                  QStringLiteral("Rectangular") },
+                                QStringLiteral("Window function"), QRect(742, 714, 120, 23));
 }
 
 void TForm1::ConnectHandlers()
@@ -97,6 +110,8 @@ void TForm1::ConnectHandlers()
     ConnectCommands(20);
     for (QComboBox* c : { ComboScale, ComboColours, ComboLevel })
         connect(c, &QComboBox::currentIndexChanged, this, [this] { Handle("view", [this] { ApplyView(); }); });
+    for (QComboBox* c : { ComboWindow, ComboStep, ComboWindowFunction })
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { Handle("window", [this] { ApplyWindow(); }); });
     for (QSpinBox* s : { SpinMinimumHz, SpinMaximumHz })
         connect(s, &QSpinBox::valueChanged, this, [this] { Handle("view", [this] { ApplyView(); }); });
 }
@@ -139,6 +154,7 @@ bool TForm1::OpenFile(const QString& fileName)
     graph->Color = kSonogramColor;
     graph->D3DVertexType = 4;
     graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph->SonogramWindow = WindowFromControls();
 
     FillSonogram();
     ApplyView();
@@ -178,4 +194,36 @@ void TForm1::ApplyView()
     FTrace.View(ComboScale->currentText(), ComboColours->currentText(), ComboLevel->currentText(), view, problem);
     if (!problem.isEmpty())
         ShowErrorBox(this, problem);
+}
+
+TSonogramWindowSettings TForm1::WindowFromControls() const
+{
+    TSonogramWindowSettings window;
+    window.WindowFrames = TSonogramWindowSettings::MinimumWindowFrames << ComboWindow->currentIndex();
+    window.StepFrames = ComboStep->currentIndex() > 0 ? window.WindowFrames >> ComboStep->currentIndex() : 0;
+    window.Function = static_cast<TSonogramWindowFunction>(ComboWindowFunction->currentIndex());
+    return window;
+}
+
+void TForm1::ApplyWindow()
+{
+    if (!Item0() || Loading())
+        return;
+    const TSonogramWindowSettings window = WindowFromControls();
+    if (window == Item0()->GraphItems->Items(0)->SonogramWindow)
+        return;
+    Sondrel3D1->StopRendering();
+    Item0()->GraphItems->Items(0)->SonogramWindow = window;
+    FillSonogram();
+    TSondrelItem* item = Item0(); // the progress report ran the event loop
+    if (!item)
+        return;
+    TSondrelGraphItem* graph = item->GraphItems->Items(0);
+    // The new cells in the view shown (the classic window's are read in the classic view).
+    sondrel::library::ApplySonogramView(*Sondrel3D1, 0, 0, graph->SonogramView);
+    Sondrel3D1->Initialize(0);
+    Sondrel3D1->StartRendering();
+    Sondrel3D1->UpdateCaptions();
+    FTrace.Window(window, ComboWindowFunction->currentText(),
+                  graph->SonogramRowCount > 0 ? qint64(graph->SampleCount / graph->SonogramRowCount) : 0);
 }

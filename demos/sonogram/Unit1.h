@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "demos/common/AudioDemoWindow.h"
+#include "component/SonogramViewSettings.h"
 #include "demos/sonogram/SonogramTrace.h"
 
 class QComboBox;
@@ -16,7 +17,7 @@ public:
     TForm1();
 
     //! Client size the places of the controls refer to.
-    static constexpr QSize DesignSize { 992, 718 };
+    static constexpr QSize DesignSize { 992, 746 };
 
     //! Opens fileName and shows its sonogram; false (after the error box) when it does not open.
     bool OpenFile(const QString& fileName) override;
@@ -27,6 +28,10 @@ public:
     QComboBox* ComboLevel = nullptr;
     QSpinBox* SpinMinimumHz = nullptr;
     QSpinBox* SpinMaximumHz = nullptr;
+    //! The window settings (a second row): frames per spectrum, step, window function.
+    QComboBox* ComboWindow = nullptr;
+    QComboBox* ComboStep = nullptr;
+    QComboBox* ComboWindowFunction = nullptr;
     QString FileName; //!< the file shown
 
 private:
@@ -35,6 +40,10 @@ private:
     void FillSonogram();
     //! Shows the loaded sonogram in the view the settings give (no re-reading); kept for later files.
     void ApplyView();
+    //! The window settings the controls give.
+    TSonogramWindowSettings WindowFromControls() const;
+    //! Reads the loaded file again (with progress) when the window settings changed; kept for later files.
+    void ApplyWindow();
 
     std::uint32_t FChannel = 0; //!< the analysis channel (decoding, never played)
     double FSampleRate = 44100; //!< its rate in Hz

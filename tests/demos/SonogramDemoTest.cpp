@@ -18,6 +18,7 @@ const QString kProgram = QStringLiteral(SONOGRAM_PROGRAM);
 const QRect kView(8, 8, 976, 671);
 const QPoint kOpen(57, 697), kZoom(157, 697), kShowAll(238, 697), kSelectAll(325, 697), kAddMarker(406, 697);
 const QPoint kScale(605, 697), kColours(680, 697);
+const QPoint kWindow(605, 725);
 
 // Pixels of a clearly coloured (not black, white or grey) cell.
 bool IsColoured(QRgb pixel)
@@ -60,7 +61,7 @@ TEST_F(SonogramDemo, ShowsTheSpectrumWithHertzOnTheYAxis)
     ASSERT_TRUE(session.Start(kProgram, { WriteSound("tone.wav", 2, 44100 * 4) })) << session.Lines().join('\n').toStdString();
     const QString opened = session.WaitForLine(QRegularExpression("^opened"));
     EXPECT_EQ(TraceValue(opened, "rate"), "44100") << opened.toStdString();
-    EXPECT_EQ(session.Grab().size(), QSize(992, 718));
+    EXPECT_EQ(session.Grab().size(), QSize(992, 746));
     EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsColoured, 2000), kView, IsColoured), 2000);
 
     struct Case {
@@ -105,6 +106,29 @@ TEST_F(SonogramDemo, ViewSettingsRedrawTheLoadedSonogramAndItsCaptions)
     const auto light = [](QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 60; };
     EXPECT_GT(CountWhere(session.WaitForPixels(kView, light, 500), kView, light), 500);
     EXPECT_TRUE(session.WaitForLine(QRegularExpression("^opened"), 200, from).isEmpty()) << "no second reading";
+}
+
+TEST_F(SonogramDemo, AWindowSizeChangeReadsTheFileAgainAndKeepsTheView)
+{
+    const std::int64_t frames = 44100 * 3;
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("window.wav", 2, frames) })) << session.Lines().join('\n').toStdString();
+    const QString opened = session.WaitForLine(QRegularExpression("^opened"));
+    EXPECT_EQ(TraceValue(opened, "columns"), QString::number(frames / 512 + 1)) << opened.toStdString();
+    session.WaitForPixels(kView, IsColoured, 2000);
+    // Window: 512 -> 4096, three steps down the list.
+    const int from = session.LineCount();
+    ASSERT_TRUE(session.Click(kWindow.x(), kWindow.y()));
+    session.Pause(300);
+    for (int i = 0; i < 3; ++i)
+        session.Key("Down");
+    session.Key("Return");
+    const QString window = session.WaitForLine(QRegularExpression("^window "), 60000, from);
+    EXPECT_EQ(TraceValue(window, "frames"), "4096") << window.toStdString();
+    EXPECT_EQ(TraceValue(window, "step"), "4096") << window.toStdString();
+    EXPECT_EQ(TraceValue(window, "columns"), QString::number(frames / 4096 + 1)) << window.toStdString();
+    // Still the sonogram of the tone, drawn again.
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsColoured, 2000), kView, IsColoured), 2000);
+    EXPECT_TRUE(session.WaitForLine(QRegularExpression("^opened"), 200, from).isEmpty()) << "the same file, not a new one";
 }
 
 TEST_F(SonogramDemo, ColumnsFollowTheFrameCountAndASecondFileReplacesTheFirst)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -397,6 +398,72 @@ TEST_F(LibraryWindow, SonogramViewIsKeptAndRedrawsTheLoadedSonogram)
     // Back to the classic view: the classic captions.
     ASSERT_EQ(window.SetSonogramView(TSonogramViewSettings {}), SONDREL3D_OK);
     EXPECT_EQ(Component().OnNeedAxisYText(&Component(), Item(), 128).toStdString(), "11025 Hz");
+}
+
+namespace windowed {
+std::vector<int> percents;
+extern "C" int32_t OnWindowProgress(TSondrel3DHandle, int32_t percent)
+{
+    percents.push_back(percent);
+    return 1;
+}
+} // namespace windowed
+
+TEST_F(LibraryWindow, SonogramWindowIsKeptAndReadsTheShownFileAgainWithProgress)
+{
+    // Refused with nothing changed: sizes that are no power of two or out of range, steps out of range.
+    const TSonogramWindowSettings classic;
+    for (const TSonogramWindowSettings bad : {TSonogramWindowSettings {300}, TSonogramWindowSettings {128},
+                                              TSonogramWindowSettings {32768}, TSonogramWindowSettings {1024, 100},
+                                              TSonogramWindowSettings {1024, 0, TSonogramWindowFunction(9)}}) {
+        EXPECT_EQ(window.SetSonogramWindow(bad), SONDREL3D_REFUSED) << bad.WindowFrames << "/" << bad.StepFrames;
+        EXPECT_EQ(window.FSonogramWindow, classic);
+    }
+    // Kept before any load, and used by the next sonogram load.
+    const TSonogramWindowSettings first {2048};
+    ASSERT_EQ(window.SetSonogramWindow(first), SONDREL3D_OK);
+    const std::int64_t frames = 44100 * 3;
+    const std::string path = WriteWave(2, frames);
+    ASSERT_EQ(window.LoadAudioFileSonogram(QString::fromStdString(path)), 0);
+    auto spectra = Item()->GraphItems->Items(0)->SonogramSpectra;
+    ASSERT_NE(spectra, nullptr);
+    EXPECT_EQ(spectra->Bins, 1024u);
+    EXPECT_EQ(spectra->Columns, std::uint64_t(frames / 2048 + 1));
+
+    // A change reads the file again, reporting its progress.
+    std::int64_t now = 0;
+    window.ProgressClockMs = [&] { return now += 300; };
+    window.FProgressCallback = windowed::OnWindowProgress;
+    windowed::percents.clear();
+    const TSonogramWindowSettings second {4096, 1024, TSonogramWindowFunction::Hamming};
+    ASSERT_EQ(window.SetSonogramWindow(second), 0);
+    EXPECT_GE(windowed::percents.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(windowed::percents.begin(), windowed::percents.end()));
+    TSondrelGraphItem* graph = Item()->GraphItems->Items(0);
+    EXPECT_EQ(graph->SonogramWindow, second);
+    spectra = graph->SonogramSpectra;
+    ASSERT_NE(spectra, nullptr);
+    EXPECT_EQ(spectra->Bins, 2048u);
+    EXPECT_EQ(spectra->WindowFrames, 4096u);
+    EXPECT_EQ(spectra->Columns, std::uint64_t(frames / 1024 + 1));
+    EXPECT_EQ(graph->SampleCount, spectra->Columns * 256);
+
+    // The same settings again read nothing; back to the classic window reads the classic sonogram.
+    windowed::percents.clear();
+    ASSERT_EQ(window.SetSonogramWindow(second), 0);
+    EXPECT_TRUE(windowed::percents.empty());
+    // A step given as the window size is the default step: kept, nothing read.
+    ASSERT_EQ(window.SetSonogramWindow({4096, 4096, TSonogramWindowFunction::Hamming}), 0);
+    const std::size_t reports = windowed::percents.size();
+    EXPECT_GT(reports, 0u) << "the step changed from 1024: read again";
+    ASSERT_EQ(window.SetSonogramWindow({4096, 0, TSonogramWindowFunction::Hamming}), 0);
+    EXPECT_EQ(windowed::percents.size(), reports) << "the same step: nothing read";
+    EXPECT_EQ(window.FSonogramWindow.StepFrames, 0u);
+    windowed::percents.clear();
+    ASSERT_EQ(window.SetSonogramWindow(classic), 0);
+    EXPECT_FALSE(windowed::percents.empty());
+    EXPECT_EQ(Item()->GraphItems->Items(0)->SonogramSpectra->Bins, 256u);
+    window.FProgressCallback = nullptr;
 }
 
 TEST_F(LibraryWindow, CloseFileReleasesOnlyTheLibrarysChannel)

@@ -16,6 +16,7 @@
 #include "LoadingArithmetic.h"
 #include "RGBHSLUtils.h"
 #include "SonogramColourMaps.h"
+#include "SonogramSpectrum.h"
 #include "SonogramView.h"
 #include "TimeTexts.h"
 #include "component/Sondrel3D.h"
@@ -360,6 +361,234 @@ TEST(SonogramViewArithmetic, ViewsThatCannotBeShownAreRefusedWithAReason)
         EXPECT_EQ(SonogramViewProblem(c.view, 44100).isEmpty(), c.fine)
             << c.view.MinimumHz << " " << c.view.MaximumHz << " " << c.view.FloorDb << ": "
             << SonogramViewProblem(c.view, 44100).toStdString();
+}
+
+} // namespace
+} // namespace sondrel::library
+
+namespace sondrel::library {
+namespace {
+
+//! The level step (top byte) of the row showing hertz in the middle column of a view in dB and grey.
+int LevelAt(const TSonogramViewSettings& view, const std::uint32_t* column, double rate, double hertz)
+{
+    const auto row = static_cast<std::uint32_t>(std::floor(SonogramFrequencyValue(view, rate, hertz)));
+    return static_cast<int>(column[std::min(row, SonogramViewRows - 1)] >> 24);
+}
+
+TEST_F(SonogramView, TwoTonesFortyHzApartAreTwoRidgesAtWindow4096AndOneAt512)
+{
+    const std::string path = scratch.file("two-tones.wav");
+    WriteTones(path, 44100, 1.0, {{1000, 0.5}, {1040, 0.5}});
+    TSonogramViewSettings view;
+    view.MinimumHz = 900;
+    view.MaximumHz = 1140; // rows finer than the bins: each shows the bin nearest its middle
+    view.Level = TSonogramLevel::Decibels;
+    view.FloorDb = -80;
+    view.ColourMap = TSonogramColourMap::Grey;
+    Graph()->SonogramView = view;
+    const int stepsPerDb = 255 / 80;
+    for (const std::uint32_t frames : {4096u, 512u}) {
+        SCOPED_TRACE(testing::Message() << "window " << frames);
+        Graph()->SonogramWindow.WindowFrames = frames;
+        Load(path);
+        Apply(view);
+        const std::uint32_t* column = Column(Graph()->SonogramSpectra->Columns / 2);
+        int low = 0, high = 0, dip = 255;
+        for (double hz = 990; hz <= 1010; hz += 0.5)
+            low = std::max(low, LevelAt(view, column, 44100, hz));
+        for (double hz = 1030; hz <= 1050; hz += 0.5)
+            high = std::max(high, LevelAt(view, column, 44100, hz));
+        for (double hz = 1012; hz <= 1028; hz += 0.5)
+            dip = std::min(dip, LevelAt(view, column, 44100, hz));
+        EXPECT_GT(low, 200);
+        EXPECT_GT(high, 200);
+        if (frames == 4096)
+            EXPECT_LT(dip, std::min(low, high) - 6 * stepsPerDb) << "two ridges with a dip of 6 dB or more";
+        else
+            EXPECT_GE(dip, std::min(low, high) - 1 * stepsPerDb) << "one ridge";
+    }
+}
+
+TEST_F(SonogramView, WindowAndStepSetTheColumnsAndBinsAndToneLandsOnItsCaptionedRow)
+{
+    const std::string path = scratch.file("tone-windows.wav");
+    constexpr int frames = 44100;
+    WriteTones(path, 44100, 1.0, {{1000, 0.5}});
+    const struct {
+        std::uint32_t window, step;
+        TSonogramWindowFunction function;
+    } cases[] = {
+        {256, 0, TSonogramWindowFunction::Hann},
+        {1024, 256, TSonogramWindowFunction::Hamming},
+        {2048, 2048, TSonogramWindowFunction::BlackmanHarris},
+        {16384, 4096, TSonogramWindowFunction::Rectangular},
+        {512, 4000, TSonogramWindowFunction::Hann}, // a step longer than the window skips frames
+    };
+    TSonogramViewSettings view;
+    view.Scale = TSonogramFrequencyScale::Logarithmic;
+    view.Level = TSonogramLevel::Decibels;
+    view.ColourMap = TSonogramColourMap::Grey;
+    Graph()->SonogramView = view;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.window << " step " << c.step);
+        Graph()->SonogramWindow = {c.window, c.step, c.function};
+        std::vector<int> percents;
+        const TLoadProgress progress {{}, [&](std::int32_t percent) { percents.push_back(percent); }};
+        const DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+        ASSERT_NE(channel, 0u);
+        opened.push_back(channel);
+        const TSonogramReading reading = ReadSonogramCells(component, audio, channel, {}, progress);
+        const std::uint32_t step = c.step ? c.step : c.window;
+        const auto spectra = Graph()->SonogramSpectra;
+        ASSERT_NE(spectra, nullptr);
+        EXPECT_EQ(spectra->Bins, c.window / 2);
+        EXPECT_EQ(spectra->WindowFrames, c.window);
+        EXPECT_EQ(reading.Columns, frames / step + 1u);
+        EXPECT_EQ(spectra->Columns, reading.Columns);
+        const std::uint64_t made = (frames - 1) / step + 1;
+        EXPECT_EQ(reading.CellsWritten, made * SonogramViewRows);
+        // Progress after each request of 32768 frames, rising.
+        EXPECT_FALSE(percents.empty());
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        // The tone, in every column whose window lies in the file, on the row the captions name 1 kHz
+        // (within a row).
+        const double row = SonogramFrequencyValue(view, 44100, 1000);
+        const std::uint64_t whole = (frames - c.window) / step + 1;
+        for (std::uint64_t k = 0; k < whole; ++k)
+            EXPECT_LE(DistanceTo(LoudestRows(Column(k)), row), 1) << "column " << k;
+    }
+}
+
+TEST_F(SonogramView, ComponentPropertiesRecolourFromTheKeptSpectraAndAskTheHostToReadANewWindow)
+{
+    const std::string path = scratch.file("properties.wav");
+    WriteTones(path, 32000, 1, {{1000, 0.5}});
+    Load(path);
+    const int readsToLoad = reads;
+    const std::vector<std::uint32_t> loaded(Column(0), Column(0) + Graph()->SampleCount);
+    // The view: kept and shown at once from the kept spectra (the loader installed the re-colouring).
+    TSonogramViewSettings view;
+    view.ColourMap = TSonogramColourMap::Grey;
+    view.Level = TSonogramLevel::Decibels;
+    ASSERT_EQ(component.SetSonogramView(0, 0, view).toStdString(), "");
+    EXPECT_EQ(component.SonogramView(0, 0), view);
+    EXPECT_EQ(reads, readsToLoad);
+    EXPECT_NE(std::vector<std::uint32_t>(Column(0), Column(0) + Graph()->SampleCount), loaded);
+    const std::uint32_t toneCell = Column(0)[16]; // 1 kHz at 32 kHz: bin 16 of 512 frames, row 16
+    EXPECT_EQ(toneCell & 0xFF, (toneCell >> 8) & 0xFF) << "grey";
+    // A view the file cannot show, and graph items that are not there: refused, nothing changed.
+    TSonogramViewSettings high = view;
+    high.MinimumHz = 20000;
+    EXPECT_FALSE(component.SetSonogramView(0, 0, high).isEmpty());
+    EXPECT_FALSE(component.SetSonogramView(0, 1, view).isEmpty());
+    EXPECT_FALSE(component.SetSonogramView(3, 0, view).isEmpty());
+    EXPECT_EQ(component.SonogramView(0, 0), view);
+
+    // The window: the host is asked to read again, and reads with it.
+    int asked = 0;
+    component.OnSonogramWindowChange = [&](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) {
+        ++asked;
+        EXPECT_EQ(item, component.Items()->Items(0));
+        EXPECT_EQ(graph, Graph());
+        Load(path);
+    };
+    EXPECT_TRUE(component.SetSonogramWindow(0, 0, TSonogramWindowSettings {300}).contains(QLatin1String("window size")));
+    EXPECT_TRUE(component.SetSonogramWindow(0, 0, TSonogramWindowSettings {2048, 100}).contains(QLatin1String("step")));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(component.SonogramWindow(0, 0), TSonogramWindowSettings {});
+    const TSonogramWindowSettings window {2048, 1024, TSonogramWindowFunction::BlackmanHarris};
+    ASSERT_EQ(component.SetSonogramWindow(0, 0, window).toStdString(), "");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(component.SonogramWindow(0, 0), window);
+    EXPECT_EQ(Graph()->SonogramSpectra->Bins, 1024u);
+    EXPECT_EQ(Graph()->SonogramView, view) << "read in the view shown";
+    ASSERT_EQ(component.SetSonogramWindow(0, 0, window).toStdString(), "");
+    EXPECT_EQ(asked, 1) << "unchanged: nothing to read";
+}
+
+TEST(SonogramViewProperties, CellsTheHostWroteKeepTheirColoursAndTheViewIsKept)
+{
+    TSondrel3D component;
+    TSondrelGraphItem* graph = component.Items()->Add()->GraphItems->Add();
+    graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph->SonogramRowCount = SonogramRows;
+    graph->SetSamplesLength(4);
+    auto* cells = static_cast<std::uint32_t*>(graph->Samples);
+    ASSERT_NE(cells, nullptr);
+    const std::uint32_t count = graph->SampleCount;
+    std::fill_n(cells, count, 0x123456u);
+    TSonogramViewSettings view;
+    view.ColourMap = TSonogramColourMap::Magma;
+    EXPECT_EQ(component.SetSonogramView(0, 0, view).toStdString(), "");
+    EXPECT_EQ(component.SonogramView(0, 0), view);
+    EXPECT_TRUE(std::all_of(cells, cells + count, [](std::uint32_t c) { return c == 0x123456u; }));
+}
+
+TEST(SonogramWindowArithmetic, DefaultWindowGivesTheBackEndsSpectraBitForBit)
+{
+    // Stereo noise: the mixing and the Hann window must both be the back end's.
+    std::vector<float> frames(2 * 512);
+    std::uint32_t seed = 12345;
+    for (float& f : frames) {
+        seed = seed * 1664525u + 1013904223u;
+        f = static_cast<float>(seed >> 8) / static_cast<float>(1 << 24) * 2 - 1;
+    }
+    std::vector<float> expected(256), mono(512), actual(256);
+    ASSERT_EQ(Sondrel3DAudio_Spectra512(frames.data(), 512, 2, expected.data()), 1u);
+    MixSonogramFrames(frames.data(), 512, 2, mono.data());
+    TSonogramSpectrum spectrum(512, TSonogramWindowSettings {}.Function);
+    spectrum.Magnitudes(mono.data(), actual.data());
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(SonogramWindowArithmetic, EveryWindowFunctionReadsAFullScaleBinCentredSineAsOne)
+{
+    for (const auto function : {TSonogramWindowFunction::Hann, TSonogramWindowFunction::Hamming,
+                                TSonogramWindowFunction::BlackmanHarris, TSonogramWindowFunction::Rectangular})
+        for (const std::uint32_t frames : {256u, 4096u, 16384u}) {
+            SCOPED_TRACE(testing::Message() << "function " << int(function) << ", window " << frames);
+            std::vector<float> sine(frames), magnitudes(frames / 2);
+            const std::uint32_t bin = frames / 8;
+            for (std::uint32_t n = 0; n < frames; ++n)
+                sine[n] = static_cast<float>(std::sin(2 * std::numbers::pi * bin * n / frames));
+            TSonogramSpectrum spectrum(frames, function);
+            spectrum.Magnitudes(sine.data(), magnitudes.data());
+            EXPECT_NEAR(magnitudes[bin], 1.0, 1e-3);
+            if (function == TSonogramWindowFunction::Rectangular) {
+                EXPECT_LT(magnitudes[bin + 1], 1e-3);
+            }
+        }
+}
+
+TEST(SonogramWindowArithmetic, BadWindowSettingsAreRefusedWithAReason)
+{
+    const struct {
+        std::uint32_t window, step;
+        int function;
+        const char* problem; // a word of the reason; null: accepted
+    } cases[] = {
+        {512, 0, 0, nullptr},
+        {256, 32, 1, nullptr},
+        {16384, 2048, 2, nullptr},
+        {16384, 1u << 20, 3, nullptr},
+        {128, 0, 0, "window size"},
+        {32768, 0, 0, "window size"},
+        {1000, 0, 0, "window size"},
+        {0, 0, 0, "window size"},
+        {512, 63, 0, "step"},
+        {16384, 2047, 0, "step"},
+        {512, (1u << 20) + 1, 0, "step"},
+        {512, 0, 4, "window function"},
+    };
+    for (const auto& c : cases) {
+        const TSonogramWindowSettings window {c.window, c.step, static_cast<TSonogramWindowFunction>(c.function)};
+        const QString problem = SonogramWindowProblem(window);
+        if (c.problem == nullptr)
+            EXPECT_TRUE(problem.isEmpty()) << c.window << "/" << c.step << ": " << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << c.window << "/" << c.step << ": " << problem.toStdString();
+    }
 }
 
 } // namespace

@@ -311,3 +311,49 @@ TEST(SnapshotTool, SonogramViewOptionsFollowTheAxisAndColoursAndAreChecked)
         EXPECT_TRUE(bad.errors.contains(c.message)) << bad.errors.toStdString();
     }
 }
+
+TEST(SnapshotTool, SonogramWindowOptionsReadTheSpectraAgainAndAreChecked)
+{
+    QTemporaryDir directory;
+    const QString wav = directory.filePath("window.wav");
+    WriteStereoWav(wav, 100'000);
+    const QString png = directory.filePath("window.png");
+    const ToolRun run = RunTool({ "--audio", wav, "--sonogram", "--window", "4096", "--step", "1024", "--window-function",
+                                  "blackman-harris", "--scale", "log", "--colours", "grey", "--floor", "-80", "--out", png,
+                                  "--size", "640x400", "--aa", "1" },
+                                { "SONDREL_DEMO_TRACE=1" });
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    // The captions follow the view whatever the window.
+    const QStringList y = Captions(run.output, 'y');
+    EXPECT_TRUE(y.contains("664 Hz")) << y.join(", ").toStdString();
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    int grey = 0, coloured = 0, lit = 0;
+    for (int x = 200; x < 440; x += 7)
+        for (int yy = 60; yy < 340; yy += 7) {
+            const QColor c = picture.pixelColor(x, yy);
+            (c.red() == c.green() && c.green() == c.blue() ? grey : coloured)++;
+            lit += c.red() > 40;
+        }
+    EXPECT_EQ(coloured, 0);
+    EXPECT_GT(lit, 0) << "the spectra were read";
+
+    const struct {
+        QStringList extra;
+        int exitCode;
+        QString message;
+    } cases[] = {
+        { { "--sonogram", "--window", "1000" }, 2, "window size must be a power of two from 256 to 16384 frames, not 1000" },
+        { { "--sonogram", "--window", "32768" }, 2, "window size must be a power of two" },
+        { { "--sonogram", "--window", "many" }, 2, "bad window size 'many'" },
+        { { "--sonogram", "--window", "4096", "--step", "100" }, 2, "step between columns must be from 512" },
+        { { "--sonogram", "--step", "0" }, 2, "bad step '0'" },
+        { { "--sonogram", "--window-function", "kaiser" }, 2, "unknown window function 'kaiser'" },
+        { { "--window", "2048" }, 2, "--window needs --sonogram" },
+    };
+    for (const auto& c : cases) {
+        const ToolRun bad = RunTool(QStringList { "--audio", wav, "--out", directory.filePath("bad.png") } + c.extra);
+        EXPECT_EQ(bad.exitCode, c.exitCode) << c.extra.join(' ').toStdString();
+        EXPECT_TRUE(bad.errors.contains(c.message)) << bad.errors.toStdString();
+    }
+}

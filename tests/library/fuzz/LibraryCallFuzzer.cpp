@@ -429,7 +429,7 @@ bool RefusedInsideOwnCallback(const char* name)
     static const char* const refusedNames[] = {"CloseFile", "LoadAudioFileWaveform", "LoadAudioFileSonogram",
                                                "LoadBASSChannelWaveform", "LoadBASSChannelSonogram", "ReInitialize",
                                                "ReAlignIntegratedWindow", "SetDetailMode", "LoadWaveformDataFile",
-                                               "SetSonogramView"};
+                                               "SetSonogramView", "SetSonogramWindow"};
     for (const char* refused : refusedNames)
         if (std::strcmp(refused, name) == 0)
             return true;
@@ -756,6 +756,20 @@ const std::vector<TCall>& CallTable()
              TSondrel3DSonogramView view {};
              TSondrel3DSonogramView* into = b.Chance(5) ? nullptr : &view;
              SimpleCall(b, "GetSonogramView", [into](TSondrel3DHandle h) { return Sondrel3D_GetSonogramView(h, into); });
+         }, 1},
+        {"SetSonogramWindow", [](TBytes& b) {
+             Pump(1);
+             const std::int32_t frames = b.Chance(90) ? std::int32_t {128} << b.Under(9) : b.Int(40000);
+             const std::int32_t step = b.Chance(30) ? 0 : b.Chance(70) ? std::max(1, frames / (1 << b.Under(5))) : b.Int(100000);
+             const std::int32_t function = b.Chance(95) ? b.Under(4) : b.Int(9);
+             SimpleCall(b, "SetSonogramWindow", [=](TSondrel3DHandle h) { return Sondrel3D_SetSonogramWindow(h, frames, step, function); });
+         }, 1},
+        {"GetSonogramWindow", [](TBytes& b) {
+             std::int32_t frames = 0, step = 0, function = 0;
+             const bool none = b.Chance(10);
+             SimpleCall(b, "GetSonogramWindow", [&](TSondrel3DHandle h) {
+                 return none ? Sondrel3D_GetSonogramWindow(h, nullptr, nullptr, nullptr) : Sondrel3D_GetSonogramWindow(h, &frames, &step, &function);
+             });
          }, 1},
     };
     return table;

@@ -1,0 +1,79 @@
+// Turning blocks of mono frames into sonogram columns of any window size and step, on other threads
+// than the one decoding.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "SonogramSpectrum.h"
+#include "SonogramView.h"
+
+namespace sondrel::library {
+
+//! Spectra, level codes and cells of blocks of columns: a block of columns [first, first + n) holds the
+//! mono frames from first x step on, (n - 1) x step + window of them. Each column's codes and cells are
+//! written at its own place, so blocks may finish in any order. Workers take the blocks handed over;
+//! when every buffer is busy the caller turns the oldest waiting block itself. Columns past the
+//! capacity are neither transformed nor written.
+class TSonogramWindowPool {
+public:
+    //! codes: capacity x bins codes; cells: capacity x 256 cells.
+    TSonogramWindowPool(const TSonogramWindowSettings& window, const TSonogramColouring& colouring, std::uint16_t* codes,
+                        std::uint32_t* cells, std::uint64_t capacity);
+    ~TSonogramWindowPool();
+    TSonogramWindowPool(const TSonogramWindowPool&) = delete;
+    TSonogramWindowPool& operator=(const TSonogramWindowPool&) = delete;
+
+    //! Columns a block holds at most.
+    std::size_t BlockColumns() const { return blockColumns_; }
+    //! Mono frames a buffer holds: enough for BlockColumns() columns.
+    std::size_t BlockFrames() const { return (blockColumns_ - 1) * step_ + window_; }
+    //! A free buffer of BlockFrames() floats, for the caller to fill.
+    float* Acquire();
+    //! Hands an acquired buffer over: columns columns from firstColumn on (0: the buffer is given back).
+    void Submit(float* buffer, std::uint64_t firstColumn, std::size_t columns);
+    //! Waits until every block handed over is turned and ends the workers.
+    void Finish();
+
+private:
+    struct TBlock {
+        std::vector<float> Frames;
+        std::uint64_t FirstColumn { 0 };
+        std::size_t Columns { 0 };
+        bool Free { true };
+    };
+    struct TScratch {
+        std::unique_ptr<TSonogramSpectrum> Spectrum;
+        std::vector<float> Magnitudes;
+    };
+    void Work(TScratch& scratch);
+    void Turn(const TBlock& block, TScratch& scratch);
+    //! Turns the oldest waiting block on the calling thread; lock is held on entry and on return.
+    void TurnWaiting(std::unique_lock<std::mutex>& lock, TScratch& scratch);
+
+    std::size_t window_;
+    std::size_t step_;
+    std::size_t blockColumns_;
+    const TSonogramColouring& colouring_;
+    std::uint16_t* codes_;
+    std::uint32_t* cells_;
+    std::uint64_t capacity_;
+    std::uint32_t bins_;
+    TScratch callerScratch_;
+    std::vector<TScratch> workerScratch_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<TBlock> blocks_;
+    std::deque<std::size_t> waiting_;
+    bool finishing_ { false };
+    std::vector<std::thread> workers_;
+};
+
+} // namespace sondrel::library
