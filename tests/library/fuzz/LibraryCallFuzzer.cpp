@@ -554,7 +554,8 @@ void CallReadFrame(TBytes& b)
         width = reinterpret_cast<TSondrel3DWindow*>(h)->OffscreenWidth();
         height = reinterpret_cast<TSondrel3DWindow*>(h)->OffscreenHeight();
     }
-    const int extra = b.Chance(80) ? 4 * b.Under(8) : b.Int(8);
+    // Mostly whole pixels of padding, sometimes an odd or short stride.
+    const int extra = b.Chance(80) ? 4 * b.Under(8) : b.Under(8) - 5;
     const int stride = std::max(1, width) * 4 + extra;
     const std::int32_t format = b.Chance(95) ? b.Under(2) : b.Int(5);
     const std::size_t bytes = static_cast<std::size_t>(std::max(0, stride)) * static_cast<std::size_t>(std::max(0, height));
