@@ -66,15 +66,22 @@ TSondrel3DCreateParameters Parameters()
 
 struct Seen {
     std::vector<std::vector<double>> selections;
+    //! Answers of calls made from inside the selection callback, which must refuse them.
+    std::vector<std::int32_t> insideCallback;
     std::vector<double> plays;
     int framesReady = 0;
 };
 Seen seen;
 
 extern "C" {
-static void OnSelection(TSondrel3DHandle, double start, double end, double length)
+static void OnSelection(TSondrel3DHandle h, double start, double end, double length)
 {
     seen.selections.push_back({start, end, length});
+    // What is on the stack still uses the display: input and resizes wait until the callback returned.
+    seen.insideCallback.push_back(Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_PRESS, 50, 50, 3, 0));
+    seen.insideCallback.push_back(Sondrel3D_KeyEvent(h, 0xFFFF, -1, 0));
+    seen.insideCallback.push_back(Sondrel3D_ResizeOffscreen(h, 300, 200, 1));
+    seen.insideCallback.push_back(Sondrel3D_WheelEvent(h, 50, 50, 0, -1, 0));
 }
 static void OnPlay(TSondrel3DHandle, double position) { seen.plays.push_back(position); }
 static void OnFrameReady(TSondrel3DHandle) { ++seen.framesReady; }
@@ -309,6 +316,7 @@ TEST_F(LibraryOffscreen, APointerDragSelectsWhatTheSameDragSelectsInAWindow)
     PumpUntil([] { return false; }, 200);
     const std::vector<double> inWindow = seen.selections.back();
     seen.selections.clear();
+    seen.insideCallback.clear();
 
     // In memory: the host's events.
     EXPECT_EQ(Sondrel3D_PointerEvent(offscreen, SONDREL3D_POINTER_MOVE, from.x(), from.y(), 0, 0), 0);
@@ -321,6 +329,10 @@ TEST_F(LibraryOffscreen, APointerDragSelectsWhatTheSameDragSelectsInAWindow)
     ASSERT_TRUE(PumpUntil([&] { return !seen.selections.empty(); }));
     PumpUntil([] { return false; }, 200);
     const std::vector<double> inMemory = seen.selections.back();
+    ASSERT_FALSE(seen.insideCallback.empty());
+    for (std::int32_t answer : seen.insideCallback)
+        EXPECT_EQ(answer, SONDREL3D_REFUSED);
+    EXPECT_EQ(Display(offscreen).size(), QSize(displayWidth, displayHeight));
 
     ASSERT_EQ(inWindow.size(), 3u);
     const double pixel = inWindow[2] / view.width();
