@@ -468,4 +468,45 @@ TEST_F(LibraryOffscreen, BadArgumentsAndWindowedDisplaysAreRefused)
     EXPECT_EQ(Sondrel3D_PointerEvent(h, 0, 1, 1, 0, 0), -1);
 }
 
+TEST_F(LibraryOffscreen, TheOtherFunctionsWorkOnAnOffscreenDisplay)
+{
+    TSondrel3DHandle h = Offscreen();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    ReadShowingWaveform(h);
+    double start = 0, end = 0, length = 0;
+    ASSERT_EQ(Sondrel3D_GetSelection(h, &start, &end, &length), 0);
+    ASSERT_GT(length, 0);
+    const std::u16string name = u"cue";
+    const struct {
+        const char* call;
+        std::function<std::int32_t()> run;
+        std::function<bool()> done;
+    } calls[] = {
+        {"SetSelection", [&] { return Sondrel3D_SetSelection(h, length / 4, length / 2); },
+         [&] { double s = 0, e = 0, l = 0; Sondrel3D_GetSelection(h, &s, &e, &l); return s == length / 4 && e == length / 2; }},
+        {"Zoom", [&] { return Sondrel3D_Zoom(h); }, [&] { return Display(h).Items()->Find(0)->Zoom > 1.5; }},
+        {"ShowAll", [&] { return Sondrel3D_ShowAll(h); }, [&] { return Display(h).Items()->Find(0)->Zoom == 1.0; }},
+        {"SelectAll", [&] { return Sondrel3D_SelectAll(h); },
+         [&] { double s = 0, e = 0, l = 0; Sondrel3D_GetSelection(h, &s, &e, &l); return s == 0 && e == l; }},
+        {"AddMarker", [&] { return Sondrel3D_AddMarker(h, Text(name), length / 3, 0xFF, -1, -1, 7); },
+         [&] { TSondrel3DMarker m {}; return Sondrel3D_GetMarker(h, 0, &m) == 0 && m.User == 7; }},
+        {"ReAlignIntegratedWindow", [&] { return Sondrel3D_ReAlignIntegratedWindow(h); },
+         [&] { return Display(h).size() == QSize(displayWidth, displayHeight); }},
+        {"ReInitialize", [&] { return Sondrel3D_ReInitialize(h); }, [&] { return Display(h).RendererObject() != nullptr; }},
+        {"SetDetailMode", [&] { return Sondrel3D_SetDetailMode(h, SONDREL3D_DETAIL_PEAKS); }, [] { return true; }},
+        {"LoadAudioFileSonogram", [&] { return Sondrel3D_LoadAudioFileSonogram(h, Text(file)); },
+         [&] { return Display(h).Items()->Find(0)->DisplayType == TSondrelType::sdtSonogramMono; }},
+        {"CloseFile", [&] { return Sondrel3D_CloseFile(h); }, [&] { return Display(h).Items()->Count() == 0; }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.run(), 0);
+        EXPECT_TRUE(c.done());
+        // The copy still works after each.
+        const QImage image = Read(h, displayWidth, displayHeight);
+        EXPECT_EQ(Count(image, image.rect(), [](QRgb px) { return Near(px, QColor(Qt::magenta), 10); }), 0);
+    }
+}
+
 } // namespace
