@@ -14,7 +14,7 @@ import os
 import sys
 import threading
 
-# GTK's OpenGL renderer on X11 keeps the display's renderer from starting on GTK's thread (the load
+# GTK's OpenGL renderer through GLX (X11) keeps the display's renderer from starting on GTK's thread (the load
 # then answers 2); Cairo draws the copies just as well.
 os.environ.setdefault("GSK_RENDERER", "cairo")
 
