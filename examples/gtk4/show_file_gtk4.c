@@ -280,9 +280,6 @@ int main(int argc, char** argv)
         return 2;
     }
     viewer.file = argv[1];
-    /* GTK's OpenGL renderer through GLX (X11) keeps the display's renderer from starting on GTK's thread (the
-     * load then answers 2); Cairo draws the copies just as well. */
-    g_setenv("GSK_RENDERER", "cairo", FALSE);
     GtkApplication* app = gtk_application_new(NULL, G_APPLICATION_NON_UNIQUE);
     g_signal_connect(app, "activate", G_CALLBACK(Activate), NULL);
     char* arguments[] = {argv[0], NULL};

@@ -10,15 +10,10 @@ are dispatched by GLib, GTK's own loop, so nothing needs pumping.
 """
 import argparse
 import ctypes
-import os
 import sys
 import threading
 
-# GTK's OpenGL renderer through GLX (X11) keeps the display's renderer from starting on GTK's thread (the load
-# then answers 2); Cairo draws the copies just as well.
-os.environ.setdefault("GSK_RENDERER", "cairo")
-
-import gi  # noqa: E402
+import gi
 
 gi.require_version("Gtk", "4.0")
 gi.require_version("Gdk", "4.0")

@@ -1,5 +1,6 @@
-// The GTK 4 example hosts (C and Python) under the headless weston this test runs in: the
-// compositor's screenshot shows the waveform of the file each was given.
+// The GTK 4 example hosts (C and Python) under the headless weston this test runs in, or (built with
+// SONDREL_EXAMPLE_ON_X11) on the test's X server with GTK drawing through GLX: the screen shows the
+// waveform of the file each was given.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -21,6 +22,12 @@
 
 #include "AudioTestFiles.h"
 
+#ifdef SONDREL_EXAMPLE_ON_X11
+// Xlib after Qt: its macros would break Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
 extern char** environ;
 
 namespace {
@@ -37,10 +44,43 @@ int WaveformPixels(const QImage& image)
     return n;
 }
 
-//! Takes compositor screenshots in folder until one shows at least least waveform pixels, or gives up
-//! after seconds; returns the most seen.
+#ifdef SONDREL_EXAMPLE_ON_X11
+//! The X server's root window as an image.
+QImage GrabScreen()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    QImage image;
+    if (shot != nullptr) {
+        image = QImage(attributes.width, attributes.height, QImage::Format_RGB32);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+                image.setPixel(x, y, static_cast<QRgb>(XGetPixel(shot, x, y) & 0xFFFFFF));
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+#endif
+
+//! Takes screenshots (into folder on the compositor) until one shows at least least waveform
+//! pixels, or gives up after seconds; returns the most seen.
 int WaitForWaveform(const std::string& folder, int least, int seconds)
 {
+#ifdef SONDREL_EXAMPLE_ON_X11
+    (void)folder;
+    int most = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end && most < least) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        most = std::max(most, WaveformPixels(GrabScreen()));
+    }
+    return most;
+#else
     int most = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end && most < least) {
@@ -56,6 +96,7 @@ int WaitForWaveform(const std::string& folder, int least, int seconds)
         }
     }
     return most;
+#endif
 }
 
 struct Example {
@@ -67,10 +108,14 @@ void PrintTo(const Example& example, std::ostream* out) { *out << example.name; 
 
 class ExampleGtk4 : public testing::TestWithParam<Example> {};
 
-TEST_P(ExampleGtk4, ShowsTheWaveformOfItsFileOnWayland)
+TEST_P(ExampleGtk4, ShowsTheWaveformOfItsFile)
 {
+#ifdef SONDREL_EXAMPLE_ON_X11
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs on an X server";
+#else
     ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "runs under scripts/with-weston";
     ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
+#endif
     const Example& example = GetParam();
     if (example.command.empty())
         GTEST_SKIP() << example.name << " is not built here";
