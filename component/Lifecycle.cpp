@@ -42,10 +42,11 @@ std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
 {
     // The back buffer has the view's size in device pixels: on a screen of
     // ratio 2 lines stay one device pixel wide instead of being scaled up.
-    const double ratio = PanelSample->devicePixelRatioF();
+    const double ratio = FrameRatio > 0 ? FrameRatio : PanelSample->devicePixelRatioF();
     const int width = std::max(1, static_cast<int>(std::lround(PanelSample->width() * ratio)));
     const int height = std::max(1, static_cast<int>(std::lround(PanelSample->height() * ratio)));
-    switch (ChooseViewPresentation(QGuiApplication::platformName(), OffscreenRendering)) {
+    const QString platform = PresentAsImages && !OffscreenRendering ? QStringLiteral("offscreen") : QGuiApplication::platformName();
+    switch (ChooseViewPresentation(platform, OffscreenRendering)) {
     case TViewPresentation::NativeWindow: {
         PanelSample->ShowFrames(nullptr);
         PanelSample->setAttribute(Qt::WA_NativeWindow);
@@ -57,7 +58,11 @@ std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
         if (!frames)
             frames = std::make_shared<TNewestFrame>();
         TPanelSample* panel = PanelSample;
-        renderer->PresentInto(frames, [panel] { panel->FrameReady(); }, ratio);
+        renderer->PresentInto(frames, [panel, published = OnFramePublished] {
+            panel->FrameReady();
+            if (published)
+                published();
+        }, ratio);
         PanelSample->ShowFrames(std::move(frames));
         return renderer;
     }

@@ -221,6 +221,14 @@ public:
     //! Draw without a window: InitD3D creates a surfaceless renderer of the view
     //! panel's size (headless pictures, tests). Set before Initialize.
     RelaxedAtomic<bool> OffscreenRendering { false };
+    //! Frames go to the view panel as images whatever the platform: a display kept
+    //! off the screen whose host copies it (QWidget::render). Set before Initialize.
+    bool PresentAsImages = false;
+    //! Device pixels per logical pixel of such frames; 0 takes the panel's own.
+    double FrameRatio = 0.0;
+    //! Called on the drawing thread when a frame was published and every earlier
+    //! one had been taken. Set before rendering starts; not changed afterwards.
+    std::function<void()> OnFramePublished;
     TDXRenderer* RendererObject() const { return Renderer.get(); }
     //! A renderer for the view panel at its size in device pixels, presenting as
     //! the platform allows (see ViewPresentation.h). Main thread.

@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QThread>
 #include <QWindow>
 
 #include "AudioLoading.h"
 #include "HostWindowLink.h"
+#include "OffscreenInput.h"
 #include "LoadingArithmetic.h"
 #include "LibraryCallbackScope.h"
 #include "SonogramView.h"
@@ -122,6 +124,8 @@ std::int32_t TSondrel3DWindow::IntegrateWindow()
 
 std::int32_t TSondrel3DWindow::ReAlignIntegratedWindow()
 {
+    if (Offscreen())
+        return ResizeOffscreen(FOffscreenWidth, FOffscreenHeight, FOffscreenRatio);
     if (!FSondrel3D || HostWindowDestroyed())
         return 0;
     const THostWindowSize size = QueryHostWindow(FParentWindow);
@@ -132,6 +136,81 @@ std::int32_t TSondrel3DWindow::ReAlignIntegratedWindow()
     FSondrel3D->AdjustPanels();
     FSondrel3D->repaint();
     return 0;
+}
+
+std::int32_t TSondrel3DWindow::CreateOffscreen(int width, int height, double ratio)
+{
+    FSondrel3D = new TSondrel3D(nullptr);
+    FSondrel3D->SetBackgroundColor(FParameters.BackgroundColor);
+    // A top-level widget that Qt treats as shown (layout, paint, input, hover) but never gives to
+    // the window system; its frames come as images whatever the platform.
+    FSondrel3D->setAttribute(Qt::WA_DontShowOnScreen);
+    FSondrel3D->PresentAsImages = true;
+    FSondrel3D->FrameRatio = ratio;
+    FSondrel3D->OnFramePublished = [this] {
+        CallHost([&] {
+            if (TFrameReadyCallback callback = FFrameReadyCallback.load())
+                callback(Handle());
+        });
+    };
+    FInput = std::make_unique<TOffscreenInput>(FSondrel3D);
+    FOffscreenWidth = width;
+    FOffscreenHeight = height;
+    FOffscreenRatio = ratio;
+    FSondrel3D->setGeometry(0, 0, std::max(1, static_cast<int>(std::lround(width / ratio))),
+                            std::max(1, static_cast<int>(std::lround(height / ratio))));
+    FSondrel3D->show();
+    FSondrel3D->AdjustPanels();
+    return 0;
+}
+
+std::int32_t TSondrel3DWindow::ResizeOffscreen(int width, int height, double ratio)
+{
+    if (!FSondrel3D || !Offscreen())
+        return SONDREL3D_REFUSED;
+    const bool newRatio = ratio != FOffscreenRatio;
+    FOffscreenWidth = width;
+    FOffscreenHeight = height;
+    FOffscreenRatio = ratio;
+    FSondrel3D->FrameRatio = ratio;
+    const QSize logical(std::max(1, static_cast<int>(std::lround(width / ratio))),
+                        std::max(1, static_cast<int>(std::lround(height / ratio))));
+    if (logical != FSondrel3D->size())
+        FSondrel3D->resize(logical); // the resize event rebuilds the renderer at the new size
+    else if (newRatio && FSondrel3D->ActiveIndex() >= 0)
+        FSondrel3D->ReInitialize(); // same logical size, other device pixels: a renderer of the new size
+    FSondrel3D->AdjustPanels();
+    FrameChanged();
+    return 0;
+}
+
+std::int32_t TSondrel3DWindow::ReadFrame(void* pixels, int width, int height, std::int64_t stride, std::int32_t format)
+{
+    if (!FSondrel3D || !Offscreen())
+        return SONDREL3D_REFUSED;
+    // Cairo's and GDK's premultiplied BGRA is Qt's premultiplied ARGB32 in the byte order of these
+    // machines; the display is opaque, so either format's alpha is 255 everywhere.
+    const QImage::Format qtFormat = format == SONDREL3D_FRAME_BGRA_PREMULTIPLIED ? QImage::Format_ARGB32_Premultiplied
+                                                                                 : QImage::Format_RGBA8888_Premultiplied;
+    QImage image(static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(stride), qtFormat);
+    if (image.isNull())
+        return SONDREL3D_REFUSED;
+    image.setDevicePixelRatio(FOffscreenRatio);
+    const TColor background = FParameters.BackgroundColor;
+    image.fill(QColor(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF));
+    QPainter painter(&image);
+    FSondrel3D->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return 0;
+}
+
+void TSondrel3DWindow::FrameChanged()
+{
+    if (!FFrameReadyCallback.load())
+        return;
+    CallHost([&] {
+        if (TFrameReadyCallback callback = FFrameReadyCallback.load())
+            callback(Handle());
+    });
 }
 
 void TSondrel3DWindow::SetParameters()
@@ -463,6 +542,7 @@ void TSondrel3DWindow::Destroy()
         return;
     CloseFile();
     FHostLink.reset();
+    FInput.reset();
     delete FSondrel3D;
     FSondrel3D = nullptr;
     // The component's window was the stand-in's only child; the host's own window is left alone.

@@ -20,6 +20,7 @@
 class TSondrel3D;
 class TSondrelItem;
 class THostWindowLink;
+class TOffscreenInput;
 class QWindow;
 
 //! A host callback field: written by the display thread, read by the drawing thread as well.
@@ -38,6 +39,24 @@ public:
     std::int32_t IntegrateWindow();
     //! Fits the component to the host window's client area and repaints it. 0.
     std::int32_t ReAlignIntegratedWindow();
+    //! Creates the component as a display without any window: kept off the screen, drawn into the
+    //! host's memory by ReadFrame, its input given by the host. Width x height in device pixels at
+    //! ratio device pixels per logical pixel. 0.
+    std::int32_t CreateOffscreen(int width, int height, double ratio);
+    //! New size and ratio of a display made by CreateOffscreen. 0.
+    std::int32_t ResizeOffscreen(int width, int height, double ratio);
+    //! Paints the whole display (the newest frame and everything around it) into the host's
+    //! pixels; a buffer of another size gets it at its top left, clipped or edged with the
+    //! background colour. 0.
+    std::int32_t ReadFrame(void* pixels, int width, int height, std::int64_t stride, std::int32_t format);
+    //! True for a display made by CreateOffscreen.
+    bool Offscreen() const { return FInput != nullptr; }
+    //! The offscreen display's input (null for a display in a host window).
+    TOffscreenInput* Input() { return FInput.get(); }
+    //! Tells the host (frame-ready callback) that the display looks different now. Display thread.
+    void FrameChanged();
+    int OffscreenWidth() const { return FOffscreenWidth; }
+    int OffscreenHeight() const { return FOffscreenHeight; }
     //! Applies the component-wide parameters and attaches the forwarding handlers.
     void SetParameters();
     //! Applies the scaled sizes and the item parameters to display item 0 (when there is one).
@@ -83,6 +102,7 @@ public:
     TCallbackField<TMarkerChangeCallback> FMarkerChangeCallback { nullptr };
     TCallbackField<TMouseMoveCallback> FMouseMoveCallback { nullptr };
     TCallbackField<TCustomControlClickCallback> CustomControlClickCallback { nullptr };
+    TCallbackField<TFrameReadyCallback> FFrameReadyCallback { nullptr };
     BASS_CHANNELINFO FChannelInfo {}; //!< the channel shown
     bool FDontFreeBASSChannel = false; //!< the channel shown is the host's
     //! Re-reads the frames a peaks view shows at sample level from a loaded file's channel (peaks
@@ -134,6 +154,10 @@ private:
     bool FDeletionQueued = false;
     std::unique_ptr<THostWindowLink> FHostLink;
     QWindow* FHostStandIn = nullptr; //!< Qt's stand-in of the host window; deleted after the component
+    std::unique_ptr<TOffscreenInput> FInput;
+    int FOffscreenWidth = 0;
+    int FOffscreenHeight = 0;
+    double FOffscreenRatio = 1.0;
 };
 
 //! The process's one binding of the audio back end (bound by the first load, never unbound).

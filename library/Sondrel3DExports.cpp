@@ -1,6 +1,9 @@
 // The exported C functions: each checks its input, runs on the display thread only, and lets
 // nothing thrown reach the host.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
 
@@ -8,6 +11,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "OffscreenInput.h"
 #include "Sondrel3DClass.h"
 #include "SonogramView.h"
 #include "Sondrel3DLibraryDefs.h"
@@ -94,16 +98,20 @@ Result Guarded(Result failure, Body&& body) noexcept
 
 //! Creates the Qt application on the calling thread when the process has none. False when the
 //! process has one that cannot show widgets, or no X11 display is reachable.
-bool EnsureApplication()
+//! An offscreen display needs only widgets: any platform will do, and without an X server the
+//! application runs on Qt's "offscreen" platform.
+bool EnsureApplication(bool offscreen = false)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
-        return qobject_cast<QApplication*>(app) != nullptr && QGuiApplication::platformName() == QLatin1String("xcb");
-    if (!X11DisplayReachable())
+        return qobject_cast<QApplication*>(app) != nullptr
+               && (offscreen || QGuiApplication::platformName() == QLatin1String("xcb"));
+    const bool x11 = X11DisplayReachable();
+    if (!x11 && !offscreen)
         return false;
     static int argc = 1;
     static char name[] = "Sondrel3DLibrary";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen");
     SaveXlibErrorHandlers();
     auto* app = new QApplication(argc, argv); // lives as long as the process
     RestoreXlibErrorHandlers();
@@ -507,6 +515,183 @@ SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWind
         if (WindowFunction)
             *WindowFunction = static_cast<int32_t>(settings.Function);
         return 0;
+    });
+}
+
+} // extern "C"
+
+// ---- Displays drawn by the host ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t largestOffscreenSide = 16384;
+
+bool OffscreenSize(std::int32_t width, std::int32_t height)
+{
+    return width >= 1 && height >= 1 && width <= largestOffscreenSide && height <= largestOffscreenSide;
+}
+
+//! The host's device pixel ratio; nonsense counts as 1, more than 8 as 8.
+double DeviceRatio(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return 1.0;
+    return std::min(scale, 8.0);
+}
+
+//! An offscreen display's window that may take input now (not while it loads or inside its callbacks).
+TSondrel3DWindow* InputWindow(TSondrel3DHandle handle)
+{
+    TSondrel3DWindow* window = SteadyWindow(handle);
+    return window != nullptr && window->Offscreen() ? window : nullptr;
+}
+
+std::int32_t CursorCode(int shape)
+{
+    switch (static_cast<Qt::CursorShape>(shape)) {
+    case Qt::SplitHCursor:
+    case Qt::SizeHorCursor:
+        return SONDREL3D_CURSOR_COL_RESIZE;
+    case Qt::PointingHandCursor:
+        return SONDREL3D_CURSOR_POINTER;
+    case Qt::IBeamCursor:
+        return SONDREL3D_CURSOR_TEXT;
+    case Qt::WaitCursor:
+    case Qt::BusyCursor:
+        return SONDREL3D_CURSOR_WAIT;
+    case Qt::CrossCursor:
+        return SONDREL3D_CURSOR_CROSSHAIR;
+    case Qt::SizeAllCursor:
+    case Qt::OpenHandCursor:
+    case Qt::ClosedHandCursor:
+        return SONDREL3D_CURSOR_MOVE;
+    case Qt::BlankCursor:
+        return SONDREL3D_CURSOR_NONE;
+    default:
+        return SONDREL3D_CURSOR_DEFAULT;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+SONDREL3D_API TSondrel3DHandle Sondrel3D_CreateOffscreen(TSondrel3DCreateParameters* Parameters, int32_t Width,
+                                                         int32_t Height, double Scale)
+{
+    return Guarded<TSondrel3DHandle>(nullptr, [&]() -> TSondrel3DHandle {
+        if (Parameters == nullptr || !OffscreenSize(Width, Height) || !EnsureApplication(true) || !OnDisplayThread())
+            return nullptr;
+        QString customControls;
+        if (!HostText(Parameters->CustomControls, customControls))
+            return nullptr;
+        auto window = std::make_unique<TSondrel3DWindow>();
+        window->CopyParameters(*Parameters, customControls);
+        if (window->CreateOffscreen(Width, Height, DeviceRatio(Scale)) != 0)
+            return nullptr;
+        Parameters->Handle = 0;
+        std::lock_guard lock(liveMutex);
+        LiveWindows().insert(window.get());
+        return window.release();
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_ResizeOffscreen(TSondrel3DHandle Sondrel3DWindow, int32_t Width, int32_t Height,
+                                                double Scale)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = SteadyWindow(Sondrel3DWindow);
+        if (!window || !window->Offscreen() || !OffscreenSize(Width, Height))
+            return refused;
+        return window->ResizeOffscreen(Width, Height, DeviceRatio(Scale));
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_SetFrameReadyCallback(TSondrel3DHandle Sondrel3DWindow, TFrameReadyCallback Callback)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        window->FFrameReadyCallback = Callback;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_ReadFrame(TSondrel3DHandle Sondrel3DWindow, void* Pixels, int32_t Width, int32_t Height,
+                                          int32_t Stride, int32_t Format)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = IdleWindow(Sondrel3DWindow);
+        if (!window || !window->Offscreen() || Pixels == nullptr || !OffscreenSize(Width, Height))
+            return refused;
+        if (Format != SONDREL3D_FRAME_BGRA_PREMULTIPLIED && Format != SONDREL3D_FRAME_RGBA)
+            return refused;
+        if (Stride < 0 || Stride / 4 < Width || Stride % 4 != 0 || reinterpret_cast<std::uintptr_t>(Pixels) % 4 != 0)
+            return refused;
+        return window->ReadFrame(Pixels, Width, Height, Stride, Format);
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_PointerEvent(TSondrel3DHandle Sondrel3DWindow, int32_t Kind, double X, double Y,
+                                             int32_t Button, uint32_t Modifiers)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = InputWindow(Sondrel3DWindow);
+        if (!window || Kind < SONDREL3D_POINTER_MOVE || Kind > SONDREL3D_POINTER_LEAVE || !std::isfinite(X) || !std::isfinite(Y))
+            return refused;
+        window->Input()->Pointer(static_cast<TOffscreenInput::TPointer>(Kind), QPointF(X, Y), Button, Modifiers);
+        window->FrameChanged();
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_WheelEvent(TSondrel3DHandle Sondrel3DWindow, double X, double Y, double DeltaX,
+                                           double DeltaY, uint32_t Modifiers)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = InputWindow(Sondrel3DWindow);
+        if (!window || !std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(DeltaX) || !std::isfinite(DeltaY))
+            return refused;
+        window->Input()->Wheel(QPointF(X, Y), DeltaX, DeltaY, Modifiers);
+        window->FrameChanged();
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_KeyEvent(TSondrel3DHandle Sondrel3DWindow, uint32_t Keysym, TSondrel3DBool Pressed,
+                                         uint32_t Modifiers)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = InputWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        const bool known = window->Input()->Key(Keysym, Pressed != 0, Modifiers);
+        window->FrameChanged();
+        return known ? SONDREL3D_OK : 1;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_FocusEvent(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Focused)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = InputWindow(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        window->Input()->Focus(Focused != 0);
+        window->FrameChanged();
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_GetCursor(TSondrel3DHandle Sondrel3DWindow, int32_t* Shape)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window || Shape == nullptr)
+            return refused;
+        *Shape = window->Offscreen() ? CursorCode(window->Input()->CursorShape()) : SONDREL3D_CURSOR_DEFAULT;
+        return SONDREL3D_OK;
     });
 }
 

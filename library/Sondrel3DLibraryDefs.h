@@ -335,6 +335,99 @@ SONDREL3D_API int32_t Sondrel3D_SetSonogramWindow(TSondrel3DHandle Sondrel3DWind
 SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWindow, int32_t* WindowFrames, int32_t* StepFrames,
                                                   int32_t* WindowFunction);
 
+/* ---- Displays drawn by the host ------------------------------------------------------------------
+ * A display without any window: the host owns the window (GTK 4, Qt Quick, a game engine, Wayland),
+ * copies the display into its own memory when it draws, and forwards its input. Everything the X11
+ * window shows is in the copy: the view, the captions, the controls bar and the scroll bars.
+ * - Sondrel3D_CreateOffscreen makes one; every other function works on it as on a display in a window
+ *   (Sondrel3D_ReAlignIntegratedWindow re-applies its size). It needs no X server: without one the
+ *   library's Qt application runs on Qt's "offscreen" platform, and such a process cannot make
+ *   displays in X11 windows (Sondrel3D_Create answers null there).
+ * - Same thread rules as above: every function on the display thread. The frame-ready callback is the
+ *   one exception: it may run on any thread (see TFrameReadyCallback).
+ * - Sizes are in device pixels (the host's buffer); pointer positions in logical pixels (device pixels
+ *   / Scale), as GTK and Qt report them. Scale is the host's device pixel ratio (1, 2, 1.25 ...; 0 or
+ *   less, NaN or infinity counts as 1, at most 8).
+ * - Refused (-1) while the display loads and from inside its own callbacks: Sondrel3D_ResizeOffscreen,
+ *   Sondrel3D_PointerEvent, Sondrel3D_WheelEvent and Sondrel3D_KeyEvent (they rebuild the display or
+ *   can delete the marker a callback is given); also Sondrel3D_ReadFrame while it loads (keep showing
+ *   the last copy). Refused on a display in a host window: the functions below but the callback setter
+ *   and the cursor query. */
+
+/*! Pixel formats of Sondrel3D_ReadFrame; the display is opaque (alpha 255 everywhere). */
+#define SONDREL3D_FRAME_BGRA_PREMULTIPLIED 0 /*!< 32-bit native-endian premultiplied ARGB: bytes B, G, R, A on x86 and ARM
+                                                  (CAIRO_FORMAT_ARGB32, GDK_MEMORY_DEFAULT / B8G8R8A8_PREMULTIPLIED) */
+#define SONDREL3D_FRAME_RGBA 1               /*!< bytes R, G, B, A (GDK_MEMORY_R8G8B8A8, GL_RGBA) */
+
+/*! Pointer event kinds. A double click is sent instead of the second press (GTK: n_press 2). */
+#define SONDREL3D_POINTER_MOVE 0
+#define SONDREL3D_POINTER_PRESS 1
+#define SONDREL3D_POINTER_RELEASE 2
+#define SONDREL3D_POINTER_DOUBLE_CLICK 3
+#define SONDREL3D_POINTER_LEAVE 4 /*!< the pointer left the host's widget */
+
+/*! Modifier masks of the input functions: the X and GDK values. */
+#define SONDREL3D_MODIFIER_SHIFT 1
+#define SONDREL3D_MODIFIER_CONTROL 4
+#define SONDREL3D_MODIFIER_ALT 8
+#define SONDREL3D_MODIFIER_META 0x40
+
+/*! Pointer shapes the display asks for (Sondrel3D_GetCursor), with the CSS names GTK 4 takes. */
+#define SONDREL3D_CURSOR_DEFAULT 0    /*!< "default" */
+#define SONDREL3D_CURSOR_COL_RESIZE 1 /*!< "col-resize": over a movable marker or selection edge */
+#define SONDREL3D_CURSOR_POINTER 2    /*!< "pointer" */
+#define SONDREL3D_CURSOR_TEXT 3       /*!< "text" */
+#define SONDREL3D_CURSOR_WAIT 4       /*!< "wait" */
+#define SONDREL3D_CURSOR_CROSSHAIR 5  /*!< "crosshair" */
+#define SONDREL3D_CURSOR_MOVE 6       /*!< "move" */
+#define SONDREL3D_CURSOR_NONE 7       /*!< "none" */
+
+/*! A newer picture of the display exists (a frame was drawn, or input, a resize or a load changed what
+ *  is shown): the host schedules a redraw and calls Sondrel3D_ReadFrame from it. May run on ANY thread
+ *  (the drawing thread for new frames): do nothing there but hand the news to the host's own loop
+ *  (g_idle_add, gtk_widget_queue_draw through it, a queued signal) and never wait for the display
+ *  thread. After one call the next frame is announced only once Sondrel3D_ReadFrame has taken it, so
+ *  a slow host is not flooded. Not called after Sondrel3D_Free returned. */
+typedef void (*TFrameReadyCallback)(TSondrel3DHandle Sondrel3DWindow);
+
+/*! Creates a display without any window, Width x Height device pixels (1 to 16384 each) at Scale device
+ *  pixels per logical pixel; Parameters as for Sondrel3D_Create (Handle is set to 0). Null when refused
+ *  (bad sizes, null Parameters, another thread, a Qt application of the process that cannot make
+ *  widgets). Free it with Sondrel3D_Free. */
+SONDREL3D_API TSondrel3DHandle Sondrel3D_CreateOffscreen(TSondrel3DCreateParameters* Parameters, int32_t Width,
+                                                         int32_t Height, double Scale);
+/*! New size of an offscreen display, as at its creation. The next frames have the new size; a copy
+ *  made before the first of them shows the earlier frame stretched. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_ResizeOffscreen(TSondrel3DHandle Sondrel3DWindow, int32_t Width, int32_t Height,
+                                                double Scale);
+/*! Sets (or with null removes) the frame-ready callback. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_SetFrameReadyCallback(TSondrel3DHandle Sondrel3DWindow, TFrameReadyCallback Callback);
+/*! Copies the newest picture of the whole display into the host's Pixels: Width x Height pixels (1 to
+ *  16384 each), Stride bytes from one row to the next (at least Width x 4, a multiple of 4; Pixels
+ *  4-byte aligned), in Format (SONDREL3D_FRAME_*). A buffer of another size than the display's gets the
+ *  display at its top left, clipped, the rest in the background colour. The library does not keep
+ *  Pixels. 0; -1 refused (nothing written). */
+SONDREL3D_API int32_t Sondrel3D_ReadFrame(TSondrel3DHandle Sondrel3DWindow, void* Pixels, int32_t Width, int32_t Height,
+                                          int32_t Stride, int32_t Format);
+/*! A pointer event (SONDREL3D_POINTER_*) at X, Y in logical pixels of the display; Button 1 left,
+ *  2 middle, 3 right (0 for moves and leaves); Modifiers SONDREL3D_MODIFIER_*. While a button is down
+ *  every pointer event goes to the part of the display it went down on, as in a window. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_PointerEvent(TSondrel3DHandle Sondrel3DWindow, int32_t Kind, double X, double Y,
+                                             int32_t Button, uint32_t Modifiers);
+/*! A wheel turn at X, Y: DeltaX, DeltaY in notches as GDK reports them (positive DeltaY towards the
+ *  user, positive DeltaX to the right; fractions for smooth scrolling). Only vertical turns zoom. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_WheelEvent(TSondrel3DHandle Sondrel3DWindow, double X, double Y, double DeltaX,
+                                           double DeltaY, uint32_t Modifiers);
+/*! A key pressed (Pressed true) or released: an X keysym (GDK keyval, Tk keysym_num). 0 when the
+ *  display knows the key, 1 when it has no use for it (the host may handle it), -1 refused. */
+SONDREL3D_API int32_t Sondrel3D_KeyEvent(TSondrel3DHandle Sondrel3DWindow, uint32_t Keysym, TSondrel3DBool Pressed,
+                                         uint32_t Modifiers);
+/*! The host's widget gained (Focused true) or lost the keyboard focus. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_FocusEvent(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Focused);
+/*! The pointer shape the display wants now (SONDREL3D_CURSOR_*) into *Shape; ask after pointer events.
+ *  0 or -1 (a display in a host window sets its own window's shape and answers DEFAULT). */
+SONDREL3D_API int32_t Sondrel3D_GetCursor(TSondrel3DHandle Sondrel3DWindow, int32_t* Shape);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,12 +8,82 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 namespace {
+
+// A host's GLX context current on this thread (GTK 4 on X11 draws through GLX) keeps Mesa's EGL
+// from making ours current: it is put aside while ours is current and made current again after.
+// GLX is looked up only when the process has loaded it; the library does not link it.
+struct TGlxEntryPoints {
+    void* (*GetCurrentContext)() = nullptr;
+    void* (*GetCurrentDisplay)() = nullptr;
+    unsigned long (*GetCurrentDrawable)() = nullptr;
+    unsigned long (*GetCurrentReadDrawable)() = nullptr;
+    int (*MakeContextCurrent)(void*, unsigned long, unsigned long, void*) = nullptr;
+};
+
+const TGlxEntryPoints* LoadedGlx()
+{
+    static std::atomic<const TGlxEntryPoints*> loaded {nullptr};
+    if (const TGlxEntryPoints* glx = loaded.load())
+        return glx;
+    if (dlsym(RTLD_DEFAULT, "glXGetCurrentContext") == nullptr)
+        return nullptr;
+    auto* glx = new TGlxEntryPoints(); // kept for the life of the process, as GLX is
+    glx->GetCurrentContext = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "glXGetCurrentContext"));
+    glx->GetCurrentDisplay = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay"));
+    glx->GetCurrentDrawable = reinterpret_cast<unsigned long (*)()>(dlsym(RTLD_DEFAULT, "glXGetCurrentDrawable"));
+    glx->GetCurrentReadDrawable = reinterpret_cast<unsigned long (*)()>(dlsym(RTLD_DEFAULT, "glXGetCurrentReadDrawable"));
+    glx->MakeContextCurrent =
+        reinterpret_cast<int (*)(void*, unsigned long, unsigned long, void*)>(dlsym(RTLD_DEFAULT, "glXMakeContextCurrent"));
+    if (!glx->GetCurrentContext || !glx->GetCurrentDisplay || !glx->GetCurrentDrawable || !glx->GetCurrentReadDrawable
+        || !glx->MakeContextCurrent) {
+        delete glx;
+        return nullptr;
+    }
+    const TGlxEntryPoints* expected = nullptr;
+    if (!loaded.compare_exchange_strong(expected, glx)) {
+        delete glx;
+        return expected;
+    }
+    return glx;
+}
+
+struct THostGlxContext {
+    void* Display = nullptr;
+    unsigned long Draw = 0;
+    unsigned long Read = 0;
+    void* Context = nullptr;
+};
+thread_local THostGlxContext hostGlx;
+
+void PutHostGlxAside()
+{
+    const TGlxEntryPoints* glx = LoadedGlx();
+    if (glx == nullptr || hostGlx.Context != nullptr)
+        return;
+    void* context = glx->GetCurrentContext();
+    if (context == nullptr)
+        return;
+    hostGlx = {glx->GetCurrentDisplay(), glx->GetCurrentDrawable(), glx->GetCurrentReadDrawable(), context};
+    glx->MakeContextCurrent(hostGlx.Display, 0, 0, nullptr);
+}
+
+void RestoreHostGlx()
+{
+    if (hostGlx.Context == nullptr)
+        return;
+    const THostGlxContext saved = hostGlx;
+    hostGlx = {};
+    if (const TGlxEntryPoints* glx = LoadedGlx())
+        glx->MakeContextCurrent(saved.Display, saved.Draw, saved.Read, saved.Context);
+}
 
 // EGL displays are process-wide: EGL hands out the same display to every caller
 // and eglTerminate would pull it from under other renderers. They are opened on
@@ -197,7 +267,9 @@ std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::
         impl->Surfaceless = HasExtension(impl->DisplayHandle, "EGL_KHR_surfaceless_context");
     }
 
+    PutHostGlxAside();
     if (!eglMakeCurrent(impl->DisplayHandle, impl->Surface, impl->Surface, impl->Context)) {
+        RestoreHostGlx();
         error = "cannot make the context current";
         return nullptr;
     }
@@ -205,6 +277,7 @@ std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::
     if (impl->Surface != EGL_NO_SURFACE)
         eglSwapInterval(impl->DisplayHandle, 0);
     eglMakeCurrent(impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    RestoreHostGlx();
     return std::unique_ptr<TEglTarget>(new TEglTarget(std::move(impl)));
 }
 
@@ -212,14 +285,19 @@ bool TEglTarget::MakeCurrent()
 {
     // The bound client API is per thread: bind it on every thread that draws.
     eglBindAPI(EGL_OPENGL_API);
+    PutHostGlxAside();
     const EGLSurface surface = Impl->DrawingSurface();
-    return eglMakeCurrent(Impl->DisplayHandle, surface, surface, Impl->Context) == EGL_TRUE;
+    if (eglMakeCurrent(Impl->DisplayHandle, surface, surface, Impl->Context) == EGL_TRUE)
+        return true;
+    RestoreHostGlx();
+    return false;
 }
 
 void TEglTarget::ReleaseCurrent()
 {
     eglBindAPI(EGL_OPENGL_API);
     eglMakeCurrent(Impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    RestoreHostGlx();
 }
 
 bool TEglTarget::BindWindow(int& width, int& height)

@@ -353,6 +353,13 @@ static void OnCustomControlClick(TSondrel3DHandle h, int32_t index)
         Violation("a custom control with a negative index", h);
     Reenter(h);
 }
+static void OnFrameReady(TSondrel3DHandle h)
+{
+    if (EnterCallback(h, true))
+        Reenter(h);
+    else
+        CallFromOtherThread(h);
+}
 }
 
 TSondrel3DCallbacks AllCallbacks()
@@ -429,7 +436,8 @@ bool RefusedInsideOwnCallback(const char* name)
     static const char* const refusedNames[] = {"CloseFile", "LoadAudioFileWaveform", "LoadAudioFileSonogram",
                                                "LoadBASSChannelWaveform", "LoadBASSChannelSonogram", "ReInitialize",
                                                "ReAlignIntegratedWindow", "SetDetailMode", "LoadWaveformDataFile",
-                                               "SetSonogramView", "SetSonogramWindow"};
+                                               "SetSonogramView", "SetSonogramWindow", "ResizeOffscreen", "PointerEvent", "WheelEvent",
+                                               "KeyEvent", "FocusEvent"};
     for (const char* refused : refusedNames)
         if (std::strcmp(refused, name) == 0)
             return true;
@@ -505,6 +513,122 @@ void CallCreate(TBytes& b)
     const TSondrel3DCallbacks callbacks = AllCallbacks();
     if (Sondrel3D_SetCallbacks(handle, &callbacks) != SONDREL3D_OK)
         Violation("callbacks of a new display were refused", handle);
+}
+
+//! A display drawn into memory, in the slot of a host window (which stays empty meanwhile).
+void CallCreateOffscreen(TBytes& b)
+{
+    const int slot = b.Under(maximumDisplays);
+    if (world.Displays[slot] != nullptr)
+        FreeDisplay(world.Displays[slot]);
+    if (world.Displays[slot] != nullptr)
+        return;
+    TText controls;
+    TSondrel3DCreateParameters p = PickParameters(b, controls);
+    const std::int32_t width = b.Chance(90) ? 40 + b.Under(400) : b.Int(40000);
+    const std::int32_t height = b.Chance(90) ? 30 + b.Under(300) : b.Int(40000);
+    const double scales[] = {1.0, 2.0, 1.25, 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e300};
+    const double scale = scales[b.Under(7)];
+    TSondrel3DHandle handle = Sondrel3D_CreateOffscreen(b.Chance(98) ? &p : nullptr, width, height, scale);
+    if (handle == nullptr)
+        return;
+    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+        Violation("an offscreen display of a size out of range was made", handle);
+    Remember(slot, handle);
+    auto* object = reinterpret_cast<TSondrel3DWindow*>(handle);
+    object->ProgressClockMs = [now = std::int64_t {0}]() mutable { return now += 300; };
+    const TSondrel3DCallbacks callbacks = AllCallbacks();
+    if (Sondrel3D_SetCallbacks(handle, &callbacks) != SONDREL3D_OK
+        || Sondrel3D_SetFrameReadyCallback(handle, b.Chance(90) ? OnFrameReady : nullptr) != SONDREL3D_OK)
+        Violation("callbacks of a new display were refused", handle);
+}
+
+//! The host's copy of a display: mostly its own size, sometimes another, odd strides and formats,
+//! with guard bytes around the buffer that must stay untouched.
+void CallReadFrame(TBytes& b)
+{
+    TSondrel3DHandle h = PickHandle(b);
+    const bool known = Known(h);
+    int width = 1 + b.Under(460), height = 1 + b.Under(340);
+    if (known && b.Chance(70)) {
+        width = reinterpret_cast<TSondrel3DWindow*>(h)->OffscreenWidth();
+        height = reinterpret_cast<TSondrel3DWindow*>(h)->OffscreenHeight();
+    }
+    // Mostly whole pixels of padding, sometimes an odd or short stride.
+    const int extra = b.Chance(80) ? 4 * b.Under(8) : b.Under(8) - 5;
+    const int stride = std::max(1, width) * 4 + extra;
+    const std::int32_t format = b.Chance(95) ? b.Under(2) : b.Int(5);
+    const std::size_t bytes = static_cast<std::size_t>(std::max(0, stride)) * static_cast<std::size_t>(std::max(0, height));
+    std::vector<std::uint32_t> buffer(bytes / 4 + 3, 0xA5A5A5A5u);
+    void* pixels = b.Chance(3) ? nullptr : static_cast<void*>(buffer.data() + 1);
+    const std::int32_t result = Sondrel3D_ReadFrame(h, pixels, b.Chance(5) ? b.Int(20000) : width,
+                                                    b.Chance(5) ? -b.Under(3) : height, stride, format);
+    ExpectRefusedForUnknown(known, h, result, "ReadFrame");
+    if (buffer.front() != 0xA5A5A5A5u || buffer[bytes / 4 + 1] != 0xA5A5A5A5u || buffer.back() != 0xA5A5A5A5u)
+        Violation("ReadFrame wrote outside the host's buffer", h);
+}
+
+//! The host's pointer, wheel, key and focus events, mostly inside the display.
+void CallHostInput(TBytes& b)
+{
+    TSondrel3DHandle h = PickHandle(b);
+    const bool known = Known(h);
+    double w = 400, hgt = 300;
+    if (known) {
+        w = reinterpret_cast<TSondrel3DWindow*>(h)->OffscreenWidth();
+        hgt = reinterpret_cast<TSondrel3DWindow*>(h)->OffscreenHeight();
+    }
+    const double x = b.Chance(95) ? b.PositionIn(w) : b.Int(1 << 30), y = b.Chance(95) ? b.PositionIn(hgt) : b.Int(1 << 30);
+    const std::uint32_t modifiers = b.Chance(80) ? 0u : (b.Chance(80) ? (b.U8() & 0x4Du) : b.U32());
+    const char* name = "PointerEvent";
+    std::int32_t result = 0;
+    switch (b.Under(10)) {
+    case 0:
+    case 1:
+    case 2: {
+        // A click or a drag: press, moves, release.
+        const int button = b.Chance(90) ? 1 + b.Under(3) : b.Int(20);
+        const bool twice = b.Chance(15);
+        result = Sondrel3D_PointerEvent(h, twice ? SONDREL3D_POINTER_DOUBLE_CLICK : SONDREL3D_POINTER_PRESS, x, y, button, modifiers);
+        ExpectRefusedForUnknown(known, h, result, name);
+        ExpectRefusedInsideOwnCallback(name, h, result);
+        for (int i = b.Under(4); i > 0 && Known(h); --i)
+            Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_MOVE, x + b.Int(60), y + b.Int(20), 0, modifiers);
+        if (Known(h))
+            result = Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_RELEASE, x + b.Int(60), y, button, modifiers);
+        return;
+    }
+    case 3:
+    case 4:
+        result = Sondrel3D_PointerEvent(h, b.Chance(90) ? b.Under(5) : b.Int(10), x, y, b.Under(4), modifiers);
+        break;
+    case 5:
+    case 6: {
+        name = "WheelEvent";
+        const double notches[] = {-1, 1, 0, 0.25, -3, 1e9, std::numeric_limits<double>::quiet_NaN()};
+        result = Sondrel3D_WheelEvent(h, x, y, b.Chance(70) ? 0.0 : notches[b.Under(7)], notches[b.Under(7)], modifiers);
+        break;
+    }
+    case 7:
+    case 8: {
+        name = "KeyEvent";
+        const std::uint32_t keys[] = {0xFF51, 0xFF53, 0xFF50, 0xFF57, 0xFF55, 0xFF56, 0x20, 0xFFFF, 0xFF1B, 0xFF0D, 0x61, 0x2B};
+        const std::uint32_t key = b.Chance(90) ? keys[b.Under(12)] : b.U32();
+        result = Sondrel3D_KeyEvent(h, key, -1, modifiers);
+        if (Known(h) && b.Chance(80))
+            Sondrel3D_KeyEvent(h, key, 0, modifiers);
+        break;
+    }
+    default:
+        name = "FocusEvent";
+        result = Sondrel3D_FocusEvent(h, b.Chance(50) ? -1 : 0);
+        break;
+    }
+    ExpectRefusedForUnknown(known, h, result, name);
+    ExpectRefusedInsideOwnCallback(name, h, result);
+    std::int32_t shape = -1;
+    if (Sondrel3D_GetCursor(h, &shape) == SONDREL3D_OK && (shape < SONDREL3D_CURSOR_DEFAULT || shape > SONDREL3D_CURSOR_NONE))
+        Violation("a pointer shape outside the documented ones", h);
 }
 
 void CallFree(TBytes& b) { FreeDisplay(PickHandle(b)); }
@@ -752,6 +876,24 @@ const std::vector<TCall>& CallTable()
              const TSondrel3DSonogramView* given = b.Chance(5) ? nullptr : &view;
              SimpleCall(b, "SetSonogramView", [given](TSondrel3DHandle h) { return Sondrel3D_SetSonogramView(h, given); });
          }, 2},
+        {"CreateOffscreen", CallCreateOffscreen, 3},
+        {"ResizeOffscreen", [](TBytes& b) {
+             const std::int32_t width = b.Chance(90) ? 40 + b.Under(400) : b.Int(40000);
+             const std::int32_t height = b.Chance(90) ? 30 + b.Under(300) : b.Int(40000);
+             const double scale = b.Chance(80) ? 1.0 : (b.Chance(50) ? 2.0 : b.Int(20) / 4.0);
+             SimpleCall(b, "ResizeOffscreen", [=](TSondrel3DHandle h) { return Sondrel3D_ResizeOffscreen(h, width, height, scale); });
+         }, 2},
+        {"SetFrameReadyCallback", [](TBytes& b) {
+             const TFrameReadyCallback callback = b.Chance(80) ? OnFrameReady : nullptr;
+             SimpleCall(b, "SetFrameReadyCallback", [=](TSondrel3DHandle h) { return Sondrel3D_SetFrameReadyCallback(h, callback); });
+         }, 1},
+        {"ReadFrame", CallReadFrame, 5},
+        {"HostInput", CallHostInput, 10},
+        {"GetCursor", [](TBytes& b) {
+             std::int32_t shape = 0;
+             std::int32_t* into = b.Chance(5) ? nullptr : &shape;
+             SimpleCall(b, "GetCursor", [into](TSondrel3DHandle h) { return Sondrel3D_GetCursor(h, into); });
+         }, 1},
         {"GetSonogramView", [](TBytes& b) {
              TSondrel3DSonogramView view {};
              TSondrel3DSonogramView* into = b.Chance(5) ? nullptr : &view;
