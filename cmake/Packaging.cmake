@@ -34,7 +34,7 @@ target_link_options(Sondrel3DComponentShared PRIVATE -Wl,--no-undefined
 
 # The headers a host includes: TSondrel3D and the types its members name, no more.
 set(SONDREL_COMPONENT_HEADERS Sondrel3D.h SondrelEvents.h SondrelGraphItems.h SondrelItemSettings.h
-  SondrelItems.h SondrelMarkers.h SondrelMessages.h SondrelTypes.h SonogramViewSettings.h)
+  SondrelItems.h SondrelMarkers.h SondrelMessages.h SondrelTypes.h SonogramViewSettings.h DefaultInitAllocator.h)
 list(TRANSFORM SONDREL_COMPONENT_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/component/)
 install(FILES ${SONDREL_COMPONENT_HEADERS} DESTINATION ${SONDREL_INCLUDE_DIR}/component COMPONENT dev)
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "DefaultInitAllocator.h"
+
 class QString;
 
 enum class TSonogramFrequencyScale : std::uint8_t { Linear = 0, Logarithmic = 1, Mel = 2 };
@@ -66,7 +68,9 @@ QString SonogramWindowProblem(const TSonogramWindowSettings& window);
 struct TSonogramSpectra {
     static constexpr double MinimumCodeDb = -220;
     static constexpr double CodesPerDb = 256;
-    std::vector<std::uint16_t> Codes; //!< Columns x Bins, column after column, lowest bin first
+    //! Columns x Bins, column after column, lowest bin first. resize(n) leaves new codes unset: the
+    //! reading writes each once.
+    std::vector<std::uint16_t, TDefaultInitAllocator<std::uint16_t>> Codes;
     std::uint64_t Columns { 0 };
     std::uint32_t Bins { 0 }; //!< magnitudes per column
     std::uint32_t WindowFrames { 0 }; //!< frames per spectrum: bin k is centred on k x SampleRate / WindowFrames

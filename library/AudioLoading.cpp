@@ -375,8 +375,9 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
 namespace {
 
 //! ReadSonogramCells under the graph item's own window settings: K = frames / step + 1 columns sized.
-TSonogramReading ReadSonogramWindowedCells(TSondrelGraphItem& graph, const AudioLibraryFunctions& audio, DWORD channel,
-                                           const TAudioStretch& stretch, const TLoadProgress& progress, TSonogramReading reading)
+TSonogramReading ReadSonogramWindowedCells(const TSondrel3D& component, const TSondrelItem& item, TSondrelGraphItem& graph,
+                                           const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
+                                           const TLoadProgress& progress, TSonogramReading reading)
 {
     const TSonogramWindowSettings window = graph.SonogramWindow;
     if (!SonogramWindowProblem(window).isEmpty())
@@ -396,18 +397,36 @@ TSonogramReading ReadSonogramWindowedCells(TSondrelGraphItem& graph, const Audio
     AdviseHugePages(graph.Samples, capacity * SonogramRows * sizeof(std::uint32_t));
     spectra->Codes.reserve(capacity * spectra->Bins);
     AdviseHugePages(spectra->Codes.data(), capacity * spectra->Bins * sizeof(std::uint16_t));
-    spectra->Codes.resize(capacity * spectra->Bins);
+    spectra->Codes.resize(capacity * spectra->Bins); // unset: the workers write every column they turn
     // The cells take the view they will be shown with; a view the rate cannot show, the classic one.
     if (!SonogramViewProblem(graph.SonogramView, spectra->SampleRate).isEmpty())
         graph.SonogramView = {};
     const TSonogramColouring colouring(graph.SonogramView, spectra->SampleRate, spectra->Bins, spectra->WindowFrames);
-    TSonogramWindowPool pool(window, colouring, spectra->Codes.data(), static_cast<std::uint32_t*>(graph.Samples), capacity);
+    // The geometry's columns are made as their cells are coloured, while the reading goes on.
+    static_assert(TSonogramWindowPool::ColumnAlignment % TPreparedSonogramGeometry::ColumnAlignment == 0);
+    std::shared_ptr<TPreparedSonogramGeometry> prepared;
+    try {
+        prepared = TPreparedSonogramGeometry::For(component, item, graph);
+    } catch (const std::bad_alloc&) {
+        // the geometry build makes them after the reading instead
+    }
+    TSonogramWindowPool::TColumnsDone columnsDone;
+    if (prepared)
+        columnsDone = [geometry = prepared.get()](std::uint64_t first, std::uint64_t count) { geometry->ColumnsReady(first, count); };
+    TSonogramWindowPool pool(window, colouring, spectra->Codes.data(), static_cast<std::uint32_t*>(graph.Samples), capacity,
+                             std::move(columnsDone));
     const std::uint64_t columns = ReadSonogramWindowed(audio, channel, stretch, progress, reading.Channels, pool, step,
                                                        window.WindowFrames);
     // Columns sized beyond the frames read show silence (their codes are 0), not what the storage held.
+    if (columns < capacity)
+        std::fill(spectra->Codes.begin() + static_cast<std::ptrdiff_t>(columns * spectra->Bins), spectra->Codes.end(), 0);
     for (std::uint64_t column = columns; column < capacity; ++column)
         colouring.Colour(spectra->Codes.data() + column * spectra->Bins, static_cast<std::uint32_t*>(graph.Samples) + column * SonogramRows);
     graph.SonogramSpectra = spectra;
+    if (prepared) {
+        prepared->Complete();
+        graph.PreparedGeometry = std::move(prepared);
+    }
     reading.CellsWritten = std::min(columns, capacity) * SonogramRows;
     reading.CellsDropped = (columns - std::min(columns, capacity)) * SonogramRows;
     return reading;
@@ -433,7 +452,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     TSondrelGraphItem* graph = item->GraphItems->Items(0);
     const TSonogramWindowSettings window = graph->SonogramWindow;
     if (!window.Classic())
-        return ReadSonogramWindowedCells(*graph, audio, channel, stretch, progress, reading);
+        return ReadSonogramWindowedCells(component, *item, *graph, audio, channel, stretch, progress, reading);
     reading.Columns = SonogramColumnCount(SonogramBinCount(reading.TotalBytes, reading.Channels));
 
     graph->PreparedGeometry.reset();
@@ -448,7 +467,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     spectra->Bins = SonogramRows;
     spectra->WindowFrames = 2 * SonogramRows;
     spectra->SampleRate = SampleRate(audio, channel);
-    spectra->Codes.resize(cells);
+    spectra->Codes.resize(cells, 0);
     std::uint16_t* const codes = spectra->Codes.data();
 
     // Hint (no more) that the cells take huge pages: faulting in hundreds of megabytes page by page

@@ -4,13 +4,25 @@
 #include <system_error>
 
 namespace sondrel::library {
+namespace {
+
+//! About 128 Ki frames a block: the transforms, not the hand-over, take the time. In whole runs of
+//! ColumnAlignment columns where that many fit.
+std::size_t BlockColumnsFor(std::size_t step)
+{
+    constexpr std::size_t alignment = TSonogramWindowPool::ColumnAlignment;
+    const std::size_t columns = (std::size_t {1} << 17) / step;
+    return columns >= alignment ? columns / alignment * alignment : std::max<std::size_t>(1, columns);
+}
+
+} // namespace
 
 TSonogramWindowPool::TSonogramWindowPool(const TSonogramWindowSettings& window, const TSonogramColouring& colouring,
-                                         std::uint16_t* codes, std::uint32_t* cells, std::uint64_t capacity)
-    : window_(window.WindowFrames), step_(window.Step()),
-      // About 128 Ki frames a block: the transforms, not the hand-over, take the time.
-      blockColumns_(std::max<std::size_t>(1, (std::size_t {1} << 17) / step_)), colouring_(colouring), codes_(codes),
-      cells_(cells), capacity_(codes && cells ? capacity : 0), bins_(window.WindowFrames / 2)
+                                         std::uint16_t* codes, std::uint32_t* cells, std::uint64_t capacity,
+                                         TColumnsDone columnsDone)
+    : window_(window.WindowFrames), step_(window.Step()), blockColumns_(BlockColumnsFor(step_)), colouring_(colouring),
+      codes_(codes), cells_(cells), capacity_(codes && cells ? capacity : 0), bins_(window.WindowFrames / 2),
+      columnsDone_(Aligned() ? std::move(columnsDone) : TColumnsDone {})
 {
     const unsigned processors = std::max(2u, std::thread::hardware_concurrency());
     const unsigned workerCount = std::min(processors - 1, 3u);
@@ -110,12 +122,14 @@ void TSonogramWindowPool::Turn(const TBlock& block, TScratch& scratch)
     for (std::size_t i = 0; i < block.Columns; ++i) {
         const std::uint64_t column = block.FirstColumn + i;
         if (column >= capacity_)
-            return;
+            break;
         scratch.Spectrum->Magnitudes(block.Frames.data() + i * step_, scratch.Magnitudes.data());
         std::uint16_t* codes = codes_ + column * bins_;
         SonogramLevelCodes(scratch.Magnitudes.data(), codes, bins_);
         colouring_.Colour(codes, cells_ + column * SonogramViewRows);
     }
+    if (columnsDone_ && block.FirstColumn < capacity_)
+        columnsDone_(block.FirstColumn, std::min<std::uint64_t>(block.Columns, capacity_ - block.FirstColumn));
 }
 
 } // namespace sondrel::library

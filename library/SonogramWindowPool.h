@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,15 +24,25 @@ namespace sondrel::library {
 //! capacity are neither transformed nor written.
 class TSonogramWindowPool {
 public:
+    //! Where Aligned(), every block but the last holds a multiple of this many columns.
+    static constexpr std::size_t ColumnAlignment = 8;
+    //! Called on the thread that turned them, once the cells of columns [first, first + count) that
+    //! fit are written (never for columns wholly past the capacity); only where Aligned(), so that
+    //! every call but the last starts and ends on a multiple of ColumnAlignment.
+    using TColumnsDone = std::function<void(std::uint64_t first, std::uint64_t count)>;
+
     //! codes: capacity x bins codes; cells: capacity x 256 cells.
     TSonogramWindowPool(const TSonogramWindowSettings& window, const TSonogramColouring& colouring, std::uint16_t* codes,
-                        std::uint32_t* cells, std::uint64_t capacity);
+                        std::uint32_t* cells, std::uint64_t capacity, TColumnsDone columnsDone = {});
     ~TSonogramWindowPool();
     TSonogramWindowPool(const TSonogramWindowPool&) = delete;
     TSonogramWindowPool& operator=(const TSonogramWindowPool&) = delete;
 
     //! Columns a block holds at most.
     std::size_t BlockColumns() const { return blockColumns_; }
+    //! True when BlockColumns() is a multiple of ColumnAlignment (not for steps so long that such a
+    //! block would take tens of megabytes).
+    bool Aligned() const { return blockColumns_ % ColumnAlignment == 0; }
     //! Mono frames a buffer holds: enough for BlockColumns() columns.
     std::size_t BlockFrames() const { return (blockColumns_ - 1) * step_ + window_; }
     //! A free buffer of BlockFrames() floats, for the caller to fill.
@@ -65,6 +76,7 @@ private:
     std::uint32_t* cells_;
     std::uint64_t capacity_;
     std::uint32_t bins_;
+    TColumnsDone columnsDone_;
     TScratch callerScratch_;
     std::vector<TScratch> workerScratch_;
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "component/DefaultInitAllocator.h"
+
 //! Hints (no more) that the whole 2 MB pages inside Bytes from Data, not yet touched, be backed by
 //! huge pages: faulting in tens of megabytes of summary page by page costs a noticeable share of a load.
 void AdviseHugePages(const void* data, std::size_t bytes);
@@ -156,31 +158,6 @@ inline std::uint64_t CellKey(std::uint32_t cell)
 //! Raises Keys[r] to the CellKey of row r of each of Count columns of Cells
 //! (Rows words a column) where that is larger.
 void RaiseCellKeys(const std::uint32_t* cells, std::uint64_t count, std::uint32_t rows, std::int64_t* keys);
-
-//! An allocator whose containers leave sized elements default-initialised (plain
-//! numbers uninitialised), for arrays written whole before they are read.
-template <class T>
-struct TDefaultInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = TDefaultInitAllocator<U>;
-    };
-    TDefaultInitAllocator() = default;
-    template <class U>
-    TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(place)) U;
-    }
-    template <class U, class... A>
-    void construct(U* place, A&&... arguments)
-    {
-        ::new (static_cast<void*>(place)) U(std::forward<A>(arguments)...);
-    }
-};
 
 //! A pyramid of per-row loudest cells over blocks of sonogram columns.
 class TSonogramSummary {

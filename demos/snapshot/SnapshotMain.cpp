@@ -51,15 +51,14 @@ int Usage(const QString& error)
     return 2;
 }
 
-// Draws frames with a clock that jumps past the start-up rotation, so the
-// picture shows the settled view without waiting for it.
+// Draws the settled view: the clock stands still and each item's start-up rotation is placed as
+// ended before the first frame, so that frame is already the one after it.
 QImage DrawSettledFrame(TSondrel3D& component)
 {
-    double now = 1000.0;
-    component.PerformanceClockMs = [&now] { return now; };
-    component.Render(); // starts the rotation at "now"
-    now += component.AnimationDuration + 1.0;
-    component.Render(); // the rotation has ended
+    constexpr double now = 1000.0;
+    component.PerformanceClockMs = [] { return now; };
+    for (std::int32_t i = 0; i < component.Items()->Count(); ++i)
+        component.Items()->Items(i)->StartupAnimStartTime = now - component.AnimationDuration - 1.0;
     component.Render();
     QImage picture = component.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage frame = component.LastFrame();

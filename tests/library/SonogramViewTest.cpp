@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "TimeTexts.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakSummary.h"
+#include "render/PreparedSonogramGeometry.h"
+#include "render/SampleVertices.h"
 
 namespace sondrel::library {
 namespace {
@@ -458,6 +461,49 @@ TEST_F(SonogramView, WindowAndStepSetTheColumnsAndBinsAndToneLandsOnItsCaptioned
         for (std::uint64_t k = 0; k < whole; ++k)
             EXPECT_LE(DistanceTo(LoudestRows(Column(k)), row), 1) << "column " << k;
     }
+}
+
+TEST_F(SonogramView, OtherWindowsLeaveTheGeometryOfTheNextBuildMadeWhileReading)
+{
+    const std::string path = scratch.file("tone-prepared.wav");
+    WriteTones(path, 44100, 10.0, {{440, 0.5}, {3000, 0.1}});
+    const struct {
+        std::uint32_t window, step;
+    } cases[] = {
+        {2048, 0}, // 64 columns a block
+        {256, 100}, // blocks of 1304 columns, overlapping windows
+        {16384, 20000}, // a block per column: made after the reading
+    };
+    component.MaximumVertexCount = 100000; // a fractional step through the columns
+    for (const TSondrelDetailMode mode : {TSondrelDetailMode::sddmDecimated, TSondrelDetailMode::sddmPeaks})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "window " << c.window << " step " << c.step << " peaks " << (mode == TSondrelDetailMode::sddmPeaks));
+            component.DetailMode = mode;
+            Graph()->SonogramWindow = {c.window, c.step, TSonogramWindowFunction::Hann};
+            Load(path);
+            const TSondrelItem& item = *component.Items()->Items(0);
+            const TSampleGeometryInput input = SampleGeometryInputOf(component, item, *Graph());
+            const std::shared_ptr<TPreparedSonogramGeometry> prepared = Graph()->PreparedGeometry;
+            ASSERT_NE(prepared, nullptr);
+            ASSERT_EQ(prepared->Mode(), mode);
+            if (mode == TSondrelDetailMode::sddmDecimated) {
+                EXPECT_TRUE(prepared->Matches(input, Graph()->SamplesGeneration, mode));
+                const TSampleGeometry plain = BuildSampleGeometry(TSampleGeometryKind::Sonogram, input);
+                ASSERT_EQ(prepared->VertexCount(), plain.Vertices.size());
+                EXPECT_EQ(std::memcmp(prepared->Vertices(), plain.Vertices.data(), plain.Vertices.size() * sizeof(TDXVertex)), 0);
+                continue;
+            }
+            const std::uint64_t columns = input.SampleCount / SonogramViewRows;
+            const TSonogramSummary summary = prepared->TakeSummary();
+            const TSonogramSummary plain(static_cast<const std::uint32_t*>(Graph()->Samples), columns, SonogramViewRows);
+            ASSERT_EQ(summary.ColumnCount(), plain.ColumnCount());
+            std::vector<std::uint32_t> reduced(SonogramViewRows), expected(SonogramViewRows);
+            for (const auto& [first, last] : {std::pair<std::uint64_t, std::uint64_t> {0, columns}, {columns / 3, columns - 5}, {8, 72}}) {
+                summary.Reduce(first, last, nullptr, reduced.data());
+                plain.Reduce(first, last, nullptr, expected.data());
+                EXPECT_EQ(reduced, expected) << "columns " << first << " to " << last;
+            }
+        }
 }
 
 TEST_F(SonogramView, ComponentPropertiesRecolourFromTheKeptSpectraAndAskTheHostToReadANewWindow)
