@@ -11,38 +11,9 @@ minutes=${2:-60}
 work=${TMPDIR:-/tmp}/sondrel3d-snapshot-bench
 mkdir -p "$work"
 
-# Set-up: the references are bench tools only, installed here and nowhere else.
-if ! command -v ffmpeg > /dev/null 2>&1 || ! command -v sox > /dev/null 2>&1; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "ffmpeg and sox are missing: run this once as root to install them" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y ffmpeg sox > "$work/apt.log" 2>&1 || {
-    apt-get update > /dev/null 2>&1
-    DEBIAN_FRONTEND=noninteractive apt-get install -y ffmpeg sox > "$work/apt.log" 2>&1
-  }
-fi
-
-wav="$work/stereo-${minutes}min.wav"
-if [ ! -f "$wav" ]; then
-  python3 - "$wav" "$minutes" <<'PY'
-import math, struct, sys, array
-path, minutes = sys.argv[1], int(sys.argv[2])
-frames = minutes * 60 * 44100
-with open(path, "wb") as out:
-    data_bytes = frames * 4
-    out.write(b"RIFF" + struct.pack("<I", 36 + data_bytes) + b"WAVE" + b"fmt " +
-              struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" + struct.pack("<I", data_bytes))
-    # One second of a chirp on the left and noise-like steps on the right, repeated.
-    second = array.array("h")
-    for i in range(44100):
-        second.append(int(12000 * math.sin(i * i * 1e-5)))
-        second.append(int(((i * 7919) % 20001) - 10000))
-    block = second.tobytes()
-    for _ in range(minutes * 60):
-        out.write(block)
-PY
-fi
+. "$(dirname "$0")/bench-files.sh"
+install_bench_tools "$work" ffmpeg sox
+wav=$(long_wav "$work" "$minutes")
 
 size=1109x556
 width=${size%x*}
