@@ -1,16 +1,14 @@
 // Turning blocks of decoded frames into sonogram columns on other threads than the one decoding.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "BindAudioLibrary.h"
+#include "BlockWorkers.h"
 
 namespace sondrel::library {
 
@@ -53,17 +51,9 @@ public:
     bool Finish();
 
 private:
-    struct TBlock {
-        std::vector<float> Frames;
-        std::uint64_t FirstColumn { 0 };
-        std::size_t FrameCount { 0 };
-        bool Free { true };
-    };
-    void Work(std::vector<float>& magnitudes);
+    using TWorkers = TBlockWorkers<std::vector<float>>;
     //! Turns a block into cells; magnitudes is the calling thread's own scratch, sized for a block.
-    void Turn(const TBlock& block, std::vector<float>& magnitudes);
-    //! Turns the oldest waiting block on the caller's thread; lock is held on entry and on return.
-    void TurnWaiting(std::unique_lock<std::mutex>& lock, std::vector<float>& magnitudes);
+    void Turn(const TWorkers::TBlock& block, std::vector<float>& magnitudes);
 
     decltype(&::Sondrel3DAudio_Spectra512) spectrum_;
     std::uint32_t channels_;
@@ -72,16 +62,8 @@ private:
     std::uint64_t capacity_;
     TColumnsDone columnsDone_;
     std::size_t blockFrames_;
-    std::vector<float> callerMagnitudes_;
-    std::vector<std::vector<float>> workerMagnitudes_; //!< one per worker
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<TBlock> blocks_;
-    std::deque<std::size_t> waiting_; //!< blocks handed over and not yet taken, oldest first
-    bool finishing_ { false };
-    bool failed_ { false };
-    std::vector<std::thread> workers_;
+    std::atomic<bool> failed_ { false };
+    TWorkers workers_; //!< last: its threads end before what they use goes
 };
 
 } // namespace sondrel::library

@@ -2,16 +2,13 @@
 // than the one decoding.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "BlockWorkers.h"
 #include "SonogramSpectrum.h"
 #include "SonogramView.h"
 
@@ -53,20 +50,12 @@ public:
     void Finish();
 
 private:
-    struct TBlock {
-        std::vector<float> Frames;
-        std::uint64_t FirstColumn { 0 };
-        std::size_t Columns { 0 };
-        bool Free { true };
-    };
     struct TScratch {
         std::unique_ptr<TSonogramSpectrum> Spectrum;
         std::vector<float> Magnitudes;
     };
-    void Work(TScratch& scratch);
-    void Turn(const TBlock& block, TScratch& scratch);
-    //! Turns the oldest waiting block on the calling thread; lock is held on entry and on return.
-    void TurnWaiting(std::unique_lock<std::mutex>& lock, TScratch& scratch);
+    using TWorkers = TBlockWorkers<TScratch>;
+    void Turn(const TWorkers::TBlock& block, TScratch& scratch);
 
     std::size_t window_;
     std::size_t step_;
@@ -77,15 +66,7 @@ private:
     std::uint64_t capacity_;
     std::uint32_t bins_;
     TColumnsDone columnsDone_;
-    TScratch callerScratch_;
-    std::vector<TScratch> workerScratch_;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<TBlock> blocks_;
-    std::deque<std::size_t> waiting_;
-    bool finishing_ { false };
-    std::vector<std::thread> workers_;
+    TWorkers workers_; //!< last: its threads end before what they use goes
 };
 
 } // namespace sondrel::library
