@@ -147,12 +147,7 @@ std::int32_t TSondrel3DWindow::CreateOffscreen(int width, int height, double rat
     FSondrel3D->setAttribute(Qt::WA_DontShowOnScreen);
     FSondrel3D->PresentAsImages = true;
     FSondrel3D->FrameRatio = ratio;
-    FSondrel3D->OnFramePublished = [this] {
-        CallHost([&] {
-            if (TFrameReadyCallback callback = FFrameReadyCallback.load())
-                callback(Handle());
-        });
-    };
+    FSondrel3D->OnFramePublished = [this] { FrameChanged(); };
     FInput = std::make_unique<TOffscreenInput>(FSondrel3D);
     FOffscreenWidth = width;
     FOffscreenHeight = height;
