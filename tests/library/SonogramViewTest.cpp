@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -46,8 +47,9 @@ void WriteTones(const std::string& path, int rate, double seconds, const std::ve
     ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate, samples));
 }
 
-//! Reads counted: every request for audio or spectra through the table adds one.
-int reads = 0;
+//! Reads counted: every request for audio or spectra through the table adds one (the spectra are asked
+//! for on the workers).
+std::atomic<int> reads = 0;
 DWORD CountedGetData(DWORD handle, void* buffer, DWORD length)
 {
     ++reads;
