@@ -2,6 +2,8 @@
 // the Detailed demo: 500,000 samples per graph, sin(i x 1e-5 + graph index);
 // and, in both detail modes at zoom 1, 10 and 1000, those data sets and the
 // sonogram of 60 minutes of 44.1 kHz audio (512 frames a column, 256 rows).
+// With --sonogram-file=FILE also the sonogram of that audio file as the
+// library reads it with a 2048-frame window on the log scale (SonogramFile).
 // The BM_Detail cases report the whole process's CPU time a frame (llvmpipe's
 // threads included) beside the real time: on a shared machine the real time
 // grows with the others' load, the CPU time much less.
@@ -11,9 +13,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 
+#include "AudioLoading.h"
+#include "LinkedAudioLibrary.h"
+#include "SonogramView.h"
 #include "component/Sondrel3D.h"
 #include "render/FrameBands.h"
 #include "render/SD3DRenderer.h"
@@ -24,7 +30,9 @@ constexpr int kWidth = 1109;
 constexpr int kHeight = 556;
 constexpr std::uint32_t kSamples = 500'000;
 
-enum class TDataSet { Empty, Mono, Stereo, Gradient, Sonogram60Minutes };
+enum class TDataSet { Empty, Mono, Stereo, Gradient, Sonogram60Minutes, SonogramFile };
+
+std::string sonogramFile; //!< --sonogram-file
 
 struct TGraphSpec {
     TColor Color;
@@ -56,6 +64,28 @@ void FillSonogram(TSondrelItem* item)
         }
 }
 
+// The file's sonogram read as sondrel3d-snapshot --sonogram --window 2048 --scale log reads it.
+bool ReadSonogramFile(TSondrel3D& component, TSondrelItem* item)
+{
+    item->DisplayType = TSondrelType::sdtSonogramMono;
+    item->Axis->AxisY.CustomRangeMaximum = kSonogramRows;
+    TSondrelGraphItem* graph = item->GraphItems->Add();
+    graph->D3DVertexType = 4;
+    graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
+    graph->SonogramRowCount = kSonogramRows;
+    graph->SonogramWindow = { 2048, 0, TSonogramWindowFunction::Hann };
+    TSonogramViewSettings view;
+    view.Scale = TSonogramFrequencyScale::Logarithmic;
+    graph->SonogramView = view;
+    const DWORD channel = BASS_StreamCreateFile(FALSE, sonogramFile.c_str(), 0, 0, 0x00220100u);
+    if (channel == 0)
+        return false;
+    sondrel::library::ReadSonogramCells(component, sondrel::library::LinkedAudioLibraryFunctions(), channel, {}, {});
+    item->SetLength(static_cast<double>(BASS_ChannelGetLength(channel, BASS_POS_BYTE)));
+    BASS_StreamFree(channel);
+    return graph->SampleCount > 0;
+}
+
 std::unique_ptr<TSondrel3D> Build(TDataSet set, TSondrelDetailMode mode = TSondrelDetailMode::sddmDecimated)
 {
     auto component = std::make_unique<TSondrel3D>();
@@ -83,11 +113,15 @@ std::unique_ptr<TSondrel3D> Build(TDataSet set, TSondrelDetailMode mode = TSondr
     case TDataSet::Sonogram60Minutes:
         FillSonogram(item);
         break;
+    case TDataSet::SonogramFile:
+        if (!ReadSonogramFile(*component, item))
+            return nullptr;
+        break;
     case TDataSet::Empty:
         item->DisplayType = TSondrelType::sdtMono;
         break;
     }
-    if (set != TDataSet::Sonogram60Minutes)
+    if (set != TDataSet::Sonogram60Minutes && set != TDataSet::SonogramFile)
         item->SetLength(kSamples);
     const bool positive = item->DisplayType == TSondrelType::sdtPositive;
     for (const TGraphSpec& spec : graphs) {
@@ -138,6 +172,10 @@ void DrawFrames(benchmark::State& state, TDataSet set)
 void DrawZoomedFrames(benchmark::State& state, TDataSet set, TSondrelDetailMode mode, double zoom)
 {
     const std::unique_ptr<TSondrel3D> component = Build(set, mode);
+    if (!component) {
+        state.SkipWithError("cannot read the sonogram file");
+        return;
+    }
     TDXRenderer& renderer = *component->RendererObject();
     TSondrelItem* item = component->Items()->Items(0);
     item->Zoom = zoom;
@@ -178,10 +216,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const std::pair<const char*, TDataSet> sets[] = { { "Mono", TDataSet::Mono },
-                                                      { "Stereo", TDataSet::Stereo },
-                                                      { "Gradient", TDataSet::Gradient },
-                                                      { "Sonogram60Minutes", TDataSet::Sonogram60Minutes } };
+    std::vector<std::pair<const char*, TDataSet>> sets = { { "Mono", TDataSet::Mono },
+                                                           { "Stereo", TDataSet::Stereo },
+                                                           { "Gradient", TDataSet::Gradient },
+                                                           { "Sonogram60Minutes", TDataSet::Sonogram60Minutes } };
+    const std::string fileOption = "--sonogram-file=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).starts_with(fileOption)) {
+            sonogramFile = std::string(argv[i]).substr(fileOption.size());
+            sets.emplace_back("SonogramFile", TDataSet::SonogramFile);
+        }
     for (const auto& [setName, set] : sets)
         for (const auto& [modeName, mode] : { std::pair { "Decimated", TSondrelDetailMode::sddmDecimated },
                                               std::pair { "Peaks", TSondrelDetailMode::sddmPeaks } })
