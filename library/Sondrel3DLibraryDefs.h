@@ -217,7 +217,9 @@ SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DCallbacks, CustomControlClickCallback
  *  Parameters->Handle. The other settings take effect at the first load. Null when refused. */
 SONDREL3D_API TSondrel3DHandle Sondrel3D_Create(uint64_t HostWindow, TSondrel3DCreateParameters* Parameters);
 /*! Closes what is shown and destroys the display; the handle is invalid afterwards. 0. From inside the
- *  display's own callbacks the memory is released later (see "Conventions"). */
+ *  display's own callbacks the memory is released later (see "Conventions"). Free every display before
+ *  the process exits: a display still drawing while the graphics driver's exit handlers run can crash
+ *  the exit. */
 SONDREL3D_API int32_t Sondrel3D_Free(TSondrel3DHandle Sondrel3DWindow);
 /*! Copies new settings; they take effect at the next load or Sondrel3D_ReInitialize. 0. */
 SONDREL3D_API int32_t Sondrel3D_SetParameters(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCreateParameters* Parameters);
