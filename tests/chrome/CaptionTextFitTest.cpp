@@ -126,4 +126,18 @@ TEST_F(CaptionTextFit, ShortTextsKeepTheMarginAndLongerRewritesWidenIt)
     EXPECT_EQ(C.MarginHorizontal(), SpecMargin());
 }
 
+TEST_F(CaptionTextFit, TheComponentsOwnNumbersAreShownWholeInANarrowMargin)
+{
+    C.OnNeedAxisYText = nullptr;
+    Item->DisplayType = TSondrelType::sdtMono;
+    ASSERT_TRUE(C.Initialize(0));
+    for (const int chars : { 0, 2 }) {
+        SCOPED_TRACE(chars);
+        Item->Axis->AxisY.MarginWidthChars = chars;
+        C.AdjustPanels();
+        EXPECT_TRUE(C.CaptionLabelsY().front()->text().startsWith(QStringLiteral("+0"))); // the built-in number
+        ExpectWholeTextsShown(C, "narrow margin");
+    }
+}
+
 } // namespace
