@@ -111,6 +111,15 @@ void TSondrel3D::UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool 
         }
     }
 
+    if (y && axis.AxisY.Visible && WidenCaptionMarginForLabelsY() && axis.AxisX.Visible) {
+        // The view got narrower: the horizontal labels are placed anew for its width.
+        if (!(reCreate && x))
+            DeleteAllCaptionLabelsX();
+        FReCreatingCaptions = true;
+        FCaptionIndexX = 0;
+        x = true;
+    }
+
     FCaptionFont = ToQFont(activeAxis.AxisX.Font, font());
     if (x && axis.AxisX.Visible) {
         const TSondrelItemAxisX& axisX = axis.AxisX;

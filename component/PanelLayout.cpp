@@ -1,5 +1,8 @@
 // Placement of the caption panels, the view panel, the picture and the scroll
 // bars around the 3D view, from the axis settings of the active item.
+#include <algorithm>
+#include <utility>
+
 #include <QFontMetrics>
 #include <QLayout>
 #include <QLabel>
@@ -43,6 +46,30 @@ void TSondrel3D::AdjustPanels()
     if (QLayout* aligned = layout())
         aligned->setGeometry(rect());
     CalculateCaptionMargins();
+    PlacePanels();
+    TSondrelItem* item = FItems->Find(FActiveIndex);
+    if (item && item->Length() != 0)
+        UpdateCaptions(item, true, true, true);
+}
+
+bool TSondrel3D::WidenCaptionMarginForLabelsY()
+{
+    if (!FItems->Find(FActiveIndex))
+        return false;
+    // A side panel is FMarginHorizontal - 2 wide: it grows until its widest label
+    // shows its whole text. Margins that already hold every label stay as they are.
+    int needed = FMarginHorizontal;
+    for (const QLabel* label : std::as_const(FCaptionLabelsY))
+        needed = std::max(needed, label->x() + label->width() + 2);
+    if (needed == FMarginHorizontal)
+        return false;
+    FMarginHorizontal = needed;
+    PlacePanels();
+    return true;
+}
+
+void TSondrel3D::PlacePanels()
+{
     const bool hasRenderer = Renderer != nullptr;
     TSondrelItem* item = FItems->Find(FActiveIndex);
 
@@ -130,9 +157,6 @@ void TSondrel3D::AdjustPanels()
     for (QWidget* bar : { static_cast<QWidget*>(ScrollBarSample), static_cast<QWidget*>(FlatScrollBarSample) })
         bar->repaint();
     repaint();
-
-    if (item && item->Length() != 0)
-        UpdateCaptions(item, true, true, true);
 }
 
 void TSondrel3D::ShowLogo()

@@ -374,6 +374,10 @@ private:
     void BuildDeferredGeometry();
     void Resized();
     void CalculateCaptionMargins();
+    //! Steps of AdjustPanels after the margins: the caption panels, the view panel, the picture, the scroll bars.
+    void PlacePanels();
+    //! Widens the side margins (and re-places the panels) when a vertical label is wider than its panel.
+    bool WidenCaptionMarginForLabelsY();
     void DrawCaptionX(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int top);
     void DrawCaptionY(const QString& text, const QRect& drawRect, TSondrelPanel* panel, int left);
 

@@ -32,6 +32,9 @@ TEST_F(PanelLayout, MarginsAreMeasuredWithTheAxisFonts)
     for (const Case c : { Case { 6, 6 }, Case { 40, 25 }, Case { 0, 0 } }) {
         Item->Axis->AxisY.MarginWidthChars = c.chars;
         Item->Axis->AxisX.MarginWidthChars = c.chars;
+        // No caption fits a margin of 0 characters and would widen it: measure it without captions.
+        if (c.chars == 0)
+            Item->SetLength(0);
         C.AdjustPanels();
         const QFontMetrics y(ToQFont(Item->Axis->AxisY.Font, C.font()));
         const QFontMetrics x(ToQFont(Item->Axis->AxisX.Font, C.font()));
