@@ -1,6 +1,7 @@
 """Display: a Sondrel3D display inside a window of a Python program."""
 from __future__ import annotations
 
+import atexit
 import ctypes
 from dataclasses import dataclass
 from typing import Any, Callable, List, NamedTuple, Optional, Tuple
@@ -89,6 +90,18 @@ def default_parameters(**settings: Any) -> c.CreateParameters:
 # called the trampoline is still on the stack, so they are released at the next event processing.
 _retired: List[Any] = []
 _callback_depth = 0
+# Displays not closed yet, freed when the interpreter exits: a process leaving with an offscreen
+# display that has drawn frames may crash in the library's teardown.
+_open: dict = {}
+
+
+@atexit.register
+def _close_open_displays() -> None:
+    for display in list(_open.values()):
+        try:
+            display.close()
+        except Exception:  # another thread's display: its Free is refused, nothing more to do
+            pass
 
 
 def process_events(library: Optional[ctypes.CDLL] = None) -> None:
@@ -138,6 +151,7 @@ class Display:
         if not self._handle:
             self._handle = None
             raise RefusedError("Sondrel3D_Create", f"host window {host_window:#x} (does it exist? is there an X display?)")
+        _open[id(self)] = self
         if callbacks:
             self.set_callbacks(**callbacks)
 
@@ -163,6 +177,7 @@ class Display:
             display._handle = None
             raise RefusedError("Sondrel3D_CreateOffscreen", f"{width}x{height} at scale {scale}")
         display._size = (width, height, float(scale))
+        _open[id(display)] = display
         try:
             if on_frame_ready is not None:
                 display.set_frame_ready_callback(on_frame_ready)
@@ -217,6 +232,7 @@ class Display:
         if self._handle is None:
             return
         handle, self._handle = self._handle, None
+        _open.pop(id(self), None)
         result = self._library.Sondrel3D_Free(handle)
         if _callback_depth > 0:
             _retired.append((self._trampolines, self._handlers))
@@ -407,7 +423,7 @@ class Display:
     def set_frame_ready_callback(self, function: Optional[Callable[[], Any]]) -> None:
         """Sets (or with None removes) on_frame_ready(); see Display.offscreen()."""
         if function is None:
-            self._call("Sondrel3D_SetFrameReadyCallback", None)
+            self._call("Sondrel3D_SetFrameReadyCallback", c.FrameReadyCallback())  # null
             return
         trampoline = c.FrameReadyCallback(self._frame_ready_trampoline(function))
         self._call("Sondrel3D_SetFrameReadyCallback", trampoline)
