@@ -1,9 +1,10 @@
 """Display: a Sondrel3D display inside a window of a Python program."""
 from __future__ import annotations
 
+import atexit
 import ctypes
 from dataclasses import dataclass
-from typing import Any, Callable, List, Optional, Tuple
+from typing import Any, Callable, List, NamedTuple, Optional, Tuple
 
 from . import library as c
 
@@ -30,8 +31,43 @@ class MarkerInfo:
     user: int
 
 
+@dataclass
+class Frame:
+    """A copy of an offscreen display's picture: height rows of stride bytes in pixels, each row
+    width pixels of 4 bytes in format (c.FRAME_RGBA: R, G, B, A; c.FRAME_BGRA_PREMULTIPLIED: B, G,
+    R, A). Alpha is 255 everywhere. PIL: Image.frombuffer("RGBA", (width, height), pixels, "raw",
+    "RGBA", stride, 1); GTK 4: Gdk.MemoryTexture.new(width, height, format, GLib.Bytes(pixels), stride)."""
+    pixels: Any
+    width: int
+    height: int
+    stride: int
+    format: int
+
+    def pixel(self, x: int, y: int) -> Tuple[int, int, int, int]:
+        """(red, green, blue, alpha) at column x, row y, whatever the format."""
+        at = y * self.stride + 4 * x
+        first, green, third, alpha = self.pixels[at:at + 4]
+        if self.format == c.FRAME_BGRA_PREMULTIPLIED:
+            return third, green, first, alpha
+        return first, green, third, alpha
+
+
+class SonogramWindow(NamedTuple):
+    """How a sonogram's spectra are read (see Display.set_sonogram_window)."""
+    window_frames: int
+    step_frames: int  #: 0: the window size
+    window_function: int  #: c.WINDOW_*
+
+
 def _flag(value: bool) -> int:
     return -1 if value else 0
+
+
+def _int32(call: str, **values: int) -> None:
+    # ctypes cuts a Python int to 32 bits without a word: 2**32 + 512 would reach the library as 512.
+    for name, value in values.items():
+        if not -2**31 <= value < 2**31:
+            raise RefusedError(call, f"{name} {value} does not fit in 32 bits")
 
 
 def default_parameters(**settings: Any) -> c.CreateParameters:
@@ -54,6 +90,18 @@ def default_parameters(**settings: Any) -> c.CreateParameters:
 # called the trampoline is still on the stack, so they are released at the next event processing.
 _retired: List[Any] = []
 _callback_depth = 0
+# Displays not closed yet, freed when the interpreter exits: a process leaving with an offscreen
+# display that has drawn frames may crash in the library's teardown.
+_open: dict = {}
+
+
+@atexit.register
+def _close_open_displays() -> None:
+    for display in list(_open.values()):
+        try:
+            display.close()
+        except Exception:  # another thread's display: its Free is refused, nothing more to do
+            pass
 
 
 def process_events(library: Optional[ctypes.CDLL] = None) -> None:
@@ -66,7 +114,9 @@ def process_events(library: Optional[ctypes.CDLL] = None) -> None:
 
 class Display:
     """A display filling the host's X11 window host_window (Tk: a Frame's winfo_id(), after the
-    window is realised). Call it from the thread that created the first display.
+    window is realised), or, made by Display.offscreen(), one without a window whose pictures the
+    host copies with read_frame() and whose input it forwards. Call it from the thread that created
+    the first display.
 
     Callbacks are plain Python callables, kept as long as the display:
       on_progress(percent)                 on_selection(start, end, length)
@@ -96,21 +146,64 @@ class Display:
     def __init__(self, host_window: int, parameters: Optional[c.CreateParameters] = None, *,
                  library: Optional[str] = None, custom_controls: Optional[List[str]] = None,
                  **callbacks: Optional[Callable[..., Any]]):
+        self._prepare(library, parameters, custom_controls, callbacks)
+        self._handle = self._library.Sondrel3D_Create(host_window, ctypes.byref(self._parameters))
+        if not self._handle:
+            self._handle = None
+            raise RefusedError("Sondrel3D_Create", f"host window {host_window:#x} (does it exist? is there an X display?)")
+        _open[id(self)] = self
+        if callbacks:
+            self.set_callbacks(**callbacks)
+
+    @classmethod
+    def offscreen(cls, width: int, height: int, scale: float = 1.0, parameters: Optional[c.CreateParameters] = None,
+                  *, library: Optional[str] = None, custom_controls: Optional[List[str]] = None,
+                  on_frame_ready: Optional[Callable[[], Any]] = None,
+                  **callbacks: Optional[Callable[..., Any]]) -> "Display":
+        """A display without a window, width x height device pixels (1 to 16384 each) at scale device
+        pixels per logical pixel (the host's device pixel ratio). The host draws it: read_frame()
+        when on_frame_ready() said a newer picture exists, and forwards its input with
+        pointer_event(), wheel_event(), key_event() and focus_event(). Needs no X server.
+
+        on_frame_ready() may run on ANY thread: it only hands the news to the host's loop (a flag,
+        a queue, GLib.idle_add) and never calls the display. After one call the next comes once
+        read_frame() took the picture."""
+        _int32("Sondrel3D_CreateOffscreen", width=width, height=height)
+        display = cls.__new__(cls)
+        display._prepare(library, parameters, custom_controls, callbacks)
+        display._handle = display._library.Sondrel3D_CreateOffscreen(ctypes.byref(display._parameters), width, height,
+                                                                     scale)
+        if not display._handle:
+            display._handle = None
+            raise RefusedError("Sondrel3D_CreateOffscreen", f"{width}x{height} at scale {scale}")
+        display._size = (width, height, float(scale))
+        _open[id(display)] = display
+        try:
+            if on_frame_ready is not None:
+                display.set_frame_ready_callback(on_frame_ready)
+            if callbacks:
+                display.set_callbacks(**callbacks)
+        except BaseException:
+            display.close()
+            raise
+        return display
+
+    def _prepare(self, library: Optional[str], parameters: Optional[c.CreateParameters],
+                 custom_controls: Optional[List[str]], callbacks: dict) -> None:
+        for name in callbacks:
+            if name not in self._CALLBACKS:
+                raise TypeError(f"unknown callback {name}; known: {', '.join(self._CALLBACKS)}")
         self._library = c.load(library)
         self._parameters = parameters if parameters is not None else default_parameters()
         self._texts: List[Any] = []
         if custom_controls is not None:
             self._set_custom_controls(custom_controls)
         self._handlers: dict = {}
-        # Every callback record given to the library, until it is freed: the drawing thread may be
-        # inside an old one while set_callbacks replaces it.
-        self._trampolines: List[c.Callbacks] = []
-        self._handle: Optional[int] = self._library.Sondrel3D_Create(host_window, ctypes.byref(self._parameters))
-        if not self._handle:
-            self._handle = None
-            raise RefusedError("Sondrel3D_Create", f"host window {host_window:#x} (does it exist? is there an X display?)")
-        if callbacks:
-            self.set_callbacks(**callbacks)
+        # Every callback record and frame-ready function given to the library, until it is freed:
+        # the drawing thread may be inside an old one while a setter replaces it.
+        self._trampolines: List[Any] = []
+        self._handle: Optional[int] = None
+        self._size: Optional[Tuple[int, int, float]] = None  # offscreen: device width, height, scale
 
     # ---- life ---------------------------------------------------------------------------------
     @property
@@ -128,12 +221,18 @@ class Display:
     def closed(self) -> bool:
         return self._handle is None
 
+    @property
+    def offscreen_size(self) -> Optional[Tuple[int, int, float]]:
+        """(width, height, scale) of an offscreen display in device pixels; None in a host window."""
+        return self._size
+
     def close(self) -> None:
         """Frees the display (again: nothing). From inside one of its own callbacks the library
         releases its memory at the next event processing; no callback comes after this returns."""
         if self._handle is None:
             return
         handle, self._handle = self._handle, None
+        _open.pop(id(self), None)
         result = self._library.Sondrel3D_Free(handle)
         if _callback_depth > 0:
             _retired.append((self._trampolines, self._handlers))
@@ -301,3 +400,104 @@ class Display:
         view = c.SonogramView()
         self._call("Sondrel3D_GetSonogramView", ctypes.byref(view))
         return view
+
+    def set_sonogram_window(self, window_frames: int, step_frames: int = 0,
+                            window_function: int = c.WINDOW_HANN) -> int:
+        """Frames per spectrum (a power of two from 256 to 16384), frames from one column to the next
+        (window_frames / 8 up to 1048576; 0: window_frames) and c.WINDOW_*, kept for later sonogram
+        loads. A sonogram shown from a file is read again at once: the answer is then the load's
+        (c.OK, c.NO_CHANNEL, ...)."""
+        _int32("Sondrel3D_SetSonogramWindow", window_frames=window_frames, step_frames=step_frames,
+               window_function=window_function)
+        return self._call("Sondrel3D_SetSonogramWindow", window_frames, step_frames, window_function)
+
+    def get_sonogram_window(self) -> SonogramWindow:
+        frames, step, function = ctypes.c_int32(), ctypes.c_int32(), ctypes.c_int32()
+        self._call("Sondrel3D_GetSonogramWindow", ctypes.byref(frames), ctypes.byref(step), ctypes.byref(function))
+        return SonogramWindow(frames.value, step.value, function.value)
+
+    # ---- displays drawn by the host -----------------------------------------------------------
+    # Refused in a host window (but the frame-ready setter and cursor()); the input calls and
+    # resize() also while the display loads and from inside its own callbacks: post them to the
+    # host's loop instead.
+    def set_frame_ready_callback(self, function: Optional[Callable[[], Any]]) -> None:
+        """Sets (or with None removes) on_frame_ready(); see Display.offscreen()."""
+        if function is None:
+            self._call("Sondrel3D_SetFrameReadyCallback", c.FrameReadyCallback())  # null
+            return
+        trampoline = c.FrameReadyCallback(self._frame_ready_trampoline(function))
+        self._call("Sondrel3D_SetFrameReadyCallback", trampoline)
+        self._trampolines.append(trampoline)
+
+    @staticmethod
+    def _frame_ready_trampoline(function: Callable[[], Any]) -> Callable[[Any], None]:
+        # Runs on any thread: it leaves _callback_depth alone (the display thread's count).
+        def call(_handle: Any) -> None:
+            try:
+                function()
+            except Exception:  # must not unwind through the library's frames
+                import traceback
+                traceback.print_exc()
+        return call
+
+    def resize(self, width: int, height: int, scale: Optional[float] = None) -> None:
+        """New size in device pixels of an offscreen display (scale None: unchanged). Later frames
+        have the new size."""
+        _int32("Sondrel3D_ResizeOffscreen", width=width, height=height)
+        if scale is None:
+            scale = self._size[2] if self._size else 1.0
+        self._call("Sondrel3D_ResizeOffscreen", width, height, scale)
+        self._size = (width, height, float(scale))
+
+    def read_frame(self, format: int = c.FRAME_RGBA, *, width: Optional[int] = None, height: Optional[int] = None,
+                   buffer: Any = None) -> Frame:
+        """The newest picture of an offscreen display as a Frame, by default of the display's own
+        size with rows of width x 4 bytes. Another width or height gets the display at the top left,
+        clipped, the rest in the background colour. buffer: a writable bytes-like object of at least
+        width x 4 x height bytes to fill instead of a new bytearray (a host redrawing often reuses
+        one). RefusedError while the display loads: keep showing the last frame."""
+        if self._size is None:
+            # Let the library refuse a display in a host window, naming the call.
+            width, height = width or 1, height or 1
+        else:
+            width = self._size[0] if width is None else width
+            height = self._size[1] if height is None else height
+        _int32("Sondrel3D_ReadFrame", width=width, height=height, format=format)
+        stride = max(width, 0) * 4
+        size = stride * max(height, 0)
+        if buffer is None:
+            buffer = bytearray(size)
+        elif memoryview(buffer).nbytes < size:
+            raise ValueError(f"the buffer holds {memoryview(buffer).nbytes} bytes, a {width}x{height} frame {size}")
+        pixels = (ctypes.c_char * max(size, 1)).from_buffer(buffer) if size else None
+        try:
+            self._call("Sondrel3D_ReadFrame", pixels, width, height, stride, format)
+        finally:
+            del pixels  # lets the caller resize its bytearray again
+        return Frame(buffer, width, height, stride, format)
+
+    def pointer_event(self, kind: int, x: float, y: float, button: int = 0, modifiers: int = 0) -> None:
+        """c.POINTER_* at x, y in logical pixels (device pixels / scale); button 1 left, 2 middle,
+        3 right (0 for moves and leaves); modifiers c.MODIFIER_* (the X and GDK masks)."""
+        self._call("Sondrel3D_PointerEvent", kind, x, y, button, modifiers)
+
+    def wheel_event(self, x: float, y: float, delta_x: float, delta_y: float, modifiers: int = 0) -> None:
+        """A wheel turn at x, y in notches as GDK reports them: delta_y -1 (away from the user) zooms
+        in, +1 zooms out; delta_x scrolls sideways."""
+        self._call("Sondrel3D_WheelEvent", x, y, delta_x, delta_y, modifiers)
+
+    def key_event(self, keysym: int, pressed: bool = True, modifiers: int = 0) -> bool:
+        """An X keysym (GDK keyval, Tk keysym_num) pressed or released. True when the display used
+        it, False when the host may handle it."""
+        return self._call("Sondrel3D_KeyEvent", keysym, _flag(pressed), modifiers) == c.OK
+
+    def focus_event(self, focused: bool) -> None:
+        """The host's widget gained or lost the keyboard focus."""
+        self._call("Sondrel3D_FocusEvent", _flag(focused))
+
+    def cursor(self) -> int:
+        """The pointer shape the display wants now (c.CURSOR_*; c.CURSOR_NAMES[shape] is its CSS
+        name); ask after pointer events."""
+        shape = ctypes.c_int32()
+        self._call("Sondrel3D_GetCursor", ctypes.byref(shape))
+        return shape.value

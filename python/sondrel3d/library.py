@@ -27,6 +27,19 @@ SCALE_LINEAR, SCALE_LOG, SCALE_MEL = 0, 1, 2
 COLOURS_HSL, COLOURS_VIRIDIS, COLOURS_MAGMA, COLOURS_INFERNO, COLOURS_GREY = 0, 1, 2, 3, 4
 LEVEL_FORMULA, LEVEL_DB = 0, 1
 
+# ---- sonogram windows ------------------------------------------------------------------------
+WINDOW_HANN, WINDOW_HAMMING, WINDOW_BLACKMAN_HARRIS, WINDOW_RECTANGULAR = 0, 1, 2, 3
+
+# ---- displays drawn by the host --------------------------------------------------------------
+FRAME_BGRA_PREMULTIPLIED = 0  #: bytes B, G, R, A (cairo ARGB32, GDK B8G8R8A8_PREMULTIPLIED)
+FRAME_RGBA = 1  #: bytes R, G, B, A (PIL "RGBA", GDK R8G8B8A8, GL_RGBA)
+POINTER_MOVE, POINTER_PRESS, POINTER_RELEASE, POINTER_DOUBLE_CLICK, POINTER_LEAVE = 0, 1, 2, 3, 4
+MODIFIER_SHIFT, MODIFIER_CONTROL, MODIFIER_ALT, MODIFIER_META = 1, 4, 8, 0x40
+(CURSOR_DEFAULT, CURSOR_COL_RESIZE, CURSOR_POINTER, CURSOR_TEXT, CURSOR_WAIT, CURSOR_CROSSHAIR, CURSOR_MOVE,
+ CURSOR_NONE) = range(8)
+#: The CSS cursor names (GTK 4's Gdk.Cursor.new_from_name) of the CURSOR_* shapes, by shape.
+CURSOR_NAMES = ("default", "col-resize", "pointer", "text", "wait", "crosshair", "move", "none")
+
 Handle = ctypes.c_void_p
 Char = ctypes.c_uint16  #: one UTF-16 code unit
 Bool = ctypes.c_int32
@@ -76,6 +89,8 @@ MarkerChangeCallback = ctypes.CFUNCTYPE(ctypes.c_int32, Handle, ctypes.c_int32, 
                                         ctypes.POINTER(Bool))
 MouseMoveCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_int32, ctypes.c_int32, ctypes.c_double, ctypes.c_int32)
 CustomControlClickCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_int32)
+#: May run on any thread (the drawing thread for new frames).
+FrameReadyCallback = ctypes.CFUNCTYPE(None, Handle)
 
 
 class Callbacks(ctypes.Structure):
@@ -97,7 +112,10 @@ assert ctypes.sizeof(SonogramView) == 48
 assert ctypes.sizeof(Callbacks) == 72 and Callbacks.CustomControlClickCallback.offset == 64
 
 _i32 = ctypes.c_int32
+_u32 = ctypes.c_uint32
+_double = ctypes.c_double
 _double_p = ctypes.POINTER(ctypes.c_double)
+_i32_p = ctypes.POINTER(ctypes.c_int32)
 _text = ctypes.POINTER(Char)
 
 #: Every exported function: name -> (result type, argument types).
@@ -126,6 +144,17 @@ SIGNATURES = {
     "Sondrel3D_ProcessEvents": (_i32, []),
     "Sondrel3D_SetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),
     "Sondrel3D_GetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),
+    "Sondrel3D_SetSonogramWindow": (_i32, [Handle, _i32, _i32, _i32]),
+    "Sondrel3D_GetSonogramWindow": (_i32, [Handle, _i32_p, _i32_p, _i32_p]),
+    "Sondrel3D_CreateOffscreen": (Handle, [ctypes.POINTER(CreateParameters), _i32, _i32, _double]),
+    "Sondrel3D_ResizeOffscreen": (_i32, [Handle, _i32, _i32, _double]),
+    "Sondrel3D_SetFrameReadyCallback": (_i32, [Handle, FrameReadyCallback]),
+    "Sondrel3D_ReadFrame": (_i32, [Handle, ctypes.c_void_p, _i32, _i32, _i32, _i32]),
+    "Sondrel3D_PointerEvent": (_i32, [Handle, _i32, _double, _double, _i32, _u32]),
+    "Sondrel3D_WheelEvent": (_i32, [Handle, _double, _double, _double, _double, _u32]),
+    "Sondrel3D_KeyEvent": (_i32, [Handle, _u32, Bool, _u32]),
+    "Sondrel3D_FocusEvent": (_i32, [Handle, Bool]),
+    "Sondrel3D_GetCursor": (_i32, [Handle, _i32_p]),
 }
 
 #: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.
