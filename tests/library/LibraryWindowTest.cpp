@@ -400,14 +400,14 @@ TEST_F(LibraryWindow, SonogramViewIsKeptAndRedrawsTheLoadedSonogram)
     EXPECT_EQ(Component().OnNeedAxisYText(&Component(), Item(), 128).toStdString(), "11025 Hz");
 }
 
-namespace windowed {
+namespace progress {
 std::vector<int> percents;
-extern "C" int32_t OnWindowProgress(TSondrel3DHandle, int32_t percent)
+extern "C" int32_t OnProgress(TSondrel3DHandle, int32_t percent)
 {
     percents.push_back(percent);
     return 1;
 }
-} // namespace windowed
+} // namespace progress
 
 TEST_F(LibraryWindow, SonogramWindowIsKeptAndReadsTheShownFileAgainWithProgress)
 {
@@ -433,12 +433,12 @@ TEST_F(LibraryWindow, SonogramWindowIsKeptAndReadsTheShownFileAgainWithProgress)
     // A change reads the file again, reporting its progress.
     std::int64_t now = 0;
     window.ProgressClockMs = [&] { return now += 300; };
-    window.FProgressCallback = windowed::OnWindowProgress;
-    windowed::percents.clear();
+    window.FProgressCallback = progress::OnProgress;
+    progress::percents.clear();
     const TSonogramWindowSettings second {4096, 1024, TSonogramWindowFunction::Hamming};
     ASSERT_EQ(window.SetSonogramWindow(second), 0);
-    EXPECT_GE(windowed::percents.size(), 3u);
-    EXPECT_TRUE(std::is_sorted(windowed::percents.begin(), windowed::percents.end()));
+    EXPECT_GE(progress::percents.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(progress::percents.begin(), progress::percents.end()));
     TSondrelGraphItem* graph = Item()->GraphItems->Items(0);
     EXPECT_EQ(graph->SonogramWindow, second);
     spectra = graph->SonogramSpectra;
@@ -449,19 +449,19 @@ TEST_F(LibraryWindow, SonogramWindowIsKeptAndReadsTheShownFileAgainWithProgress)
     EXPECT_EQ(graph->SampleCount, spectra->Columns * 256);
 
     // The same settings again read nothing; back to the classic window reads the classic sonogram.
-    windowed::percents.clear();
+    progress::percents.clear();
     ASSERT_EQ(window.SetSonogramWindow(second), 0);
-    EXPECT_TRUE(windowed::percents.empty());
+    EXPECT_TRUE(progress::percents.empty());
     // A step given as the window size is the default step: kept, nothing read.
     ASSERT_EQ(window.SetSonogramWindow({4096, 4096, TSonogramWindowFunction::Hamming}), 0);
-    const std::size_t reports = windowed::percents.size();
+    const std::size_t reports = progress::percents.size();
     EXPECT_GT(reports, 0u) << "the step changed from 1024: read again";
     ASSERT_EQ(window.SetSonogramWindow({4096, 0, TSonogramWindowFunction::Hamming}), 0);
-    EXPECT_EQ(windowed::percents.size(), reports) << "the same step: nothing read";
+    EXPECT_EQ(progress::percents.size(), reports) << "the same step: nothing read";
     EXPECT_EQ(window.FSonogramWindow.StepFrames, 0u);
-    windowed::percents.clear();
+    progress::percents.clear();
     ASSERT_EQ(window.SetSonogramWindow(classic), 0);
-    EXPECT_FALSE(windowed::percents.empty());
+    EXPECT_FALSE(progress::percents.empty());
     EXPECT_EQ(Item()->GraphItems->Items(0)->SonogramSpectra->Bins, 256u);
     window.FProgressCallback = nullptr;
 }
@@ -546,15 +546,6 @@ TEST_F(LibraryWindow, MouseMovesAreForwardedOnlyWhenSetAtTheLoad)
     Component().OnMouseMove(&Component(), 10, 10);
     EXPECT_EQ(moves::count, 1);
 }
-
-namespace progress {
-std::vector<int> percents;
-extern "C" int32_t OnProgress(TSondrel3DHandle, int32_t percent)
-{
-    percents.push_back(percent);
-    return 1;
-}
-} // namespace progress
 
 TEST_F(LibraryWindow, ProgressFollowsTheClockOfTheInterval)
 {
