@@ -423,16 +423,16 @@ class Display:
     def set_frame_ready_callback(self, function: Optional[Callable[[], Any]]) -> None:
         """Sets (or with None removes) on_frame_ready(); see Display.offscreen()."""
         if function is None:
-            self._call("Sondrel3D_SetFrameReadyCallback", c.FrameReadyCallback())  # null
+            self._call("Sondrel3D_SetFrameReadyCallback", c.FrameReadyCallback(), None)  # null
             return
         trampoline = c.FrameReadyCallback(self._frame_ready_trampoline(function))
-        self._call("Sondrel3D_SetFrameReadyCallback", trampoline)
+        self._call("Sondrel3D_SetFrameReadyCallback", trampoline, None)
         self._trampolines.append(trampoline)
 
     @staticmethod
     def _frame_ready_trampoline(function: Callable[[], Any]) -> Callable[[Any], None]:
         # Runs on any thread: it leaves _callback_depth alone (the display thread's count).
-        def call(_handle: Any) -> None:
+        def call(_handle: Any, _user_data: Any) -> None:
             try:
                 function()
             except Exception:  # must not unwind through the library's frames
