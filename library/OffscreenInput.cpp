@@ -121,8 +121,12 @@ void TOffscreenInput::Pointer(TPointer kind, QPointF position, int button, std::
         return; // a release without its press (the press went elsewhere)
 
     QWidget* target = FGrab ? FGrab.data() : Target(position);
+    const QPointer<QWidget> alive(target);
     if (!FGrab)
         Hover(target, position);
+    // An enter or leave handler may have deleted the target: the event goes nowhere then.
+    if (!alive)
+        return;
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         FButtons |= which;
     else if (type == QEvent::MouseButtonRelease)
@@ -132,7 +136,6 @@ void TOffscreenInput::Pointer(TPointer kind, QPointF position, int button, std::
         if (!FGrab)
             FGrab = target;
     }
-    QPointer<QWidget> alive(target);
     const QPointF local = target->mapFrom(FDisplay, position);
     QMouseEvent event(type, local, position, position, type == QEvent::MouseMove ? Qt::NoButton : which, FButtons,
                       Modifiers(modifiers));
