@@ -48,7 +48,9 @@ void SpectrumAnalyzer::analyze(const float* interleaved, std::size_t frames, std
         input_[n] = 0.0f;
     kiss_fft_cpx output[Points / 2 + 1];
     kiss_fftr(config_, input_.data(), output);
-    for (std::size_t bin = 0; bin < Bins; ++bin)
+    // Bin 0 has no mirror image to fold in: half the scale of the others.
+    magnitudes[0] = std::abs(output[0].r) * scale_ * 0.5f;
+    for (std::size_t bin = 1; bin < Bins; ++bin)
         magnitudes[bin] = std::sqrt(output[bin].r * output[bin].r + output[bin].i * output[bin].i) * scale_;
 }
 

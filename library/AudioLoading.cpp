@@ -1,11 +1,15 @@
 #include "AudioLoading.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include <sys/mman.h>
+
+#include <QtGlobal>
 
 #include "LoadingArithmetic.h"
 #include "PeakSummaryCache.h"
@@ -142,9 +146,11 @@ std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD chann
 }
 
 //! The sonogram's spectra under other window settings than the back end's: the caller decodes and
-//! mixes to mono, the window pool transforms and colours. Every column that starts within the frames
-//! read is made (the last ones zero-padded); a limited stretch reads until the bytes reach T. Offers
-//! progress after each request. Returns the columns the frames make.
+//! mixes to mono, the window pool transforms and colours. Column c is drawn over frames [c S, (c + 1) S),
+//! so its spectrum is centred there: it analyses frames [c S - lead, c S - lead + W) with lead =
+//! (W - S) / 2, zeros beyond both ends of the stretch (a step longer than the window skips the frames
+//! around its middle). Every column that starts within the frames read is made; a limited stretch reads
+//! until the bytes reach T. Offers progress after each request. Returns the columns the frames make.
 std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
                                    const TLoadProgress& progress, std::uint32_t channels, TSonogramWindowPool& pool,
                                    std::uint64_t step, std::uint64_t window)
@@ -153,10 +159,15 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
     // Requests stay below the two request flags of the length word.
     const std::uint64_t requestFrames = std::min<std::uint64_t>(std::uint64_t {1} << 15, (BASS_DATA_FLOAT - 1) / frameBytes);
     std::vector<float> raw(requestFrames * channels);
-    // The first pendingCount floats are the mono frames from pendingStart on; pendingStart + pendingCount
-    // is always framesRead. The storage only grows (no zero-filling of every request's room).
-    std::vector<float> pending;
-    std::uint64_t pendingCount = 0, pendingStart = 0, framesRead = 0, bytesRead = 0, nextColumn = 0;
+    // The pending frames count from the start of column 0's spectrum: lead zeros before the first frame
+    // read, or, for a step longer than the window, skip frames read and dropped.
+    const std::int64_t lead = (static_cast<std::int64_t>(window) - static_cast<std::int64_t>(step)) / 2;
+    std::uint64_t skip = lead < 0 ? static_cast<std::uint64_t>(-lead) : 0;
+    // The first pendingCount floats are the frames from pendingStart on; pendingStart + pendingCount is
+    // always pendingEnd. The storage only grows (no zero-filling of every request's room).
+    std::vector<float> pending(lead > 0 ? static_cast<std::size_t>(lead) : 0, 0.0f);
+    std::uint64_t pendingCount = pending.size(), pendingStart = 0, pendingEnd = pending.size();
+    std::uint64_t framesRead = 0, bytesRead = 0, nextColumn = 0;
     const std::uint64_t blockColumns = pool.BlockColumns(), blockFrames = pool.BlockFrames();
     const auto submit = [&](std::uint64_t columns) {
         float* block = pool.Acquire();
@@ -182,14 +193,18 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
         if (got == readFailed || got == 0)
             break;
         const std::uint64_t frames = std::min<std::uint64_t>(got / frameBytes, want);
-        if (pending.size() < pendingCount + frames)
-            pending.resize(static_cast<std::size_t>(pendingCount + frames));
-        MixSonogramFrames(raw.data(), static_cast<std::size_t>(frames), channels, pending.data() + pendingCount);
-        pendingCount += frames;
+        const std::uint64_t skipped = std::min(skip, frames);
+        skip -= skipped;
+        const std::uint64_t kept = frames - skipped;
+        if (pending.size() < pendingCount + kept)
+            pending.resize(static_cast<std::size_t>(pendingCount + kept));
+        MixSonogramFrames(raw.data() + skipped * channels, static_cast<std::size_t>(kept), channels, pending.data() + pendingCount);
+        pendingCount += kept;
+        pendingEnd += kept;
         OfferProgress(progress, audio, channel, stretch, bytesRead);
         framesRead += frames;
         bytesRead += frames * frameBytes;
-        while ((nextColumn + blockColumns - 1) * step + window <= framesRead)
+        while ((nextColumn + blockColumns - 1) * step + window <= pendingEnd)
             submit(blockColumns);
         if (stretch.Limited && bytesRead >= stretch.TotalBytes)
             break;
@@ -263,6 +278,18 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
         identity = IdentifyFile(caching.File);
         if (identity)
             cache.emplace(SummaryCacheFolder());
+        if (cache) {
+            reading.CacheProblem = cache->FolderProblem();
+            if (!reading.CacheProblem.empty()) {
+                // Said once a folder: the display works on without the cache.
+                static std::mutex saidLock;
+                static std::set<std::string> said;
+                std::lock_guard lock(saidLock);
+                if (said.insert(cache->Folder().string()).second)
+                    qWarning("Sondrel3D: the summary cache is off: %s", reading.CacheProblem.c_str());
+                cache.reset();
+            }
+        }
         std::optional<TCachedWaveform> cached;
         try {
             if (cache)

@@ -49,6 +49,7 @@ struct TWaveformReading {
     std::vector<std::shared_ptr<TPeakSource>> Sources;
     std::shared_ptr<TPeakRequests> Requests;
     bool FromCache { false }; //!< taken from the summary cache, the channel unread
+    std::string CacheProblem; //!< why the summary cache is off (its folder is not the user's own), or empty
 };
 
 //! Where the channel of a waveform reading comes from, for the summary cache.

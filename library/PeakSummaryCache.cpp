@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,48 +105,94 @@ private:
 };
 
 //! An entry's bytes, read whole (not mapped: a file cut short by another program while mapped
-//! would fault); empty when it cannot be read.
+//! would fault); empty when it cannot be read. Only a regular file of at most largest bytes is read
+//! (a FIFO named like an entry would block, a link could lead to anything), its header before the rest.
 class TEntryBytes {
 public:
-    TEntryBytes(const std::filesystem::path& path, std::string& why)
+    TEntryBytes(const std::filesystem::path& path, std::uint64_t largest, std::string& why)
     {
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (descriptor < 0) {
-            why = errno == ENOENT ? "no entry" : "entry unreadable: " + std::string(std::strerror(errno));
+            why = errno == ENOENT ? "no entry"
+                : errno == ELOOP  ? "not an entry (a symbolic link)"
+                                  : "entry unreadable: " + std::string(std::strerror(errno));
             return;
         }
-        struct stat status {};
-        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
-            why = "not an entry";
-            ::close(descriptor);
-            return;
-        }
-        const auto size = static_cast<std::size_t>(status.st_size);
-        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]); // left uninitialised
+        Read(descriptor, largest, why);
+        ::close(descriptor);
+    }
+    const unsigned char* Bytes() const { return FBytes.get(); }
+    std::size_t Count() const { return FCount; }
+
+private:
+    static bool ReadWhole(int descriptor, unsigned char* into, std::size_t count)
+    {
         std::size_t done = 0;
-        while (bytes && done < size) {
-            const ssize_t got = ::read(descriptor, bytes.get() + done, size - done);
+        while (done < count) {
+            const ssize_t got = ::read(descriptor, into + done, count - done);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
-                break;
+                return false;
             done += static_cast<std::size_t>(got);
         }
-        ::close(descriptor);
-        if (!bytes || done != size) {
+        return true;
+    }
+    void Read(int descriptor, std::uint64_t largest, std::string& why)
+    {
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+            why = "not an entry";
+            return;
+        }
+        if (static_cast<std::uint64_t>(status.st_size) > largest) {
+            why = "larger than the cache's cap";
+            return;
+        }
+        const auto size = static_cast<std::size_t>(status.st_size);
+        constexpr std::size_t headerBytes = sizeof magic + 4;
+        unsigned char header[headerBytes];
+        if (size < headerBytes || !ReadWhole(descriptor, header, headerBytes) || std::memcmp(header, magic, sizeof magic) != 0) {
+            why = "not an entry";
+            return;
+        }
+        std::uint32_t version = 0;
+        std::memcpy(&version, header + sizeof magic, 4);
+        if (version != TSummaryCache::Version) {
+            why = "another version";
+            return;
+        }
+        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]); // left uninitialised
+        if (!bytes) {
+            why = "too large to hold";
+            return;
+        }
+        std::memcpy(bytes.get(), header, headerBytes);
+        if (!ReadWhole(descriptor, bytes.get() + headerBytes, size - headerBytes)) {
             why = "entry unreadable";
             return;
         }
         FBytes = std::move(bytes);
         FCount = size;
     }
-    const unsigned char* Bytes() const { return FBytes.get(); }
-    std::size_t Count() const { return FCount; }
 
-private:
     std::unique_ptr<unsigned char[]> FBytes;
     std::size_t FCount = 0;
 };
+
+//! Makes folder and its missing parents, each 0700 (a cache home made here is the user's own too).
+bool MakeFolder(const std::filesystem::path& folder)
+{
+    std::filesystem::path at;
+    for (const std::filesystem::path& part : folder) {
+        at /= part;
+        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+std::int64_t Nanoseconds(const timespec& time) { return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
 bool WriteWhole(int descriptor, const unsigned char* bytes, std::size_t count)
 {
@@ -187,13 +234,32 @@ std::optional<TFileIdentity> IdentifyFile(const std::string& path)
     TFileIdentity identity;
     identity.Path = absolute.lexically_normal().string();
     identity.Size = static_cast<std::uint64_t>(status.st_size);
-    identity.ModifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    identity.ModifiedNs = Nanoseconds(status.st_mtim);
+    identity.Device = static_cast<std::uint64_t>(status.st_dev);
+    identity.Inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.ChangedNs = Nanoseconds(status.st_ctim);
     return identity;
 }
 
 TSummaryCache::TSummaryCache(std::filesystem::path folder, std::uint64_t capacity)
     : FFolder(std::move(folder)), FCapacity(capacity)
 {
+}
+
+std::string TSummaryCache::FolderProblem() const
+{
+    if (FFolder.empty())
+        return "no cache folder";
+    struct stat status {};
+    if (::stat(FFolder.c_str(), &status) != 0)
+        return errno == ENOENT ? std::string() : "the cache folder " + FFolder.string() + " cannot be looked at: " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode))
+        return "the cache folder " + FFolder.string() + " is not a folder";
+    if (status.st_uid != ::geteuid())
+        return "the cache folder " + FFolder.string() + " belongs to another user";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "the cache folder " + FFolder.string() + " is writable by other users";
+    return {};
 }
 
 std::filesystem::path TSummaryCache::EntryPath(const TFileIdentity& file) const
@@ -204,23 +270,39 @@ std::filesystem::path TSummaryCache::EntryPath(const TFileIdentity& file) const
 }
 
 // Layout (native byte order, caught by the magic's neighbour, the version):
-//   magic[8] version:u32 pathLength:u32 path size:u64 modifiedNs:i64
+//   magic[8] version:u32 pathLength:u32 path size:u64 modifiedNs:i64 device inode:u64 changedNs:i64
 //   channels:u32 summarised:u32 totalBytes step capacity dropped taken:u64
 //   per summarised channel: sampleCount blockLength blockCount:u64, blockCount x (min, max):f32
 //     (an empty block as two NaNs: a summary never holds a NaN), taken x sample:f32
 //   checksum:u64 of everything before it
-bool TSummaryCache::Store(const TFileIdentity& file, const TCachedWaveform& waveform) const
+bool TSummaryCache::Store(const TFileIdentity& file, const TCachedWaveform& waveform, std::string* why) const
 {
-    if (FFolder.empty() || waveform.Samples.size() != waveform.Summaries.size())
+    const auto refuse = [&](std::string text) {
+        if (why)
+            *why = std::move(text);
         return false;
+    };
+    if (waveform.Samples.size() != waveform.Summaries.size())
+        return refuse("inconsistent waveform");
     const std::uint64_t taken = waveform.Samples.empty() ? 0 : waveform.Samples.front().size();
     for (const auto& samples : waveform.Samples)
         if (samples.size() != taken)
-            return false;
-    std::error_code error;
-    std::filesystem::create_directories(FFolder, error);
-    if (error)
-        return false;
+            return refuse("inconsistent waveform");
+    if (std::string problem = FolderProblem(); !problem.empty())
+        return refuse(problem);
+    // One entry beyond a quarter of the cap would push out all the others and, on the next store, itself.
+    std::uint64_t entryBytes = sizeof magic + 8 + file.Path.size() + 5 * 8 + 8 + 5 * 8 + 8;
+    for (std::size_t c = 0; c < waveform.Summaries.size(); ++c)
+        entryBytes += 3 * 8 + waveform.Summaries[c].Blocks().size() * 8 + taken * 4;
+    if (entryBytes > FCapacity / 4)
+        return refuse("larger than a quarter of the cache's cap");
+    if (!MakeFolder(FFolder))
+        return refuse("the cache folder " + FFolder.string() + " cannot be made: " + std::strerror(errno));
+    // Made now, or made by an older version with the default mode: the user's own, as the cache's home asks.
+    if (struct stat status {}; ::stat(FFolder.c_str(), &status) == 0 && (status.st_mode & 077) != 0)
+        ::chmod(FFolder.c_str(), 0700);
+    if (std::string problem = FolderProblem(); !problem.empty())
+        return refuse(problem);
 
     TEntryWriter out;
     try {
@@ -234,6 +316,9 @@ bool TSummaryCache::Store(const TFileIdentity& file, const TCachedWaveform& wave
         out.PutBytes(file.Path.data(), file.Path.size());
         out.Put<std::uint64_t>(file.Size);
         out.Put<std::int64_t>(file.ModifiedNs);
+        out.Put<std::uint64_t>(file.Device);
+        out.Put<std::uint64_t>(file.Inode);
+        out.Put<std::int64_t>(file.ChangedNs);
         out.Put<std::uint32_t>(waveform.Channels);
         out.Put<std::uint32_t>(static_cast<std::uint32_t>(waveform.Samples.size()));
         out.Put<std::uint64_t>(waveform.TotalBytes);
@@ -260,7 +345,7 @@ bool TSummaryCache::Store(const TFileIdentity& file, const TCachedWaveform& wave
         }
         out.Put<std::uint64_t>(Checksum(out.Bytes().data(), out.Bytes().size()));
     } catch (const std::bad_alloc&) {
-        return false;
+        return refuse("no memory for the entry");
     }
 
     // Written under a name of its own, then renamed over the entry: a reader sees the old or the new one whole.
@@ -268,12 +353,12 @@ bool TSummaryCache::Store(const TFileIdentity& file, const TCachedWaveform& wave
     std::string temporary = entry.string() + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return refuse("no temporary entry: " + std::string(std::strerror(errno)));
     const bool written = WriteWhole(descriptor, out.Bytes().data(), out.Bytes().size());
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), entry.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return refuse("entry not written");
     }
     Trim();
     return true;
@@ -289,8 +374,13 @@ std::optional<TCachedWaveform> TSummaryCache::Find(const TFileIdentity& file, st
     };
     if (FFolder.empty())
         return refuse("no cache folder");
+    if (std::string problem = FolderProblem(); !problem.empty()) {
+        if (why)
+            *why = problem;
+        return std::nullopt;
+    }
     const std::filesystem::path entry = EntryPath(file);
-    const TEntryBytes read(entry, reason);
+    const TEntryBytes read(entry, FCapacity, reason);
     if (!read.Bytes()) {
         if (why)
             *why = reason;
@@ -314,7 +404,7 @@ std::optional<TCachedWaveform> TSummaryCache::Find(const TFileIdentity& file, st
     if (!in.Get(pathLength) || !in.Take(pathLength, 1, pathBytes))
         return refuse("truncated");
     made.Path.assign(reinterpret_cast<const char*>(pathBytes), pathLength);
-    if (!in.Get(made.Size) || !in.Get(made.ModifiedNs))
+    if (!in.Get(made.Size) || !in.Get(made.ModifiedNs) || !in.Get(made.Device) || !in.Get(made.Inode) || !in.Get(made.ChangedNs))
         return refuse("truncated");
     if (!(made == file))
         return refuse("made from another file or an older version of it");
@@ -361,7 +451,7 @@ std::optional<TCachedWaveform> TSummaryCache::Find(const TFileIdentity& file, st
     if (in.Left() != 0)
         return refuse("trailing bytes");
     // Used now: the last to go when the cache is trimmed.
-    ::utimensat(AT_FDCWD, entry.c_str(), nullptr, 0);
+    ::utimensat(AT_FDCWD, entry.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
     return waveform;
 }
 
@@ -374,16 +464,28 @@ void TSummaryCache::Trim() const
     };
     std::vector<TEntry> entries;
     std::uint64_t total = 0;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::string temporaryInfix = std::string(entrySuffix) + ".";
     std::error_code error;
     for (std::filesystem::directory_iterator it(FFolder, error), end; !error && it != end; it.increment(error)) {
         const std::filesystem::path& path = it->path();
-        if (path.extension() != entrySuffix)
+        const std::string name = path.filename().string();
+        // A temporary entry (<hash>.peaks.XXXXXX) counts while it may be written; a stale one was left
+        // by a writer that was killed, and goes.
+        const bool temporary = name.find(temporaryInfix) != std::string::npos;
+        if (!temporary && path.extension() != entrySuffix)
             continue;
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             continue;
-        entries.push_back({path, static_cast<std::uint64_t>(status.st_size),
-                           static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec});
+        if (temporary) {
+            if (Nanoseconds(now) - Nanoseconds(status.st_mtim) > StaleTemporaryNs && ::unlink(path.c_str()) == 0)
+                continue;
+            total += static_cast<std::uint64_t>(status.st_size);
+            continue;
+        }
+        entries.push_back({path, static_cast<std::uint64_t>(status.st_size), Nanoseconds(status.st_mtim)});
         total += static_cast<std::uint64_t>(status.st_size);
     }
     if (total <= FCapacity)

@@ -47,7 +47,9 @@ void TSonogramSpectrum::Magnitudes(const float* mono, float* magnitudes)
         input_[n] = mono[n] * window_[n];
     auto* output = reinterpret_cast<kiss_fft_cpx*>(output_.data());
     kiss_fftr(config_, input_.data(), output);
-    for (std::uint32_t bin = 0; bin < Bins(); ++bin)
+    // Bin 0 has no mirror image to fold in: half the scale of the others.
+    magnitudes[0] = std::abs(output[0].r) * scale_ * 0.5f;
+    for (std::uint32_t bin = 1; bin < Bins(); ++bin)
         magnitudes[bin] = std::sqrt(output[bin].r * output[bin].r + output[bin].i * output[bin].i) * scale_;
 }
 

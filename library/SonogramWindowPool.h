@@ -15,7 +15,7 @@
 namespace sondrel::library {
 
 //! Spectra, level codes and cells of blocks of columns: a block of columns [first, first + n) holds the
-//! mono frames from first x step on, (n - 1) x step + window of them. Each column's codes and cells are
+//! mono frames column first's spectrum starts with on, (n - 1) x step + window of them. Each column's codes and cells are
 //! written at its own place, so blocks may finish in any order. Workers take the blocks handed over;
 //! when every buffer is busy the caller turns the oldest waiting block itself. Columns past the
 //! capacity are neither transformed nor written.

@@ -48,10 +48,24 @@ std::string WriteBytes(const std::vector<unsigned char>& bytes, const std::strin
 
 bool Printable(std::uint32_t bits) { return bits == 8 || bits == 16; }
 
+std::string JsonTooLarge(std::uint64_t bytes)
+{
+    return "JSON waveform data of " + std::to_string(bytes) + " bytes is larger than the limit of " +
+           std::to_string(MaximumJsonWaveformDataBytes) + " bytes (the binary form has none)";
+}
+
+bool StartsAsJson(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t first = 0;
+    while (first < count && std::isspace(bytes[first]))
+        ++first;
+    return first < count && (bytes[first] == '{' || bytes[first] == '[');
+}
+
 std::string ParseJson(const unsigned char* bytes, std::size_t count, TWaveformData& data)
 {
-    if (count > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return "JSON waveform data too large";
+    if (count > MaximumJsonWaveformDataBytes)
+        return JsonTooLarge(count);
     QJsonParseError error {};
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<int>(count)), &error);
@@ -289,10 +303,7 @@ std::string WriteWaveformData(const TWaveformData& data, const std::string& path
 
 std::string ParseWaveformData(const unsigned char* bytes, std::size_t count, TWaveformData& data)
 {
-    std::size_t first = 0;
-    while (first < count && std::isspace(bytes[first]))
-        ++first;
-    if (first < count && (bytes[first] == '{' || bytes[first] == '['))
+    if (StartsAsJson(bytes, count))
         return ParseJson(bytes, count, data);
     return ParseBinary(bytes, count, data);
 }
@@ -307,6 +318,18 @@ std::string ReadWaveformData(const std::string& path, TWaveformData& data)
     in.seekg(0);
     if (size < 0)
         return "cannot read " + path;
+    if (static_cast<std::uint64_t>(size) > MaximumJsonWaveformDataBytes) {
+        // A JSON file too large to parse is refused before it is read whole (its first bytes tell).
+        unsigned char start[4096];
+        in.read(reinterpret_cast<char*>(start), sizeof start);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        const bool whitespaceOnly = got == sizeof start && !StartsAsJson(start, got) &&
+                                    std::all_of(start, start + got, [](unsigned char c) { return std::isspace(c) != 0; });
+        if (StartsAsJson(start, got) || whitespaceOnly)
+            return path + ": " + JsonTooLarge(static_cast<std::uint64_t>(size));
+        in.clear();
+        in.seekg(0);
+    }
     std::vector<unsigned char> bytes;
     try {
         bytes.resize(static_cast<std::size_t>(size));

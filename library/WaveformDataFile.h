@@ -57,6 +57,12 @@ std::string WriteWaveformDataJson(const TWaveformData& data, const std::string& 
 //! Writes JSON when Path ends in ".json" (any case), else binary.
 std::string WriteWaveformData(const TWaveformData& data, const std::string& path);
 
+//! The largest JSON waveform-data file read. JSON is parsed whole and takes about nine times its bytes
+//! while it is (a 50 MB file took 437 MB); larger files are refused before they are read or parsed.
+//! 32 MiB hold about 4.8 million values (an hour of stereo at 44.1 kHz and 128 frames a pixel); the
+//! binary form holds the same in a third of the bytes and has no such limit.
+inline constexpr std::size_t MaximumJsonWaveformDataBytes = std::size_t {32} << 20;
+
 //! Reads a binary or JSON waveform-data file (told apart by their first bytes). Returns an error
 //! text naming what is wrong, empty on success.
 std::string ReadWaveformData(const std::string& path, TWaveformData& data);

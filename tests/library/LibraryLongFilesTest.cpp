@@ -70,10 +70,18 @@ TEST_F(LibraryLongFiles, PeaksLoadsOfAFileKeepItsSummaryUnlessTheCacheIsOff)
     ASSERT_TRUE(std::filesystem::exists(entry));
     const TPeakSummary fresh = Item()->GraphItems->Items(1)->PeakSource->Summary();
 
-    // A reopening takes the entry (and marks it used); the summary is the same.
+    // A reopening takes the entry (and marks it used); the summary is the same. A miss would write a
+    // new entry, renamed over the old one: another inode.
     Age(entry, 1'000'000'000);
+    const auto inode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(entry.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    const ino_t stored = inode();
     ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
     EXPECT_GT(Age(entry), 1'000'000'000);
+    EXPECT_EQ(inode(), stored) << "the entry was written again instead of taken";
     ASSERT_TRUE(Item()->GraphItems->Items(1)->PeakSource);
     EXPECT_TRUE(Item()->GraphItems->Items(1)->PeakSource->Summary().SameAs(fresh));
 
@@ -82,6 +90,7 @@ TEST_F(LibraryLongFiles, PeaksLoadsOfAFileKeepItsSummaryUnlessTheCacheIsOff)
     Age(entry, 1'000'000'000);
     ASSERT_EQ(window.LoadAudioFileWaveform(QString::fromStdString(path)), 0);
     EXPECT_EQ(Age(entry), 1'000'000'000);
+    EXPECT_EQ(inode(), stored);
     EXPECT_TRUE(Item()->GraphItems->Items(1)->PeakSource->Summary().SameAs(fresh));
 }
 

@@ -127,15 +127,19 @@ TEST_F(SonogramView, ToneLandsOnTheRowItsCaptionNamesOnEveryScale)
         TSonogramFrequencyScale scale;
         double minimum, maximum;
         int tolerance; // rows: 0 where 1 kHz is a bin centre; else the tone falls between two bins
+        // The axis value of 1 kHz worked out by hand: linear 256 (f - lo) / (hi - lo); log
+        // 256 ln(f / lo) / ln(hi / lo), lo 20 Hz unless given; mel m(f) = 2595 log10(1 + f / 700),
+        // 256 (m(f) - m(lo)) / (m(hi) - m(lo)); hi half the rate unless given.
+        double row;
     } cases[] = {
-        {32000, TSonogramFrequencyScale::Linear, 0, 0, 0},
-        {32000, TSonogramFrequencyScale::Logarithmic, 0, 0, 0},
-        {32000, TSonogramFrequencyScale::Mel, 0, 0, 0},
-        {32000, TSonogramFrequencyScale::Linear, 500, 3000, 0},
-        {44100, TSonogramFrequencyScale::Linear, 0, 0, 1},
-        {44100, TSonogramFrequencyScale::Logarithmic, 0, 0, 1},
-        {44100, TSonogramFrequencyScale::Mel, 0, 0, 1},
-        {44100, TSonogramFrequencyScale::Logarithmic, 100, 8000, 1},
+        {32000, TSonogramFrequencyScale::Linear, 0, 0, 0, 16.0},
+        {32000, TSonogramFrequencyScale::Logarithmic, 0, 0, 0, 149.8184},
+        {32000, TSonogramFrequencyScale::Mel, 0, 0, 0, 71.6090},
+        {32000, TSonogramFrequencyScale::Linear, 500, 3000, 0, 51.2},
+        {44100, TSonogramFrequencyScale::Linear, 0, 0, 1, 11.6100},
+        {44100, TSonogramFrequencyScale::Logarithmic, 0, 0, 1, 142.9593},
+        {44100, TSonogramFrequencyScale::Mel, 0, 0, 1, 65.2496},
+        {44100, TSonogramFrequencyScale::Logarithmic, 100, 8000, 1, 134.5181},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, scale " << int(c.scale) << ", " << c.minimum << " to " << c.maximum);
@@ -158,6 +162,11 @@ TEST_F(SonogramView, ToneLandsOnTheRowItsCaptionNamesOnEveryScale)
         EXPECT_EQ(SonogramFrequencyText(view, c.rate, std::floor(value)), QString::number(std::round(below)) + " Hz");
         for (std::uint64_t column : {5u, 10u, 20u})
             EXPECT_LE(DistanceTo(LoudestRows(Column(column)), value), c.tolerance) << "column " << column;
+        // The same from the formulas alone: a wrong constant or a dropped range end in the code moves
+        // the tone and its caption together, not these.
+        EXPECT_NEAR(value, c.row, 1e-3);
+        for (std::uint64_t column : {5u, 10u, 20u})
+            EXPECT_LE(DistanceTo(LoudestRows(Column(column)), c.row), c.tolerance) << "column " << column;
     }
 }
 
@@ -465,6 +474,34 @@ TEST_F(SonogramView, WindowAndStepSetTheColumnsAndBinsAndToneLandsOnItsCaptioned
     }
 }
 
+TEST_F(SonogramView, AClickIsLoudestInTheColumnDrawnOverIt)
+{
+    // Columns are drawn over [c S, (c + 1) S) like the waveform, markers and selection: with windows
+    // longer than the step, the spectrum has to be centred there, or onsets show W - S frames early.
+    constexpr std::uint64_t click = 100'000;
+    std::vector<float> samples(200'000, 0.0f);
+    samples[click] = 1.0f;
+    const std::string path = scratch.file("click.wav");
+    ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, samples));
+    const struct {
+        std::uint32_t window, step;
+    } cases[] = { {16384, 2048}, {4096, 512}, {2048, 256}, {1024, 1024}, {512, 600} };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.window << " step " << c.step);
+        Graph()->SonogramWindow = {c.window, c.step, TSonogramWindowFunction::Hann};
+        Load(path);
+        const auto spectra = Graph()->SonogramSpectra;
+        ASSERT_GT(spectra->Columns, 0u);
+        // A click has every frequency: its level at one bin shows how much of it a column saw.
+        std::uint64_t loudest = 0;
+        for (std::uint64_t k = 1; k < spectra->Columns; ++k)
+            if (spectra->Codes[k * spectra->Bins + 10] > spectra->Codes[loudest * spectra->Bins + 10])
+                loudest = k;
+        const double drawnCentre = (static_cast<double>(loudest) + 0.5) * c.step;
+        EXPECT_LE(std::abs(drawnCentre - static_cast<double>(click)), c.step / 2.0) << "loudest column " << loudest;
+    }
+}
+
 TEST_F(SonogramView, OtherWindowsLeaveTheGeometryOfTheNextBuildMadeWhileReading)
 {
     const std::string path = scratch.file("tone-prepared.wav");
@@ -607,6 +644,24 @@ TEST(SonogramWindowArithmetic, EveryWindowFunctionReadsAFullScaleBinCentredSineA
                 EXPECT_LT(magnitudes[bin + 1], 1e-3);
             }
         }
+}
+
+TEST(SonogramWindowArithmetic, AConstantReadsItsValueInBinZeroUnderEveryWindowAndInTheBackEnd)
+{
+    // Bin 0 has no mirror image: a DC offset of 0.5 reads 0.5, not 1.0 (a false bass band on the log scale).
+    for (const auto function : {TSonogramWindowFunction::Hann, TSonogramWindowFunction::Hamming,
+                                TSonogramWindowFunction::BlackmanHarris, TSonogramWindowFunction::Rectangular})
+        for (const std::uint32_t frames : {256u, 512u, 16384u}) {
+            SCOPED_TRACE(testing::Message() << "function " << int(function) << ", window " << frames);
+            std::vector<float> constant(frames, 0.5f), magnitudes(frames / 2);
+            TSonogramSpectrum spectrum(frames, function);
+            spectrum.Magnitudes(constant.data(), magnitudes.data());
+            EXPECT_NEAR(magnitudes[0], 0.5, 1e-4);
+        }
+    std::vector<float> stereo(2 * 512, 0.5f), magnitudes(256);
+    ASSERT_EQ(Sondrel3DAudio_Spectra512(stereo.data(), 512, 2, magnitudes.data()), 1u);
+    EXPECT_NEAR(magnitudes[0], 0.5, 1e-4);
+    EXPECT_LT(magnitudes[2], 1e-4);
 }
 
 TEST(SonogramWindowArithmetic, BadWindowSettingsAreRefusedWithAReason)

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -171,6 +172,118 @@ TEST_F(SummaryCache, AChangedFileIsReadAgainAndItsEntryRewritten)
     EXPECT_TRUE(Load().Reading.FromCache);
 }
 
+TEST_F(SummaryCache, AnotherFileWithTheSameNameSizeAndTimesIsReadAgain)
+{
+    // What copying with times kept, unpacking an archive or a same-length edit on a coarse-time file
+    // system give: the path, size and modification time of the summarised file, other frames.
+    const struct {
+        const char* name;
+        bool replaced; // a new file renamed over the path, else the file rewritten in place
+    } cases[] = { { "rewritten in place", false }, { "replaced by a copy", true } };
+    unsigned seed = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetModified(path, 1'700'000'000);
+        Load();
+        ASSERT_TRUE(Load().Reading.FromCache);
+        const std::string written = c.replaced ? scratch.file("copy.wav") : path;
+        ASSERT_TRUE(writeSoundFile(written, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 44100, Noise(++seed)));
+        SetModified(written, 1'700'000'000);
+        if (c.replaced) {
+            ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0);
+        }
+        const TLoad other = Load();
+        EXPECT_FALSE(other.Reading.FromCache);
+        EXPECT_EQ(other.FramesRead, std::uint64_t(frames));
+        const TLoad again = Load();
+        EXPECT_TRUE(again.Reading.FromCache);
+        ExpectSame(other, again);
+    }
+}
+
+TEST_F(SummaryCache, TheFolderIsTheUsersOwnAndTheCacheIsOffOtherwise)
+{
+    Load();
+    const std::filesystem::path folder = Entry().parent_path();
+    // The cache home made here too: nobody else may look into either.
+    for (const std::filesystem::path& made : { folder, folder.parent_path() }) {
+        struct stat status {};
+        ASSERT_EQ(::stat(made.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        const char* reason;
+    } cases[] = {
+        { "writable by everybody", 0777, false, "writable by other users" },
+        { "writable by the group", 0770, false, "writable by other users" },
+        { "another user's", 0700, true, "another user" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Entry());
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (c.otherOwner && ::chown(folder.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+            GTEST_SKIP() << "cannot give the folder to another user";
+        const TLoad load = Load();
+        EXPECT_FALSE(load.Reading.FromCache);
+        EXPECT_NE(load.Reading.CacheProblem.find(c.reason), std::string::npos) << load.Reading.CacheProblem;
+        EXPECT_FALSE(std::filesystem::exists(Entry())) << "stored in a folder that is not the user's own";
+        // An entry put there by someone else is not taken either.
+        ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        Load();
+        ASSERT_TRUE(std::filesystem::exists(Entry()));
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(folder.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+        }
+        std::string why;
+        EXPECT_FALSE(TSummaryCache(SummaryCacheFolder()).Find(*IdentifyFile(path), &why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_FALSE(Load().Reading.FromCache);
+        ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    }
+}
+
+TEST_F(SummaryCache, OnlyRegularEntriesWithinTheCapAreRead)
+{
+    const TLoad fresh = Load();
+    const std::vector<unsigned char> whole = readBytes(Entry().string());
+    const std::string copy = scratch.file("entry-copy");
+    ASSERT_TRUE(writeBytes(copy, whole));
+    const struct {
+        const char* name;
+        std::function<void()> make; // puts something at the entry's name
+        std::uint64_t capacity;
+    } cases[] = {
+        // Opened plainly, a FIFO blocks the loading thread until someone writes to it.
+        { "a FIFO", [&] { ASSERT_EQ(::mkfifo(Entry().c_str(), 0600), 0); }, TSummaryCache::DefaultCapacity },
+        // A link is followed nowhere, even to a whole entry.
+        { "a symbolic link to a whole entry", [&] { std::filesystem::create_symlink(copy, Entry()); }, TSummaryCache::DefaultCapacity },
+        { "a whole entry larger than the cap", [&] { ASSERT_TRUE(writeBytes(Entry().string(), whole)); }, whole.size() - 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Entry());
+        c.make();
+        std::string why;
+        EXPECT_FALSE(TSummaryCache(SummaryCacheFolder(), c.capacity).Find(*IdentifyFile(path), &why));
+        EXPECT_FALSE(why.empty());
+        if (c.capacity != TSummaryCache::DefaultCapacity)
+            continue;
+        const TLoad reread = Load();
+        EXPECT_FALSE(reread.Reading.FromCache);
+        ExpectSame(fresh, reread);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Entry())));
+        EXPECT_EQ(readBytes(Entry().string()), whole) << "the entry was not rewritten";
+        EXPECT_EQ(readBytes(copy), whole) << "written through the link";
+    }
+}
+
 TEST_F(SummaryCache, BrokenEntriesAreIgnoredAndRewritten)
 {
     const TLoad fresh = Load();
@@ -218,26 +331,62 @@ TEST_F(SummaryCache, TheCacheKeepsToItsCapLeastRecentlyUsedFirst)
     const auto entry = TSummaryCache(SummaryCacheFolder()).Find(*IdentifyFile(path));
     ASSERT_TRUE(entry);
     const std::uint64_t entryBytes = std::filesystem::file_size(Entry());
-    // Room for three entries; four files stored one after the other, the first used again before the fourth.
-    const TSummaryCache cache(SummaryCacheFolder(), entryBytes * 3 + entryBytes / 2);
+    // Room for four entries (none may take more than a quarter of the cap); five files stored one after
+    // the other, the first used again before the fifth.
+    const TSummaryCache cache(SummaryCacheFolder(), entryBytes * 4 + entryBytes / 2);
     std::vector<TFileIdentity> files;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         TFileIdentity file = *IdentifyFile(path);
         file.Path += std::to_string(i);
         files.push_back(file);
     }
     std::filesystem::remove(Entry());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(cache.Store(files[i], *entry));
         SetModified(cache.EntryPath(files[i]).string(), 1'700'000'000 + i);
     }
     ASSERT_TRUE(cache.Find(files[0])); // used: now the most recent
-    ASSERT_TRUE(cache.Store(files[3], *entry));
+    ASSERT_TRUE(cache.Store(files[4], *entry));
     EXPECT_TRUE(cache.Find(files[0]));
     EXPECT_FALSE(std::filesystem::exists(cache.EntryPath(files[1]))) << "the least recently used entry stayed";
     EXPECT_TRUE(cache.Find(files[2]));
     EXPECT_TRUE(cache.Find(files[3]));
+    EXPECT_TRUE(cache.Find(files[4]));
     (void)fresh;
+}
+
+TEST_F(SummaryCache, StaleTemporariesGoAndNoEntryTakesMoreThanAQuarterOfTheCap)
+{
+    Load();
+    const auto entry = TSummaryCache(SummaryCacheFolder()).Find(*IdentifyFile(path));
+    ASSERT_TRUE(entry);
+    const std::uint64_t entryBytes = std::filesystem::file_size(Entry());
+    std::filesystem::remove(Entry());
+    // Another file's name of the same length: an entry of the same size.
+    TFileIdentity other = *IdentifyFile(path);
+    other.Path.back() = other.Path.back() == 'a' ? 'b' : 'a';
+
+    // A killed writer's temporary of 8 MiB and one being written now, beside a store into a small cache.
+    const TSummaryCache cache(SummaryCacheFolder(), entryBytes * 8);
+    const std::string orphan = cache.EntryPath(other).string() + ".Ab12Cd";
+    const std::string writing = cache.EntryPath(other).string() + ".Ef34Gh";
+    ASSERT_TRUE(writeBytes(orphan, std::vector<unsigned char>(8 << 20, 7)));
+    ASSERT_TRUE(writeBytes(writing, std::vector<unsigned char>(16, 7)));
+    SetModified(orphan, ::time(nullptr) - 3600);
+    std::string why;
+    EXPECT_TRUE(cache.Store(*IdentifyFile(path), *entry, &why)) << why;
+    EXPECT_FALSE(std::filesystem::exists(orphan)) << "the stale temporary stayed";
+    EXPECT_TRUE(std::filesystem::exists(writing)) << "a temporary being written went";
+    EXPECT_TRUE(cache.Find(*IdentifyFile(path)));
+
+    // An entry above a quarter of the cap is not stored, and pushes nothing out.
+    const TSummaryCache small(SummaryCacheFolder(), entryBytes * 4 - 1);
+    EXPECT_FALSE(small.Store(other, *entry, &why));
+    EXPECT_NE(why.find("quarter"), std::string::npos) << why;
+    EXPECT_FALSE(std::filesystem::exists(small.EntryPath(other)));
+    EXPECT_TRUE(small.Find(*IdentifyFile(path))) << "a stored entry went";
+    const TSummaryCache enough(SummaryCacheFolder(), entryBytes * 4);
+    EXPECT_TRUE(enough.Store(other, *entry, &why)) << why;
 }
 
 TEST_F(SummaryCache, TheFolderFollowsTheUsersCacheHome)

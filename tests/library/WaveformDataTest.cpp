@@ -168,6 +168,37 @@ TEST(WaveformData, BrokenFilesAreRefusedWithTheirReason)
     EXPECT_NE(ReadWaveformData(scratch.file("missing.dat"), data).find("cannot open"), std::string::npos);
 }
 
+TEST(WaveformData, JsonLargerThanItsLimitIsRefusedUnparsed)
+{
+    // A valid file padded with spaces to the limit, and one byte beyond it.
+    const std::string text = "{\"version\":2,\"channels\":1,\"sample_rate\":8000,\"samples_per_pixel\":64,\"bits\":8,\"length\":1,\"data\":[-5,5]}";
+    ScratchDirectory scratch;
+    const struct {
+        const char* name;
+        std::size_t bytes;
+        bool refused;
+    } cases[] = {
+        { "at the limit", MaximumJsonWaveformDataBytes, false },
+        { "a byte beyond", MaximumJsonWaveformDataBytes + 1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes(c.bytes, ' ');
+        std::copy(text.begin(), text.end(), bytes.begin());
+        TWaveformData data;
+        const std::string parsed = ParseWaveformData(bytes.data(), bytes.size(), data);
+        const std::string path = scratch.file("padded.json");
+        ASSERT_TRUE(writeBytes(path, bytes));
+        const std::string read = ReadWaveformData(path, data);
+        for (const std::string& error : { parsed, read }) {
+            if (c.refused)
+                EXPECT_NE(error.find("larger than the limit"), std::string::npos) << "error: '" << error << "'";
+            else
+                EXPECT_EQ(error, "");
+        }
+    }
+}
+
 TEST(WaveformData, AComponentShowsTheFileAsASummaryOfItsPixels)
 {
     TWaveformData data;

@@ -338,6 +338,44 @@ TEST(SnapshotTool, SonogramWindowOptionsReadTheSpectraAgainAndAreChecked)
     EXPECT_EQ(coloured, 0);
     EXPECT_GT(lit, 0) << "the spectra were read";
 
+    // Each option changes the picture: the same run without it draws other cells (and the same run
+    // again draws the same picture, so a difference is the option's).
+    const QStringList windowOptions { "--window", "4096", "--step", "1024", "--window-function", "blackman-harris" };
+    const struct {
+        const char* name;
+        QStringList without; // option names left out
+    } dropped[] = {
+        { "every option again", {} },
+        { "no window options", { "--window", "--step", "--window-function" } },
+        { "no window size", { "--window" } },
+        { "no step", { "--step" } },
+        { "no window function", { "--window-function" } },
+    };
+    for (const auto& d : dropped) {
+        SCOPED_TRACE(d.name);
+        QStringList arguments { "--audio", wav, "--sonogram" };
+        for (qsizetype i = 0; i < windowOptions.size(); i += 2)
+            if (!d.without.contains(windowOptions[i]))
+                arguments << windowOptions[i] << windowOptions[i + 1];
+        const QString otherPng = directory.filePath("other.png");
+        arguments << "--scale" << "log" << "--colours" << "grey" << "--floor" << "-80" << "--out" << otherPng << "--size"
+                  << "640x400" << "--aa" << "1";
+        const ToolRun other = RunTool(arguments);
+        ASSERT_EQ(other.exitCode, 0) << other.errors.toStdString();
+        const QImage otherPicture(otherPng);
+        ASSERT_EQ(otherPicture.size(), picture.size());
+        int differing = 0, sampled = 0;
+        for (int x = 200; x < 440; x += 3)
+            for (int yy = 60; yy < 340; yy += 3) {
+                ++sampled;
+                differing += picture.pixel(x, yy) != otherPicture.pixel(x, yy);
+            }
+        if (d.without.isEmpty())
+            EXPECT_EQ(differing, 0) << "the same options drew another picture";
+        else
+            EXPECT_GT(differing, sampled / 100) << "the picture hardly changed";
+    }
+
     const struct {
         QStringList extra;
         int exitCode;
