@@ -1,46 +1,21 @@
 # What `cmake --install` puts in place and `cpack -G DEB` ships, in four install components:
-#   runtime  the shared libraries (component, flat library, audio back end)    -> libsondrel3d0
+#   runtime  the shared libraries (component, flat library, audio back end)    -> libsondrel3d<soversion>
 #   dev      headers, link names, the CMake packages and pkg-config files     -> libsondrel3d-dev
 #   tools    the three demos, the picture tool, desktop entries, icon, manual -> sondrel3d-tools
 #   python   the Python package sondrel3d                                     -> python3-sondrel3d
-# The demos install themselves (demos/*/CMakeLists.txt) into the component the top CMakeLists.txt
-# names for that folder.
+# Included by the top CMakeLists.txt when SONDREL_INSTALL is on (the default for this tree's own
+# build; a host that builds the tree inside its own asks for it).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(SONDREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Sondrel3D)
 set(SONDREL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/Sondrel3D)
-set(SONDREL_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(SONDREL_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 # Debian wants shared libraries readable, not executable.
 set(SONDREL_LIBRARY_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-# ---- the component for C++ hosts --------------------------------------------------------------
-# The objects the demos, the flat library and the tests link, as one shared library exporting only
-# the public classes (cmake/Sondrel3DComponent.map); the tests keep linking the objects, so they
-# still reach the internals.
-add_library(Sondrel3DComponentShared SHARED $<TARGET_OBJECTS:Sondrel3DComponent>)
-set_target_properties(Sondrel3DComponentShared PROPERTIES AUTOMOC OFF AUTORCC OFF LINKER_LANGUAGE CXX
-  OUTPUT_NAME Sondrel3DComponent EXPORT_NAME Component
-  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/Sondrel3DComponent.map)
-target_link_libraries(Sondrel3DComponentShared
-  PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets
-  PRIVATE Threads::Threads OpenGL::OpenGL OpenGL::EGL X11::X11 X11::xcb X11::X11_xcb)
-target_include_directories(Sondrel3DComponentShared INTERFACE
-  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
-  $<INSTALL_INTERFACE:${SONDREL_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-target_link_options(Sondrel3DComponentShared PRIVATE -Wl,--no-undefined
-  -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Sondrel3DComponent.map)
-
-# The headers a host includes: TSondrel3D and the types its members name, no more.
-set(SONDREL_COMPONENT_HEADERS Sondrel3D.h SondrelEvents.h SondrelGraphItems.h SondrelItemSettings.h
-  SondrelItems.h SondrelMarkers.h SondrelMessages.h SondrelTypes.h SonogramViewSettings.h DefaultInitAllocator.h)
-list(TRANSFORM SONDREL_COMPONENT_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/component/)
+# The libraries themselves are made by cmake/SharedLibraries.cmake.
 install(FILES ${SONDREL_COMPONENT_HEADERS} DESTINATION ${SONDREL_INCLUDE_DIR}/component COMPONENT dev)
-
-# ---- the audio back end, with a version of its own interface ----------------------------------
-set_target_properties(Sondrel3DAudio PROPERTIES EXPORT_NAME Audio
-  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/audio/Sondrel3DAudio.h)
 
 install(TARGETS Sondrel3DComponentShared Sondrel3DAudio EXPORT Sondrel3DTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
@@ -48,58 +23,91 @@ install(TARGETS Sondrel3DComponentShared Sondrel3DAudio EXPORT Sondrel3DTargets
   PUBLIC_HEADER DESTINATION ${SONDREL_INCLUDE_DIR} COMPONENT dev)
 
 # ---- the flat library, also as its own package Sondrel3DLibrary (Sondrel3D::Sondrel3DLibrary) --
-set_target_properties(Sondrel3DLibrary PROPERTIES PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/library/Sondrel3DLibraryDefs.h)
 install(TARGETS Sondrel3DLibrary EXPORT Sondrel3DLibraryTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
     PERMISSIONS ${SONDREL_LIBRARY_PERMISSIONS}
   PUBLIC_HEADER DESTINATION ${SONDREL_INCLUDE_DIR} COMPONENT dev)
 install(EXPORT Sondrel3DLibraryTargets NAMESPACE Sondrel3D::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Sondrel3DLibrary COMPONENT dev)
-configure_package_config_file(${CMAKE_SOURCE_DIR}/library/Sondrel3DLibraryConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/packaging/Sondrel3DLibraryConfig.cmake
+configure_package_config_file(${PROJECT_SOURCE_DIR}/library/Sondrel3DLibraryConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/packaging/Sondrel3DLibraryConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Sondrel3DLibrary)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/Sondrel3DLibraryConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/Sondrel3DLibraryConfig.cmake
-  ${CMAKE_BINARY_DIR}/packaging/Sondrel3DLibraryConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/Sondrel3DLibraryConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/Sondrel3DLibraryConfig.cmake
+  ${PROJECT_BINARY_DIR}/packaging/Sondrel3DLibraryConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Sondrel3DLibrary COMPONENT dev)
 
 # ---- the package Sondrel3D: Sondrel3D::Component, ::Library, ::Audio ----------------------------
 install(EXPORT Sondrel3DTargets NAMESPACE Sondrel3D:: DESTINATION ${SONDREL_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${SONDREL_PACKAGING_DIR}/Sondrel3DConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/packaging/Sondrel3DConfig.cmake INSTALL_DESTINATION ${SONDREL_CMAKE_DIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/Sondrel3DConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/Sondrel3DConfig.cmake
-  ${CMAKE_BINARY_DIR}/packaging/Sondrel3DConfigVersion.cmake DESTINATION ${SONDREL_CMAKE_DIR} COMPONENT dev)
+  ${PROJECT_BINARY_DIR}/packaging/Sondrel3DConfig.cmake INSTALL_DESTINATION ${SONDREL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/Sondrel3DConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/Sondrel3DConfig.cmake
+  ${PROJECT_BINARY_DIR}/packaging/Sondrel3DConfigVersion.cmake DESTINATION ${SONDREL_CMAKE_DIR} COMPONENT dev)
 
 # ---- pkg-config -------------------------------------------------------------------------------
 # Relocatable: the prefix is found from the file's own folder (lib/pkgconfig or lib/<multiarch>/pkgconfig).
 file(RELATIVE_PATH SONDREL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" SONDREL_PC_TO_PREFIX "${SONDREL_PC_TO_PREFIX}")
 foreach(pc Sondrel3DLibrary Sondrel3DComponent Sondrel3DAudio)
-  configure_file(${SONDREL_PACKAGING_DIR}/${pc}.pc.in ${CMAKE_BINARY_DIR}/packaging/${pc}.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+  configure_file(${SONDREL_PACKAGING_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/packaging/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 endforeach()
 
-# ---- tools: the picture tool, its manual page, the demos' icon ---------------------------------
-install(TARGETS sondrel3d-snapshot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+# ---- tools: the demos, the picture tool, their manual pages and menu entries, the demos' icon ------
+# Installed under names of their own in the shared bin folder; the build tree keeps the short ones.
 # Debian ships manual pages compressed, reproducibly (no name or time stamp in the gzip header).
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/sondrel3d-snapshot.1.gz
-  COMMAND gzip -9n -c ${SONDREL_PACKAGING_DIR}/sondrel3d-snapshot.1 > ${CMAKE_BINARY_DIR}/packaging/sondrel3d-snapshot.1.gz
-  DEPENDS ${SONDREL_PACKAGING_DIR}/sondrel3d-snapshot.1 VERBATIM)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/sondrel3d-snapshot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+set(manual_pages)
+foreach(tool Tovrin:sondrel3d-tovrin Sonogram:sondrel3d-sonogram Detailed:sondrel3d-detailed
+             sondrel3d-snapshot:sondrel3d-snapshot)
+  string(REPLACE ":" ";" tool ${tool})
+  list(GET tool 0 target)
+  list(GET tool 1 name)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  if(NOT target STREQUAL name)
+    # install(TARGETS) cannot rename; it does drop the build tree's RUNPATH, which a copy would keep.
+    install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")" COMPONENT tools)
+  endif()
+  configure_file(${SONDREL_PACKAGING_DIR}/${name}.1 ${PROJECT_BINARY_DIR}/packaging/${name}.1 @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${name}.1.gz
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/packaging/${name}.1 > ${PROJECT_BINARY_DIR}/packaging/${name}.1.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/packaging/${name}.1 VERBATIM)
+  list(APPEND manual_pages ${PROJECT_BINARY_DIR}/packaging/${name}.1.gz)
+endforeach()
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+install(FILES ${PROJECT_SOURCE_DIR}/demos/tovrin/io.github.sondrel3d.Tovrin.desktop
+  ${PROJECT_SOURCE_DIR}/demos/sonogram/io.github.sondrel3d.Sonogram.desktop
+  ${PROJECT_SOURCE_DIR}/demos/detailed/io.github.sondrel3d.Detailed.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tools)
 install(FILES ${SONDREL_PACKAGING_DIR}/sondrel3d.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   COMPONENT tools)
 
 # ---- python -----------------------------------------------------------------------------------
-# The pure-Python package where Debian's python3 finds it; pip installs the same from python/.
-set(SONDREL_PYTHON_DIR lib/python3/dist-packages CACHE STRING "Where the Python package sondrel3d is installed")
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/sondrel3d DESTINATION ${SONDREL_PYTHON_DIR} COMPONENT python
-  FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+# The pure-Python package where the Python found here reads it for the prefix given at install time
+# (cmake/PythonSiteDir.py: /usr -> lib/python3/dist-packages, /usr/local ->
+# lib/python3.X/dist-packages on Debian); SONDREL_PYTHON_INSTALL_DIR, relative to the prefix, overrides it.
+# pip installs the same from python/.
+# Debian packages want Debian's interpreter: -DSONDREL_PYTHON_EXECUTABLE=/usr/bin/python3.
+find_package(Python3 COMPONENTS Interpreter)
+set(SONDREL_PYTHON_EXECUTABLE "${Python3_EXECUTABLE}" CACHE FILEPATH "The Python the package sondrel3d is installed for")
+set(SONDREL_PYTHON_INSTALL_DIR "" CACHE STRING
+  "Where the Python package sondrel3d is installed, relative to the prefix (empty: where that Python reads it)")
+if(NOT SONDREL_PYTHON_INSTALL_DIR AND NOT SONDREL_PYTHON_EXECUTABLE)
+  message(FATAL_ERROR "No Python 3 found to say where the Python package goes: set SONDREL_PYTHON_INSTALL_DIR")
+endif()
+install(CODE "
+  set(SONDREL_PYTHON_INSTALL_DIR \"${SONDREL_PYTHON_INSTALL_DIR}\")
+  set(SONDREL_PYTHON \"${SONDREL_PYTHON_EXECUTABLE}\")
+  set(SONDREL_PYTHON_SITE_SCRIPT \"${CMAKE_CURRENT_LIST_DIR}/PythonSiteDir.py\")
+  set(SONDREL_PYTHON_SOURCE \"${PROJECT_SOURCE_DIR}/python/sondrel3d\")" COMPONENT python)
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallPython.cmake COMPONENT python)
 
 # ---- Debian packages --------------------------------------------------------------------------
-set(SONDREL_DEB_RUNTIME libsondrel3d${PROJECT_VERSION_MAJOR})
+# The runtime package is named after the SONAMEs' version (libsondrel3d0.2 for libX.so.0.2).
+set(SONDREL_DEB_RUNTIME libsondrel3d${SONDREL_SOVERSION})
 set(SONDREL_DEB_DEV libsondrel3d-dev)
 set(SONDREL_DEB_TOOLS sondrel3d-tools)
 set(SONDREL_DEB_PYTHON python3-sondrel3d)
@@ -112,21 +120,22 @@ set(changelogs)
 foreach(component runtime dev tools python)
   string(TOUPPER ${component} upper)
   set(package ${SONDREL_DEB_${upper}})
-  configure_file(${SONDREL_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/${package}/changelog @ONLY)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz
-    COMMAND gzip -9n -f -k ${CMAKE_BINARY_DIR}/packaging/${package}/changelog
-    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${package}/changelog VERBATIM)
-  list(APPEND changelogs ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz)
-  install(FILES ${SONDREL_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz
+  configure_file(${SONDREL_PACKAGING_DIR}/changelog.in ${PROJECT_BINARY_DIR}/packaging/${package}/changelog @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${package}/changelog.gz
+    COMMAND gzip -9n -f -k ${PROJECT_BINARY_DIR}/packaging/${package}/changelog
+    DEPENDS ${PROJECT_BINARY_DIR}/packaging/${package}/changelog VERBATIM)
+  list(APPEND changelogs ${PROJECT_BINARY_DIR}/packaging/${package}/changelog.gz)
+  install(FILES ${SONDREL_PACKAGING_DIR}/copyright ${PROJECT_BINARY_DIR}/packaging/${package}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
-add_custom_target(Sondrel3DPackagingFiles ALL DEPENDS ${changelogs} ${CMAKE_BINARY_DIR}/packaging/sondrel3d-snapshot.1.gz)
+add_custom_target(Sondrel3DPackagingFiles ALL DEPENDS ${changelogs} ${manual_pages})
 
 set(CPACK_PACKAGE_NAME sondrel3d)
 set(CPACK_PACKAGE_VENDOR "Sondrel3D developers")
 set(CPACK_PACKAGE_CONTACT "${SONDREL_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${SONDREL_DEB_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GPU-drawn display of audio waveforms and sonograms")
+# No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put it before every package's description, so
+# that all four had one synopsis; each description's first line is its package's own.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -141,14 +150,22 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/sondrel3d/sondrel3d-linux"
 # libraries, which the tools link, are found in the runtime package's staging folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${SONDREL_DEB_VERSION}-Linux/runtime/usr/${CMAKE_INSTALL_LIBDIR})
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  ${PROJECT_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${SONDREL_DEB_VERSION}-Linux/runtime/usr/${CMAKE_INSTALL_LIBDIR})
+# The shlibs file is ours (packaging/shlibs.in): a host built against 0.2 depends on 0.2.x only.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+math(EXPR SONDREL_NEXT_MINOR "${PROJECT_VERSION_MINOR} + 1")
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(SONDREL_DEB_NEXT_ABI ${PROJECT_VERSION_MAJOR}.${SONDREL_NEXT_MINOR}~)
+else()
+  math(EXPR SONDREL_NEXT_MAJOR "${PROJECT_VERSION_MAJOR} + 1")
+  set(SONDREL_DEB_NEXT_ABI ${SONDREL_NEXT_MAJOR}~)
+endif()
+configure_file(${SONDREL_PACKAGING_DIR}/shlibs.in ${PROJECT_BINARY_DIR}/packaging/shlibs @ONLY)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${SONDREL_DEB_RUNTIME})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # The libraries' links are made by the trigger, not by the maintainer scripts.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${SONDREL_PACKAGING_DIR}/triggers)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${SONDREL_PACKAGING_DIR}/triggers ${PROJECT_BINARY_DIR}/packaging/shlibs)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Sondrel3D shared libraries
  The display control for Qt 6 hosts (libSondrel3DComponent), the display
  with a plain C interface for hosts in any language (libSondrel3DLibrary)

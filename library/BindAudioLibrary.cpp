@@ -62,6 +62,8 @@ std::vector<std::string> placesBesideThisModule(const std::string& fileName)
 
 } // namespace
 
+const char* const AudioLibraryBinding::defaultFileName = SONDREL_AUDIO_SONAME;
+
 AudioBindResult AudioLibraryBinding::bind(const std::string& fileName)
 {
     std::lock_guard lock(mutex_);

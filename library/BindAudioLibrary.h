@@ -50,8 +50,9 @@ struct AudioLibraryFunctions {
 class AudioLibraryBinding {
 public:
     //! The back end's file name (its SONAME: the link name libSondrel3DAudio.so comes only with the
-    //! development files), searched as the dynamic loader searches.
-    static constexpr const char* defaultFileName = "libSondrel3DAudio.so.0";
+    //! development files), searched as the dynamic loader searches. The build names it, so that it
+    //! follows the version.
+    static const char* const defaultFileName;
 
     //! Binds fileName unless already bound; on failure nothing stays loaded that this call loaded.
     AudioBindResult bind(const std::string& fileName = defaultFileName);

@@ -160,7 +160,7 @@ SIGNATURES = {
 }
 
 #: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.
-SONAME = "libSondrel3DLibrary.so.0"
+SONAME = "libSondrel3DLibrary.so.0.2"
 #: A path here replaces the search for the library.
 LIBRARY_ENVIRONMENT = "SONDREL3D_LIBRARY"
 
