@@ -107,3 +107,60 @@ std::vector<THorizontalCaption> HorizontalCaptions(const THorizontalCaptionInput
     }
     return out;
 }
+
+namespace {
+
+bool Apart(const TCaptionExtent& a, const TCaptionExtent& b, double gap)
+{
+    if (a.End <= a.Begin || b.End <= b.Begin)
+        return true;
+    return a.End + gap <= b.Begin || b.End + gap <= a.Begin;
+}
+
+//! 1, 2, 5, 10, 20, 50, ...
+std::int32_t NextStride(std::int32_t stride)
+{
+    std::int32_t power = 1;
+    while (power * 10 <= stride)
+        power *= 10;
+    const std::int32_t lead = stride / power;
+    return lead == 1 ? 2 * power : lead == 2 ? 5 * power : 10 * power;
+}
+
+//! True when the shown steps of every group keep apart from each other.
+bool GroupsApart(const std::vector<TCaptionExtent>& labels, const std::vector<bool>& shown, std::size_t groupSize, double gap)
+{
+    for (std::size_t group = 0; group < labels.size(); group += groupSize) {
+        const std::size_t end = std::min(labels.size(), group + groupSize);
+        for (std::size_t i = group; i < end; ++i)
+            for (std::size_t j = i + 1; j < end && shown[i]; ++j)
+                if (shown[j] && !Apart(labels[i], labels[j], gap))
+                    return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<bool> ShownCaptions(const std::vector<TCaptionExtent>& labels, std::int32_t groupSize, double gap)
+{
+    const std::size_t size = static_cast<std::size_t>(std::max(1, groupSize));
+    std::vector<bool> shown(labels.size(), true);
+    // Where every group's steps stay apart the layout is kept as it is (the
+    // last steps of two lanes may meet there, as they always have).
+    if (GroupsApart(labels, shown, size, gap))
+        return shown;
+    for (std::int32_t stride = 2;; stride = NextStride(stride)) {
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            shown[i] = (i % size) % static_cast<std::size_t>(stride) == 0;
+        if (static_cast<std::size_t>(stride) >= size || GroupsApart(labels, shown, size, gap))
+            break;
+    }
+    // Labels of different groups that meet now (the first steps up and down
+    // from one centre are closer than the steps left): the one drawn first stays.
+    for (std::size_t j = 0; j < labels.size(); ++j)
+        for (std::size_t i = 0; i < j && shown[j]; ++i)
+            if (shown[i] && !Apart(labels[i], labels[j], gap))
+                shown[j] = false;
+    return shown;
+}

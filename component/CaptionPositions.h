@@ -60,3 +60,18 @@ inline std::int32_t CenteredCaptionLeft(std::int32_t gridX, std::int32_t textWid
 {
     return gridX - textWidth / 2;
 }
+
+//! Where a label draws along its axis: pixels Begin <= p < End of its text.
+struct TCaptionExtent {
+    double Begin { 0 };
+    double End { 0 }; //!< Begin for a label with no text (it overlaps nothing)
+};
+
+//! Which labels to show so that no two shown texts come closer than Gap pixels.
+//! Labels is in drawing order, in groups of GroupSize steps (the vertical groups;
+//! the horizontal labels are one group). Every label is shown when the steps of
+//! each group keep apart; otherwise every second, fifth, tenth, twentieth, ...
+//! step of each group, from its first, the smallest such spacing at which a
+//! group's shown steps keep apart, and a label that then still meets one shown
+//! before it (another group's) is left out as well.
+std::vector<bool> ShownCaptions(const std::vector<TCaptionExtent>& labels, std::int32_t groupSize, double gap);

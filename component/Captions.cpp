@@ -1,6 +1,9 @@
 // The axis caption labels around the view: their values, texts and places, and
 // the timer that rewrites their texts after scrolling, zooming and amplitude keys.
+#include <algorithm>
+
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 
@@ -56,6 +59,24 @@ void RewriteCaption(const QList<QLabel*>& labels, std::int32_t& index, const QSt
     ++index;
 }
 
+//! Rows a vertical label with its top at Top (view pixels) draws its text on.
+TCaptionExtent VerticalTextExtent(const QFontMetricsF& metrics, const QString& text, int top)
+{
+    if (text.isEmpty())
+        return { double(top), double(top) };
+    const QRectF ink = metrics.tightBoundingRect(text); // around the baseline
+    return { top + metrics.ascent() + ink.top(), top + metrics.ascent() + ink.bottom() };
+}
+
+//! Columns a horizontal label with its left at Left draws its text on.
+TCaptionExtent HorizontalTextExtent(const QFontMetricsF& metrics, const QString& text, int left)
+{
+    if (text.isEmpty())
+        return { double(left), double(left) };
+    const QRectF ink = metrics.tightBoundingRect(text);
+    return { left + ink.left(), left + ink.right() };
+}
+
 } // namespace
 
 void TSondrel3D::UpdateCaptions()
@@ -99,16 +120,34 @@ void TSondrel3D::UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool 
         in.Base = VerticalCaptionBase(axisY.RangeType, item->MinimumAmplitudeValue(), axisY.CustomRangeMinimum);
         in.MultiCount = item->MultiCount;
         const PY position = axisY.Position;
-        for (const TVerticalCaption& label : VerticalCaptions(in)) {
-            const QString text = OnNeedAxisYText
-                ? OnNeedAxisYText(this, item, label.Value)
-                : QString(label.Upward ? QLatin1Char('+') : QLatin1Char('-'))
-                    + CaptionNumberText(label.Magnitude, axisY.FloatFormat, axisY.Precision, axisY.Digits, locale);
-            if (HasLeft(position))
-                DrawCaptionYLeft(text, QRect(3, label.Top, 0, 0), axisY.Font.Color);
-            if (HasRight(position))
-                DrawCaptionYRight(text, QRect(0, label.Top, 0, 0), axisY.Font.Color);
+        const std::vector<TVerticalCaption> labels = VerticalCaptions(in);
+        QStringList texts;
+        for (const TVerticalCaption& label : labels)
+            texts.append(OnNeedAxisYText
+                    ? OnNeedAxisYText(this, item, label.Value)
+                    : QString(label.Upward ? QLatin1Char('+') : QLatin1Char('-'))
+                        + CaptionNumberText(label.Magnitude, axisY.FloatFormat, axisY.Precision, axisY.Digits, locale));
+        // In a small view the labels would run into each other: some steps are left out.
+        const QFontMetricsF metrics(FCaptionFont);
+        std::vector<TCaptionExtent> extents;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            extents.push_back(VerticalTextExtent(metrics, texts[i], labels[i].Top));
+        const std::vector<bool> shown = ShownCaptions(extents, std::max<std::int32_t>(1, axisY.GridCount), 0);
+        const bool reCreating = FReCreatingCaptions;
+        if (!reCreating && shown != FCaptionShownY) {
+            DeleteAllCaptionLabelsY(); // other labels are shown now: they are made anew
+            FReCreatingCaptions = true;
         }
+        FCaptionShownY = shown;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (!shown[i])
+                continue;
+            if (HasLeft(position))
+                DrawCaptionYLeft(texts[i], QRect(3, labels[i].Top, 0, 0), axisY.Font.Color);
+            if (HasRight(position))
+                DrawCaptionYRight(texts[i], QRect(0, labels[i].Top, 0, 0), axisY.Font.Color);
+        }
+        FReCreatingCaptions = reCreating;
     }
 
     if (y && axis.AxisY.Visible && WidenCaptionMarginForLabelsY() && axis.AxisX.Visible) {
@@ -130,17 +169,34 @@ void TSondrel3D::UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool 
         in.GridCount = axisX.GridCount;
         in.ViewWidth = PanelSample->width();
         const PX position = axisX.Position;
-        for (const THorizontalCaption& label : HorizontalCaptions(in)) {
-            const QString text = OnNeedAxisXText
-                ? OnNeedAxisXText(this, item, label.Value)
-                : CaptionNumberText(label.Value, axisX.FloatFormat, axisX.Precision, axisX.Digits, locale);
+        const std::vector<THorizontalCaption> labels = HorizontalCaptions(in);
+        QStringList texts;
+        std::vector<int> lefts;
+        std::vector<TCaptionExtent> extents;
+        const QFontMetricsF metrics(FCaptionFont);
+        for (const THorizontalCaption& label : labels) {
+            texts.append(OnNeedAxisXText ? OnNeedAxisXText(this, item, label.Value)
+                                         : CaptionNumberText(label.Value, axisX.FloatFormat, axisX.Precision, axisX.Digits, locale));
             QRect measured(0, 0, 0, 0);
-            DrawCaptionCalcTextRect(text, measured);
-            const int left = CenteredCaptionLeft(label.GridX, measured.width());
+            DrawCaptionCalcTextRect(texts.back(), measured);
+            lefts.push_back(CenteredCaptionLeft(label.GridX, measured.width()));
+            extents.push_back(HorizontalTextExtent(metrics, texts.back(), lefts.back()));
+        }
+        // Texts that would run into each other leave out steps; a space keeps the shown ones apart.
+        const std::vector<bool> shown = ShownCaptions(extents, static_cast<std::int32_t>(labels.size()),
+                                                      metrics.horizontalAdvance(QLatin1Char(' ')));
+        if (!FReCreatingCaptions && shown != FCaptionShownX) {
+            DeleteAllCaptionLabelsX();
+            FReCreatingCaptions = true;
+        }
+        FCaptionShownX = shown;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (!shown[i])
+                continue;
             if (HasBottom(position))
-                DrawCaptionXBottom(text, QRect(left, 0, 0, 0), axisX.Font.Color);
+                DrawCaptionXBottom(texts[i], QRect(lefts[i], 0, 0, 0), axisX.Font.Color);
             if (HasTop(position))
-                DrawCaptionXTop(text, QRect(left, 1, 0, 0), axisX.Font.Color);
+                DrawCaptionXTop(texts[i], QRect(lefts[i], 1, 0, 0), axisX.Font.Color);
         }
     }
 }

@@ -423,6 +423,8 @@ private:
     std::int32_t FCaptionIndexY = 0;
     QList<QLabel*> FCaptionLabelsX;
     QList<QLabel*> FCaptionLabelsY;
+    std::vector<bool> FCaptionShownX; //!< which of the computed horizontal labels have a label
+    std::vector<bool> FCaptionShownY; //!< the same for the vertical labels
     bool FCaptionsXNeedUpdating = false;
     bool FCaptionsYNeedUpdating = false;
     QFont FCaptionFont; //!< the font DrawCaptionCalcTextRect measures with

@@ -1,5 +1,6 @@
 #include "component/Sondrel3DPanelControls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetrics>
@@ -119,18 +120,21 @@ void TSondrel3DPanelControls::DisplayControls()
     LabelPlayPause = CreateLabel(kPlay, SymbolFont(font), RightEdge(LabelSelectToEnd) + s, 3, THover::Single);
     LabelPlayPause->OnClick = [this](QObject* sender) { LabelPlayPauseClick(sender); };
 
-    int right = RightEdge(LabelPlayPause);
     for (int i = 0; i < c.ControlsCustom.size(); ++i) {
-        TControlLabel* label = CreateLabel(c.ControlsCustom[i], font, right + s, 4, THover::Single);
+        TControlLabel* label = CreateLabel(c.ControlsCustom[i], font, 0, 4, THover::Single);
         label->Tag = i;
         label->OnClick = [this](QObject* sender) { LabelCustomClick(sender); };
         LabelsCustom.append(label);
-        right = RightEdge(label);
     }
+    PlaceCustomLabels();
 
     if (c.ShowControlsPositions) {
         // Right-aligned from the bar's right edge as it is now; they stay there.
+        // A text that would reach the controls on the left is left out, and so
+        // are the ones further left.
+        const int limit = RowRightEdge() + s;
         int edge = width();
+        bool fits = true;
         for (TControlLabel** label : { &LabelEnd, &LabelStart, &LabelSelection, &LabelPosition }) {
             const QString text = label == &LabelEnd ? QStringLiteral("End: 00:00:00.00")
                 : label == &LabelStart              ? QStringLiteral("Start: 00:00:00.00")
@@ -139,7 +143,57 @@ void TSondrel3DPanelControls::DisplayControls()
             *label = CreateLabel(text, font, 0, 4, THover::None);
             (*label)->move(edge - (*label)->width() - s, 4);
             edge = (*label)->x();
+            fits = fits && edge >= limit;
+            (*label)->setVisible(fits);
         }
+    }
+
+    // A row wider than the bar gives up its symbols, the play symbol first;
+    // what still does not fit whole is hidden rather than cut at the edge.
+    for (TControlLabel* symbol : { LabelPlayPause, LabelSelectToEnd, LabelSelectFromStart }) {
+        if (RowRightEdge() <= width())
+            break;
+        symbol->hide();
+        PlaceCustomLabels();
+    }
+    for (TControlLabel* label : { LabelZoom, LabelShowAll, LabelSelectAll, LabelScrollCheck, LabelScroll, LabelSelectFromStart,
+                                  LabelSelectToEnd, LabelPlayPause })
+        if (RightEdge(label) > width())
+            label->hide();
+    for (TControlLabel* label : std::as_const(LabelsCustom))
+        if (RightEdge(label) > width())
+            label->hide();
+}
+
+QList<TControlLabel*> TSondrel3DPanelControls::RowLabels() const
+{
+    QList<TControlLabel*> row;
+    for (TControlLabel* label : { LabelZoom, LabelShowAll, LabelSelectAll, LabelScrollCheck, LabelScroll, LabelSelectFromStart,
+                                  LabelSelectToEnd, LabelPlayPause })
+        if (label && !label->isHidden())
+            row.append(label);
+    row.append(LabelsCustom);
+    return row;
+}
+
+int TSondrel3DPanelControls::RowRightEdge() const
+{
+    int right = 0;
+    for (const TControlLabel* label : RowLabels())
+        right = std::max(right, RightEdge(label));
+    return right;
+}
+
+void TSondrel3DPanelControls::PlaceCustomLabels()
+{
+    // The first follows the last symbol shown (the play symbol unless it gave way).
+    int right = 0;
+    for (const TControlLabel* label : { LabelScroll, LabelSelectFromStart, LabelSelectToEnd, LabelPlayPause })
+        if (label && !label->isHidden())
+            right = RightEdge(label);
+    for (TControlLabel* label : std::as_const(LabelsCustom)) {
+        label->move(right + ParentSondrel3D->ControlsSpacing, 4);
+        right = RightEdge(label);
     }
 }
 

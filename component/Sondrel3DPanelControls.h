@@ -66,4 +66,9 @@ private:
     //! the host must be asked and no item is active.
     bool PlayStatus(TSondrelPlayStatus& status) const;
     void SetTextColor(QWidget* label, std::uint32_t color);
+    //! The labels of the row on the left that are shown, left to right.
+    QList<TControlLabel*> RowLabels() const;
+    int RowRightEdge() const;
+    //! Custom labels in a row after the last symbol that is shown.
+    void PlaceCustomLabels();
 };

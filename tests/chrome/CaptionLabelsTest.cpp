@@ -148,7 +148,7 @@ TEST_F(CaptionLabels, LabelCountsOfEveryLayout)
         { "mono", T::sdtMono, 0, 20 },
         { "stereo", T::sdtStereo, 0, 40 },
         { "multi M=1", T::sdtMulti, 1, 20 },
-        { "multi M=3", T::sdtMulti, 3, 60 },
+        { "multi M=3", T::sdtMulti, 3, 30 }, // steps under 7 pixels apart: every second one, or the texts would overlap
         { "multi M=0", T::sdtMulti, 0, 20 },
         { "positive", T::sdtPositive, 0, 10 },
         { "sonogram", T::sdtSonogramMono, 0, 10 },

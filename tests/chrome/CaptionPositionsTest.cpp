@@ -154,4 +154,59 @@ TEST(CaptionPositions, LabelsAreCentredOnTheirGridLine)
         EXPECT_EQ(CenteredCaptionLeft(c.gridX, c.width), c.left) << c.gridX << " " << c.width;
 }
 
+//! Labels of Width pixels at Begin, Begin + Spacing, ... (Spacing may be negative).
+std::vector<TCaptionExtent> Row(double begin, double spacing, int count, double width)
+{
+    std::vector<TCaptionExtent> row;
+    for (int i = 0; i < count; ++i)
+        row.push_back({ begin + spacing * i, begin + spacing * i + width });
+    return row;
+}
+
+std::vector<TCaptionExtent> Joined(std::vector<TCaptionExtent> a, const std::vector<TCaptionExtent>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(CaptionPositions, LabelsThatWouldOverlapLeaveOutStepsKeepingTheFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<TCaptionExtent> labels;
+        int groupSize;
+        int gap;
+        std::vector<int> shown; // indices
+    };
+    const Case cases[] = {
+        { "apart: all", Row(0, 50, 9, 40), 9, 3, { 0, 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { "touching with no gap: all", Row(0, 40, 3, 40), 3, 0, { 0, 1, 2 } },
+        { "touching with a gap: every second", Row(0, 40, 3, 40), 3, 1, { 0, 2 } },
+        { "every second", Row(0, 30, 9, 40), 9, 3, { 0, 2, 4, 6, 8 } },
+        { "every fifth", Row(0, 10, 9, 40), 9, 3, { 0, 5 } },
+        { "every tenth", Row(0, 5, 25, 40), 25, 3, { 0, 10, 20 } },
+        { "every twentieth", Row(0, 3, 45, 40), 45, 3, { 0, 20, 40 } },
+        { "the first alone", Row(0, 2, 9, 40), 9, 3, { 0 } },
+        { "upward rows: every fifth", Row(100, -4, 10, 9), 10, 0, { 0, 5 } },
+        // Up and down from one centre: the steps of each group every fifth; the
+        // first downward step meets the first upward one and gives way.
+        { "two groups about a centre", Joined(Row(96, -4, 10, 9), Row(104, 4, 10, 9)), 10, 0, { 0, 5, 15 } },
+        // Steps that keep apart within their groups: all stay, also where two lanes meet.
+        { "lanes that meet", Joined(Row(96, -10, 10, 9), Row(6, 10, 10, 9)), 10, 0, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 } },
+        // Groups far apart keep the same steps.
+        { "two lanes", Joined(Row(96, -4, 10, 9), Row(296, -4, 10, 9)), 10, 0, { 0, 5, 10, 15 } },
+        { "texts left empty overlap nothing", { { 0, 40 }, { 10, 10 }, { 41, 80 } }, 3, 1, { 0, 1, 2 } },
+        { "no labels", {}, 9, 3, {} },
+    };
+    for (const Case& c : cases) {
+        const std::vector<bool> shown = ShownCaptions(c.labels, c.groupSize, c.gap);
+        ASSERT_EQ(shown.size(), c.labels.size()) << c.name;
+        std::vector<int> indices;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i])
+                indices.push_back(static_cast<int>(i));
+        EXPECT_EQ(indices, c.shown) << c.name;
+    }
+}
+
 } // namespace
