@@ -200,12 +200,32 @@ std::int32_t TSondrel3DWindow::ReadFrame(void* pixels, int width, int height, st
 
 void TSondrel3DWindow::FrameChanged()
 {
-    if (!FFrameReadyCallback.load())
+    if (!HasFrameReadyCallback())
         return;
     CallHost([&] {
-        if (TFrameReadyCallback callback = FFrameReadyCallback.load())
-            callback(Handle());
+        TFrameReadyCallback callback;
+        void* userData;
+        {
+            std::lock_guard lock(FFrameReadyMutex);
+            callback = FFrameReady;
+            userData = FFrameReadyData;
+        }
+        if (callback)
+            callback(Handle(), userData);
     });
+}
+
+void TSondrel3DWindow::SetFrameReadyCallback(TFrameReadyCallback callback, void* userData)
+{
+    std::lock_guard lock(FFrameReadyMutex);
+    FFrameReady = callback;
+    FFrameReadyData = userData;
+}
+
+bool TSondrel3DWindow::HasFrameReadyCallback() const
+{
+    std::lock_guard lock(FFrameReadyMutex);
+    return FFrameReady != nullptr;
 }
 
 void TSondrel3DWindow::SetParameters()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QPointer>
 #include <QString>
@@ -53,8 +54,12 @@ public:
     bool Offscreen() const { return FInput != nullptr; }
     //! The offscreen display's input (null for a display in a host window).
     TOffscreenInput* Input() { return FInput.get(); }
-    //! Tells the host (frame-ready callback) that the display looks different now. Display thread.
+    //! Tells the host (frame-ready callback) that the display looks different now. Any thread.
     void FrameChanged();
+    //! Sets the frame-ready callback and the user data passed to it.
+    void SetFrameReadyCallback(TFrameReadyCallback callback, void* userData);
+    //! True while a frame-ready callback is set.
+    bool HasFrameReadyCallback() const;
     int OffscreenWidth() const { return FOffscreenWidth; }
     int OffscreenHeight() const { return FOffscreenHeight; }
     //! Applies the component-wide parameters and attaches the forwarding handlers.
@@ -102,7 +107,8 @@ public:
     TCallbackField<TMarkerChangeCallback> FMarkerChangeCallback { nullptr };
     TCallbackField<TMouseMoveCallback> FMouseMoveCallback { nullptr };
     TCallbackField<TCustomControlClickCallback> CustomControlClickCallback { nullptr };
-    TCallbackField<TFrameReadyCallback> FFrameReadyCallback { nullptr };
+    //! The host's own pointer of Sondrel3D_SetUserData.
+    std::atomic<void*> FUserData { nullptr };
     BASS_CHANNELINFO FChannelInfo {}; //!< the channel shown
     bool FDontFreeBASSChannel = false; //!< the channel shown is the host's
     //! Re-reads the frames a peaks view shows at sample level from a loaded file's channel (peaks
@@ -150,6 +156,10 @@ private:
 
     bool FLoading = false;
     TLibraryCallbackGate FHostCalls;
+    //! The frame-ready callback and its user data, read together by any thread.
+    mutable std::mutex FFrameReadyMutex;
+    TFrameReadyCallback FFrameReady = nullptr;
+    void* FFrameReadyData = nullptr;
     bool FRetired = false;
     bool FDeletionQueued = false;
     std::unique_ptr<THostWindowLink> FHostLink;

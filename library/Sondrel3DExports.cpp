@@ -474,6 +474,29 @@ SONDREL3D_API int32_t Sondrel3D_CloseFile(TSondrel3DHandle Sondrel3DWindow)
     });
 }
 
+SONDREL3D_API int32_t Sondrel3D_SetUserData(TSondrel3DHandle Sondrel3DWindow, void* UserData)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window)
+            return refused;
+        window->FUserData = UserData;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API void* Sondrel3D_GetUserData(TSondrel3DHandle Sondrel3DWindow)
+{
+    // Any thread: the drawing thread's callbacks look their object up too. Read under the lock of
+    // the live displays, so a display being freed is either found whole or not at all.
+    return Guarded<void*>(nullptr, [&]() -> void* {
+        std::lock_guard lock(liveMutex);
+        if (Sondrel3DWindow == nullptr || LiveWindows().count(Sondrel3DWindow) == 0)
+            return nullptr;
+        return Sondrel3DWindow->FUserData.load();
+    });
+}
+
 SONDREL3D_API int32_t Sondrel3D_ProcessEvents(void)
 {
     return Guarded<std::int32_t>(refused, []() -> std::int32_t {
@@ -607,13 +630,14 @@ SONDREL3D_API int32_t Sondrel3D_ResizeOffscreen(TSondrel3DHandle Sondrel3DWindow
     });
 }
 
-SONDREL3D_API int32_t Sondrel3D_SetFrameReadyCallback(TSondrel3DHandle Sondrel3DWindow, TFrameReadyCallback Callback)
+SONDREL3D_API int32_t Sondrel3D_SetFrameReadyCallback(TSondrel3DHandle Sondrel3DWindow, TFrameReadyCallback Callback,
+                                                      void* UserData)
 {
     return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
         TSondrel3DWindow* window = Window(Sondrel3DWindow);
         if (!window)
             return refused;
-        window->FFrameReadyCallback = Callback;
+        window->SetFrameReadyCallback(Callback, UserData);
         return SONDREL3D_OK;
     });
 }

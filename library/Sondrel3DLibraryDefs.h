@@ -276,6 +276,12 @@ SONDREL3D_API int32_t Sondrel3D_AddMarker(TSondrel3DHandle Sondrel3DWindow, cons
 SONDREL3D_API int32_t Sondrel3D_GetMarker(TSondrel3DHandle Sondrel3DWindow, int32_t Index, TSondrel3DMarker* Marker);
 /*! Closes what is shown: a file channel the library opened is freed, the host's channel is kept. 0. */
 SONDREL3D_API int32_t Sondrel3D_CloseFile(TSondrel3DHandle Sondrel3DWindow);
+/*! Keeps the host's pointer UserData (any value, null too) with the display, for the host to find its
+ *  own object from the handle a callback is given. 0; SONDREL3D_REFUSED for a bad handle. */
+SONDREL3D_API int32_t Sondrel3D_SetUserData(TSondrel3DHandle Sondrel3DWindow, void* UserData);
+/*! The pointer given to Sondrel3D_SetUserData (null before); null for a bad handle. Any thread, also from
+ *  inside the callbacks that run on the drawing thread. */
+SONDREL3D_API void* Sondrel3D_GetUserData(TSondrel3DHandle Sondrel3DWindow);
 /*! Handles the displays' pending events; for hosts whose loop is not GLib-based, every 5 to 16 ms. 0; -1
  *  from a thread other than the display thread. */
 SONDREL3D_API int32_t Sondrel3D_ProcessEvents(void);
@@ -390,7 +396,7 @@ SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWind
  *  (g_idle_add, gtk_widget_queue_draw through it, a queued signal) and never wait for the display
  *  thread. After one call the next frame is announced only once Sondrel3D_ReadFrame has taken it, so
  *  a slow host is not flooded. Not called after Sondrel3D_Free returned. */
-typedef void (*TFrameReadyCallback)(TSondrel3DHandle Sondrel3DWindow);
+typedef void (*TFrameReadyCallback)(TSondrel3DHandle Sondrel3DWindow, void* UserData);
 
 /*! Creates a display without any window, Width x Height device pixels (1 to 16384 each) at Scale device
  *  pixels per logical pixel; Parameters as for Sondrel3D_Create (Handle is set to 0). Null when refused
@@ -402,8 +408,9 @@ SONDREL3D_API TSondrel3DHandle Sondrel3D_CreateOffscreen(TSondrel3DCreateParamet
  *  made before the first of them shows the earlier frame stretched. 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_ResizeOffscreen(TSondrel3DHandle Sondrel3DWindow, int32_t Width, int32_t Height,
                                                 double Scale);
-/*! Sets (or with null removes) the frame-ready callback. 0 or -1. */
-SONDREL3D_API int32_t Sondrel3D_SetFrameReadyCallback(TSondrel3DHandle Sondrel3DWindow, TFrameReadyCallback Callback);
+/*! Sets (or with null removes) the frame-ready callback; UserData is passed to every call of it. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_SetFrameReadyCallback(TSondrel3DHandle Sondrel3DWindow, TFrameReadyCallback Callback,
+                                                      void* UserData);
 /*! Copies the newest picture of the whole display into the host's Pixels: Width x Height pixels (1 to
  *  16384 each), Stride bytes from one row to the next (at least Width x 4, a multiple of 4; Pixels
  *  4-byte aligned), in Format (SONDREL3D_FRAME_*). A buffer of another size than the display's gets the

@@ -51,7 +51,7 @@ TSondrel3DWindow* measured = nullptr;
 std::vector<std::uint32_t> hostBuffer;
 std::uint64_t framesRead = 0;
 
-extern "C" void OnFrameReady(TSondrel3DHandle)
+extern "C" void OnFrameReady(TSondrel3DHandle, void*)
 {
     readyCalls.fetch_add(1, std::memory_order_relaxed);
     if (readQueued.exchange(true))
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         return 1;
     }
     measured = window.get();
-    window->FFrameReadyCallback = OnFrameReady;
+    window->SetFrameReadyCallback(OnFrameReady, nullptr);
     component.StartRendering();
     Run(parser.value("warmup").toInt() * 1000);
     const std::uint64_t read0 = framesRead;

@@ -37,9 +37,10 @@ static gboolean QueueRedraw(gpointer unused)
 }
 
 /* Any thread: only hands the news to GTK's loop. */
-static void OnFrameReady(TSondrel3DHandle display)
+static void OnFrameReady(TSondrel3DHandle display, void* userData)
 {
     (void)display;
+    (void)userData;
     if (atomic_exchange(&redrawQueued, 1) == 0)
         g_idle_add(QueueRedraw, NULL);
 }
@@ -130,7 +131,7 @@ static void Resized(GtkDrawingArea* area, int width, int height, gpointer unused
     callbacks.SelectionCallback = OnSelection;
     callbacks.PlayCallback = OnPlay;
     Sondrel3D_SetCallbacks(viewer.display, &callbacks);
-    Sondrel3D_SetFrameReadyCallback(viewer.display, OnFrameReady);
+    Sondrel3D_SetFrameReadyCallback(viewer.display, OnFrameReady, NULL);
 
     /* The library takes UTF-16 names. */
     glong units = 0;

@@ -457,16 +457,16 @@ class Display:
     def set_frame_ready_callback(self, function: Optional[Callable[[], Any]]) -> None:
         """Sets (or with None removes) on_frame_ready(); see Display.offscreen()."""
         if function is None:
-            self._call("Sondrel3D_SetFrameReadyCallback", c.FrameReadyCallback())  # null
+            self._call("Sondrel3D_SetFrameReadyCallback", c.FrameReadyCallback(), None)  # null
             return
         trampoline = c.FrameReadyCallback(self._frame_ready_trampoline(function))
-        self._call("Sondrel3D_SetFrameReadyCallback", trampoline)
+        self._call("Sondrel3D_SetFrameReadyCallback", trampoline, None)
         self._trampolines.append(trampoline)
 
     @staticmethod
-    def _frame_ready_trampoline(function: Callable[[], Any]) -> Callable[[Any], None]:
+    def _frame_ready_trampoline(function: Callable[[], Any]) -> Callable[[Any, Any], None]:
         # Runs on any thread, and counts as a running callback: close() from inside it keeps it.
-        def call(_handle: Any) -> None:
+        def call(_handle: Any, _user_data: Any) -> None:
             _enter_callback()
             try:
                 function()

@@ -90,7 +90,7 @@ MarkerChangeCallback = ctypes.CFUNCTYPE(ctypes.c_int32, Handle, ctypes.c_int32, 
 MouseMoveCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_int32, ctypes.c_int32, ctypes.c_double, ctypes.c_int32)
 CustomControlClickCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_int32)
 #: May run on any thread (the drawing thread for new frames).
-FrameReadyCallback = ctypes.CFUNCTYPE(None, Handle)
+FrameReadyCallback = ctypes.CFUNCTYPE(None, Handle, ctypes.c_void_p)
 
 
 class Callbacks(ctypes.Structure):
@@ -141,6 +141,8 @@ SIGNATURES = {
     "Sondrel3D_AddMarker": (_i32, [Handle, _text, ctypes.c_double, _i32, Bool, Bool, ctypes.c_int64]),
     "Sondrel3D_GetMarker": (_i32, [Handle, _i32, ctypes.POINTER(Marker)]),
     "Sondrel3D_CloseFile": (_i32, [Handle]),
+    "Sondrel3D_SetUserData": (_i32, [Handle, ctypes.c_void_p]),
+    "Sondrel3D_GetUserData": (ctypes.c_void_p, [Handle]),
     "Sondrel3D_ProcessEvents": (_i32, []),
     "Sondrel3D_SetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),
     "Sondrel3D_GetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),
@@ -148,7 +150,7 @@ SIGNATURES = {
     "Sondrel3D_GetSonogramWindow": (_i32, [Handle, _i32_p, _i32_p, _i32_p]),
     "Sondrel3D_CreateOffscreen": (Handle, [ctypes.POINTER(CreateParameters), _i32, _i32, _double]),
     "Sondrel3D_ResizeOffscreen": (_i32, [Handle, _i32, _i32, _double]),
-    "Sondrel3D_SetFrameReadyCallback": (_i32, [Handle, FrameReadyCallback]),
+    "Sondrel3D_SetFrameReadyCallback": (_i32, [Handle, FrameReadyCallback, ctypes.c_void_p]),
     "Sondrel3D_ReadFrame": (_i32, [Handle, ctypes.c_void_p, _i32, _i32, _i32, _i32]),
     "Sondrel3D_PointerEvent": (_i32, [Handle, _i32, _double, _double, _i32, _u32]),
     "Sondrel3D_WheelEvent": (_i32, [Handle, _double, _double, _double, _double, _u32]),

@@ -84,7 +84,7 @@ static void OnSelection(TSondrel3DHandle h, double start, double end, double len
     seen.insideCallback.push_back(Sondrel3D_WheelEvent(h, 50, 50, 0, -1, 0));
 }
 static void OnPlay(TSondrel3DHandle, double position) { seen.plays.push_back(position); }
-static void OnFrameReady(TSondrel3DHandle) { ++seen.framesReady; }
+static void OnFrameReady(TSondrel3DHandle, void*) { ++seen.framesReady; }
 }
 
 const TSondrel3DChar* Text(const std::u16string& text) { return reinterpret_cast<const TSondrel3DChar*>(text.c_str()); }
@@ -157,7 +157,7 @@ protected:
         callbacks.SelectionCallback = OnSelection;
         callbacks.PlayCallback = OnPlay;
         EXPECT_EQ(Sondrel3D_SetCallbacks(h, &callbacks), 0);
-        EXPECT_EQ(Sondrel3D_SetFrameReadyCallback(h, OnFrameReady), 0);
+        EXPECT_EQ(Sondrel3D_SetFrameReadyCallback(h, OnFrameReady, nullptr), 0);
     }
     static TSondrel3D& Display(TSondrel3DHandle h) { return *h->FSondrel3D; }
     static QImage Read(TSondrel3DHandle h, int width, int height, int format = SONDREL3D_FRAME_BGRA_PREMULTIPLIED)

@@ -353,7 +353,7 @@ static void OnCustomControlClick(TSondrel3DHandle h, int32_t index)
         Violation("a custom control with a negative index", h);
     Reenter(h);
 }
-static void OnFrameReady(TSondrel3DHandle h)
+static void OnFrameReady(TSondrel3DHandle h, void*)
 {
     if (EnterCallback(h, true))
         Reenter(h);
@@ -539,7 +539,7 @@ void CallCreateOffscreen(TBytes& b)
     object->ProgressClockMs = [now = std::int64_t {0}]() mutable { return now += 300; };
     const TSondrel3DCallbacks callbacks = AllCallbacks();
     if (Sondrel3D_SetCallbacks(handle, &callbacks) != SONDREL3D_OK
-        || Sondrel3D_SetFrameReadyCallback(handle, b.Chance(90) ? OnFrameReady : nullptr) != SONDREL3D_OK)
+        || Sondrel3D_SetFrameReadyCallback(handle, b.Chance(90) ? OnFrameReady : nullptr, nullptr) != SONDREL3D_OK)
         Violation("callbacks of a new display were refused", handle);
 }
 
@@ -885,7 +885,7 @@ const std::vector<TCall>& CallTable()
          }, 2},
         {"SetFrameReadyCallback", [](TBytes& b) {
              const TFrameReadyCallback callback = b.Chance(80) ? OnFrameReady : nullptr;
-             SimpleCall(b, "SetFrameReadyCallback", [=](TSondrel3DHandle h) { return Sondrel3D_SetFrameReadyCallback(h, callback); });
+             SimpleCall(b, "SetFrameReadyCallback", [=](TSondrel3DHandle h) { return Sondrel3D_SetFrameReadyCallback(h, callback, nullptr); });
          }, 1},
         {"ReadFrame", CallReadFrame, 5},
         {"HostInput", CallHostInput, 10},
