@@ -94,6 +94,57 @@ EGLDisplay surfacelessDisplay = EGL_NO_DISPLAY;
 Display* x11Connection = nullptr; //!< our own X connection, shared by the window targets
 EGLDisplay x11Display = EGL_NO_DISPLAY;
 
+// A host's EGL context current on this thread (GTK 4 on Wayland, and GDK's EGL on X11) would be left
+// released after ours was current, while GDK believes it still current (its next texture upload
+// fails). It is put aside and made current again, with the host's bound client API, as GLX is.
+struct THostEglContext {
+    bool Saved = false;
+    EGLenum Api = EGL_NONE;
+    EGLDisplay Display = EGL_NO_DISPLAY;
+    EGLSurface Draw = EGL_NO_SURFACE;
+    EGLSurface Read = EGL_NO_SURFACE;
+    EGLContext Context = EGL_NO_CONTEXT;
+};
+thread_local THostEglContext hostEgl;
+
+bool OurDisplay(EGLDisplay display)
+{
+    std::lock_guard lock(displayMutex);
+    return display == surfacelessDisplay || display == x11Display;
+}
+
+void PutHostContextsAside()
+{
+    PutHostGlxAside();
+    if (hostEgl.Saved)
+        return;
+    hostEgl.Saved = true;
+    hostEgl.Api = eglQueryAPI();
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLContext context = eglGetCurrentContext();
+    const EGLDisplay display = eglGetCurrentDisplay();
+    if (context == EGL_NO_CONTEXT || display == EGL_NO_DISPLAY || OurDisplay(display))
+        return;
+    hostEgl.Display = display;
+    hostEgl.Draw = eglGetCurrentSurface(EGL_DRAW);
+    hostEgl.Read = eglGetCurrentSurface(EGL_READ);
+    hostEgl.Context = context;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void RestoreHostContexts()
+{
+    if (hostEgl.Saved) {
+        const THostEglContext saved = hostEgl;
+        hostEgl = {};
+        if (saved.Context != EGL_NO_CONTEXT)
+            eglMakeCurrent(saved.Display, saved.Draw, saved.Read, saved.Context);
+        if (saved.Api != EGL_NONE)
+            eglBindAPI(saved.Api);
+    }
+    RestoreHostGlx();
+}
+
 EGLDisplay SurfacelessDisplay(std::string& error)
 {
     std::lock_guard lock(displayMutex);
@@ -267,9 +318,9 @@ std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::
         impl->Surfaceless = HasExtension(impl->DisplayHandle, "EGL_KHR_surfaceless_context");
     }
 
-    PutHostGlxAside();
+    PutHostContextsAside();
     if (!eglMakeCurrent(impl->DisplayHandle, impl->Surface, impl->Surface, impl->Context)) {
-        RestoreHostGlx();
+        RestoreHostContexts();
         error = "cannot make the context current";
         return nullptr;
     }
@@ -277,7 +328,7 @@ std::unique_ptr<TEglTarget> TEglTarget::Create(std::uint64_t nativeWindow, std::
     if (impl->Surface != EGL_NO_SURFACE)
         eglSwapInterval(impl->DisplayHandle, 0);
     eglMakeCurrent(impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    RestoreHostGlx();
+    RestoreHostContexts();
     return std::unique_ptr<TEglTarget>(new TEglTarget(std::move(impl)));
 }
 
@@ -285,11 +336,11 @@ bool TEglTarget::MakeCurrent()
 {
     // The bound client API is per thread: bind it on every thread that draws.
     eglBindAPI(EGL_OPENGL_API);
-    PutHostGlxAside();
+    PutHostContextsAside();
     const EGLSurface surface = Impl->DrawingSurface();
     if (eglMakeCurrent(Impl->DisplayHandle, surface, surface, Impl->Context) == EGL_TRUE)
         return true;
-    RestoreHostGlx();
+    RestoreHostContexts();
     return false;
 }
 
@@ -297,7 +348,7 @@ void TEglTarget::ReleaseCurrent()
 {
     eglBindAPI(EGL_OPENGL_API);
     eglMakeCurrent(Impl->DisplayHandle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    RestoreHostGlx();
+    RestoreHostContexts();
 }
 
 bool TEglTarget::BindWindow(int& width, int& height)

@@ -3,6 +3,7 @@ from __future__ import annotations
 
 import atexit
 import ctypes
+import threading
 from dataclasses import dataclass
 from typing import Any, Callable, List, NamedTuple, Optional, Tuple
 
@@ -86,10 +87,43 @@ def default_parameters(**settings: Any) -> c.CreateParameters:
     return parameters
 
 
-# Callback trampolines of displays closed from inside one of their own callbacks: the C code that
-# called the trampoline is still on the stack, so they are released at the next event processing.
+# Callback records and functions of displays closed while a trampoline ran (from inside one of the
+# display's own callbacks, or while the drawing thread was in one): the C code that called it may
+# still be on a stack, so they are dropped only once no trampoline runs on any thread, at the next
+# call into the package.
 _retired: List[Any] = []
-_callback_depth = 0
+_running = 0  # trampolines running now, on every thread; the drawing thread runs some of them
+_running_lock = threading.Lock()
+
+
+def _enter_callback() -> None:
+    global _running
+    with _running_lock:
+        _running += 1
+
+
+def _leave_callback() -> None:
+    global _running
+    with _running_lock:
+        _running -= 1
+
+
+def _retire_or_drop(kept: Any) -> None:
+    """kept (a closed display's trampolines) is retired while any trampoline runs, else dropped."""
+    with _running_lock:
+        if _running > 0:
+            _retired.append(kept)
+
+
+def _release_retired() -> None:
+    with _running_lock:
+        if _running > 0 or not _retired:
+            return
+        released = _retired[:]
+        _retired.clear()
+    del released  # outside the lock: dropping a function may run arbitrary finalisers
+
+
 # Displays not closed yet, freed when the interpreter exits: a process leaving with an offscreen
 # display that has drawn frames may crash in the library's teardown.
 _open: dict = {}
@@ -106,8 +140,7 @@ def _close_open_displays() -> None:
 
 def process_events(library: Optional[ctypes.CDLL] = None) -> None:
     """Handles the displays' pending events; hosts whose loop is not GLib-based call it every 5 to 16 ms."""
-    if _callback_depth == 0:
-        _retired.clear()
+    _release_retired()
     if (library or c.load()).Sondrel3D_ProcessEvents() == c.REFUSED:
         raise RefusedError("Sondrel3D_ProcessEvents", "not the display thread")
 
@@ -193,6 +226,7 @@ class Display:
         for name in callbacks:
             if name not in self._CALLBACKS:
                 raise TypeError(f"unknown callback {name}; known: {', '.join(self._CALLBACKS)}")
+        _release_retired()
         self._library = c.load(library)
         self._parameters = parameters if parameters is not None else default_parameters()
         self._texts: List[Any] = []
@@ -234,8 +268,8 @@ class Display:
         handle, self._handle = self._handle, None
         _open.pop(id(self), None)
         result = self._library.Sondrel3D_Free(handle)
-        if _callback_depth > 0:
-            _retired.append((self._trampolines, self._handlers))
+        # Free returned: no callback of this display starts any more, but one may still be running.
+        _retire_or_drop((self._trampolines, self._handlers))
         self._trampolines = []
         self._handlers = {}
         if result == c.REFUSED:
@@ -252,6 +286,7 @@ class Display:
 
     # ---- settings and callbacks ---------------------------------------------------------------
     def _call(self, name: str, *arguments: Any) -> int:
+        _release_retired()
         result = getattr(self._library, name)(self.handle, *arguments)
         if result == c.REFUSED:
             raise RefusedError(name)
@@ -297,8 +332,7 @@ class Display:
     @staticmethod
     def _trampoline(name: str, function: Callable[..., Any]) -> Callable[..., Any]:
         def call(*arguments: Any) -> Any:
-            global _callback_depth
-            _callback_depth += 1
+            _enter_callback()
             try:
                 return Display._dispatch(name, function, arguments[1:])
             except Exception:  # an exception must not unwind through the library's frames
@@ -306,7 +340,7 @@ class Display:
                 traceback.print_exc()
                 return 0
             finally:
-                _callback_depth -= 1
+                _leave_callback()
         return call
 
     @staticmethod
@@ -430,14 +464,17 @@ class Display:
         self._trampolines.append(trampoline)
 
     @staticmethod
-    def _frame_ready_trampoline(function: Callable[[], Any]) -> Callable[[Any], None]:
-        # Runs on any thread: it leaves _callback_depth alone (the display thread's count).
+    def _frame_ready_trampoline(function: Callable[[], Any]) -> Callable[[Any, Any], None]:
+        # Runs on any thread, and counts as a running callback: close() from inside it keeps it.
         def call(_handle: Any, _user_data: Any) -> None:
+            _enter_callback()
             try:
                 function()
             except Exception:  # must not unwind through the library's frames
                 import traceback
                 traceback.print_exc()
+            finally:
+                _leave_callback()
         return call
 
     def resize(self, width: int, height: int, scale: Optional[float] = None) -> None:

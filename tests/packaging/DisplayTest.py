@@ -18,6 +18,7 @@ import time
 import tkinter as tk
 import unittest
 import wave
+import weakref
 
 import sondrel3d
 from sondrel3d import library as c
@@ -313,15 +314,19 @@ class OffscreenDisplayTest(unittest.TestCase):
         display.wheel_event(300, 150, 1, 0)  # sideways: no zoom
         self.settle()
         self.assertAlmostEqual(span(), zoomed, delta=0.01 * zoomed)
+        # Keys are judged by what they do: zoomed in, Left scrolls the view towards the start.
+        display.focus_event(True)
+        before = value_at(300)
+        self.assertTrue(display.key_event(0xFF51))  # Left: the display's
+        self.assertTrue(display.key_event(0xFF51, pressed=False))
+        self.assertTrue(self.pump_until(lambda: value_at(300) < before - 0.005 * zoomed),
+                        "Left did not scroll the zoomed view")
+        self.assertAlmostEqual(span(), zoomed, delta=0.01 * zoomed)  # scrolled, not zoomed
+        self.assertFalse(display.key_event(0x12345678))  # no use for it: the host's
+        display.focus_event(False)
         display.wheel_event(300, 150, 0, 1)  # towards the user: out again
         self.settle()
         self.assertAlmostEqual(span(), whole, delta=0.02 * whole)
-
-        display.focus_event(True)
-        self.assertTrue(display.key_event(0xFF51))  # Left: the display's
-        self.assertTrue(display.key_event(0xFF51, pressed=False))
-        self.assertFalse(display.key_event(0x12345678))  # no use for it: the host's
-        display.focus_event(False)
         # Over a movable marker the display asks for the resize shape.
         display.show_all()
         display.add_marker("middle", FRAMES * 2.0)
@@ -393,16 +398,78 @@ class OffscreenDisplayTest(unittest.TestCase):
         self.assertEqual(display.set_sonogram_window(512), sondrel3d.OK)
         self.assertEqual(display.load_sonogram(self.loud), sondrel3d.OK)
         classic = self.fresh_frame(display)
-        self.settle()
-        classic = display.read_frame()
+        # The baseline is the settled picture: two reads in a row alike.
+        previous = None
+
+        def settled():
+            nonlocal previous, classic
+            classic = display.read_frame()
+            alike = previous is not None and classic.pixels == previous.pixels
+            previous = classic
+            if not alike:
+                self.settle(50)
+            return alike
+
+        self.assertTrue(self.pump_until(settled), "the sonogram's picture never settled")
         self.assertEqual(display.set_sonogram_window(8192, 0, c.WINDOW_RECTANGULAR), sondrel3d.OK)
         self.assertEqual(display.get_sonogram_window(), (8192, 0, c.WINDOW_RECTANGULAR))
         self.assertTrue(self.pump_until(lambda: display.read_frame().pixels != classic.pixels))
 
+    def test_a_callback_may_close_its_display_and_its_functions_go_without_process_events(self):
+        # on_frame_ready: the function the library is running survives a close() from inside it.
+        display = self.make(200, 100)
+        kept_inside, functions = [], []
+
+        def on_frame_ready():
+            if threading.current_thread() is not threading.main_thread() or display.closed:
+                return  # the drawing thread's announcements: a close there is refused
+            functions.extend(weakref.ref(f) for f in display._trampolines if isinstance(f, c.FrameReadyCallback))
+            display.close()
+            gc.collect()
+            kept_inside.append(bool(functions) and all(f() is not None for f in functions))
+
+        display.set_frame_ready_callback(on_frame_ready)
+
+        def announce():  # input announces a new picture from the display thread
+            if not display.closed:
+                display.read_frame()
+                display.focus_event(True)
+            return bool(kept_inside)
+
+        self.assertTrue(self.pump_until(announce), "no frame-ready call on the display thread")
+        self.assertEqual(kept_inside, [True], "the running frame-ready function was dropped")
+
+        # Closed from inside on_selection, with no process_events() after (GLib and Tk hosts never
+        # call it): the next call into the package, once no callback runs, drops the functions.
+        selecting = self.make(200, 100)
+        other = self.make(200, 100)
+        records = []
+
+        def on_selection(*selection):
+            records.extend(weakref.ref(r) for r in selecting._trampolines)
+            selecting.close()
+
+        selecting.set_callbacks(on_selection=on_selection)
+        self.assertEqual(selecting.load_waveform(self.loud), sondrel3d.OK)
+        selecting.select_all()  # the callback runs inside this call
+        self.assertTrue(selecting.closed)
+        self.assertTrue(records)
+        other.cursor()
+        gc.collect()
+        self.assertEqual([r() for r in records], [None] * len(records), "retired callbacks piled up")
+
     def test_a_program_may_exit_with_its_offscreen_display_open(self):
         # The package frees it on the way out; the library's teardown once crashed under a display
-        # that had drawn frames (not every time, hence three runs).
-        program = ("import sondrel3d, sys\n"
+        # that had drawn frames (not every time, hence three runs). A hook registered before the
+        # package's runs after it (last in, first out) and fails the run whenever the display is
+        # still open then.
+        program = ("import atexit, os, sys\n"
+                   "def still_open():\n"
+                   "    if not display.closed:\n"
+                   "        print('the display is still open at exit', file=sys.stderr, flush=True)\n"
+                   "        os._exit(3)\n"
+                   "atexit.register(still_open)\n"
+                   "import sondrel3d\n"
                    "display = sondrel3d.Display.offscreen(300, 150)\n"
                    "assert display.load_waveform(sys.argv[1]) == 0\n"
                    "for _ in range(30): sondrel3d.process_events(); display.read_frame()\n")
