@@ -1,6 +1,7 @@
 #include "AudioLoading.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <new>
@@ -459,10 +460,34 @@ TSonogramReading ReadSonogramWindowedCells(const TSondrel3D& component, const TS
     return reading;
 }
 
+//! Empty when the cells and codes of frames read under window fit budget bytes, else why not and the
+//! smallest step that fits.
+std::string SonogramMemoryProblem(std::uint64_t frames, const TSonogramWindowSettings& window, std::uint64_t budget)
+{
+    const std::uint64_t bytes = SonogramReadingBytes(frames, window.WindowFrames, window.Step());
+    if (bytes <= budget)
+        return {};
+    constexpr double mebibyte = 1 << 20;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "The sonogram at window %u and step %u would take %.0f MiB of memory for this recording, more than "
+                  "the %.0f MiB it may take (a quarter of the memory, at most 4 GiB); ",
+                  window.WindowFrames, window.Step(), static_cast<double>(bytes) / mebibyte, static_cast<double>(budget) / mebibyte);
+    std::string problem = text;
+    const std::uint64_t fitting = SmallestFittingSonogramStep(frames, window.WindowFrames, budget,
+                                                              window.WindowFrames / TSonogramWindowSettings::MinimumStepShare,
+                                                              TSonogramWindowSettings::MaximumStepFrames);
+    if (fitting != 0)
+        problem += "the smallest step that fits is " + std::to_string(fitting) + " frames.";
+    else
+        problem += "no step fits at this window.";
+    return problem;
+}
+
 } // namespace
 
 TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
-                                   const TAudioStretch& stretch, const TLoadProgress& progress)
+                                   const TAudioStretch& stretch, const TLoadProgress& progress, std::uint64_t memoryBudget)
 {
     TSonogramReading reading;
     TSondrelItem* item = component.Items()->Find(0);
@@ -478,6 +503,9 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     reading.TotalBytes = StretchBytes(audio, channel, stretch);
     TSondrelGraphItem* graph = item->GraphItems->Items(0);
     const TSonogramWindowSettings window = graph->SonogramWindow;
+    if (reading.Problem = SonogramMemoryProblem(reading.TotalBytes / (std::uint64_t {4} * reading.Channels), window, memoryBudget);
+        !reading.Problem.empty())
+        return reading;
     if (!window.Classic())
         return ReadSonogramWindowedCells(component, *item, *graph, audio, channel, stretch, progress, reading);
     reading.Columns = SonogramColumnCount(SonogramBinCount(reading.TotalBytes, reading.Channels));

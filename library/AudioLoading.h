@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BindAudioLibrary.h"
+#include "LoadingArithmetic.h"
 
 class TPeakRequests;
 class TPeakSource;
@@ -69,6 +70,9 @@ struct TSonogramReading {
     std::uint64_t Columns { 0 }; //!< K, the columns sized (not trimmed afterwards)
     std::uint64_t CellsWritten { 0 }; //!< cells filled from spectra
     std::uint64_t CellsDropped { 0 }; //!< cells beyond K columns (not written)
+    //! Why nothing was read: the cells and codes would pass the memory budget (the text names the
+    //! settings, the memory they need, the budget and the smallest step that fits). Empty otherwise.
+    std::string Problem;
 };
 
 //! Reads the waveform of channel into the graph items of the component's display item 0, graph item c
@@ -87,7 +91,10 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
 //! Reads the sonogram of channel into graph item 0 of the component's display item 0 (a sonogram graph
 //! item of 256 rows): K columns are sized, then each 512-point spectrum fills the next column. Reads
 //! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
+//! Settings whose cells and level codes would take more than memoryBudget bytes for the stretch are
+//! refused before anything is sized or read (Problem says why; the display item is left empty).
 TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
-                                   const TAudioStretch& stretch, const TLoadProgress& progress);
+                                   const TAudioStretch& stretch, const TLoadProgress& progress,
+                                   std::uint64_t memoryBudget = SonogramMemoryBudget());
 
 } // namespace sondrel::library

@@ -1,5 +1,7 @@
 #include "LoadingArithmetic.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -215,6 +217,36 @@ bool TProgressGate::Due(std::int64_t nowMilliseconds)
         return false;
     last_ = nowMilliseconds;
     return true;
+}
+
+std::uint64_t SonogramMemoryBudget()
+{
+    constexpr std::uint64_t most = std::uint64_t {4} << 30;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageBytes = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageBytes <= 0)
+        return most;
+    return std::min(most, static_cast<std::uint64_t>(pages) / 4 * static_cast<std::uint64_t>(pageBytes));
+}
+
+std::uint64_t SonogramReadingBytes(std::uint64_t frames, std::uint32_t window, std::uint32_t step)
+{
+    if (step == 0)
+        return ~std::uint64_t {0};
+    const std::uint64_t columns = frames / step + 1;
+    const std::uint64_t columnBytes = std::uint64_t {256} * 4 + std::uint64_t {window} / 2 * 2;
+    return columns > ~std::uint64_t {0} / columnBytes ? ~std::uint64_t {0} : columns * columnBytes;
+}
+
+std::uint64_t SmallestFittingSonogramStep(std::uint64_t frames, std::uint32_t window, std::uint64_t budget,
+                                          std::uint64_t minimumStep, std::uint64_t maximumStep)
+{
+    const std::uint64_t columnBytes = std::uint64_t {256} * 4 + std::uint64_t {window} / 2 * 2;
+    const std::uint64_t columns = budget / columnBytes; // at most frames / step + 1 of them
+    if (columns == 0)
+        return 0;
+    // frames / step <= columns - 1 holds from step = frames / columns + 1 on.
+    const std::uint64_t step = std::max(minimumStep, frames / columns + 1);
+    return step <= maximumStep ? step : 0;
 }
 
 } // namespace sondrel::library

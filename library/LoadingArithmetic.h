@@ -121,4 +121,17 @@ private:
     std::int64_t last_;
 };
 
+//! What the cells and level codes of a sonogram reading may take: a quarter of the physical memory,
+//! at most 4 GiB (without a known memory size, 4 GiB).
+std::uint64_t SonogramMemoryBudget();
+
+//! Bytes the cells (256 x 4 a column) and level codes (window / 2 x 2 a column) take for frames
+//! frames read with window frames a spectrum and step frames between columns (frames / step + 1 columns).
+std::uint64_t SonogramReadingBytes(std::uint64_t frames, std::uint32_t window, std::uint32_t step);
+
+//! The smallest step from minimumStep to maximumStep whose reading of frames fits budget bytes at this
+//! window; 0 when none does.
+std::uint64_t SmallestFittingSonogramStep(std::uint64_t frames, std::uint32_t window, std::uint64_t budget,
+                                          std::uint64_t minimumStep, std::uint64_t maximumStep);
+
 } // namespace sondrel::library

@@ -723,7 +723,12 @@ std::int32_t TSondrel3DWindow::Load(TLoadKind kind, bool fromFile, const QString
         if (fromFile && !reading.Sources.empty())
             FWindowReader = std::make_unique<TWaveformWindowReader>(audio, channel, 0, reading);
     } else {
-        ReadSonogramCells(*FSondrel3D, audio, channel, stretch, progress);
+        if (!ReadSonogramCells(*FSondrel3D, audio, channel, stretch, progress).Problem.empty()) {
+            // Settings whose cells would pass the memory budget: nothing was read, nothing is shown.
+            CloseFile();
+            FLoadedChannel = 0;
+            return SONDREL3D_TOO_LARGE;
+        }
         // A view the file's sample rate cannot show leaves the classic one.
         if (!(FSonogramView == TSonogramViewSettings {}) && FSonogramWindow.Classic())
             ApplySonogramView(*FSondrel3D, 0, 0, FSonogramView);

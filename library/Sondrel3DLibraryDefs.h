@@ -86,6 +86,9 @@ extern "C" {
 #define SONDREL3D_OK 0          /*!< done */
 #define SONDREL3D_NO_CHANNEL 2  /*!< load: the file did not open, the channel was 0 or held no audio; the display is closed */
 #define SONDREL3D_NO_AUDIO 5    /*!< load: the audio back end (libSondrel3DAudio.so) could not be bound; nothing changed */
+#define SONDREL3D_TOO_LARGE 6   /*!< sonogram load: the cells and spectra under the sonogram window would pass the
+                                     memory budget (a quarter of the memory, at most 4 GiB); nothing was read, the
+                                     display is closed. A larger step fits */
 #define SONDREL3D_REFUSED (-1)  /*!< bad input or wrong thread (see "Refused calls"); nothing changed.
                                      Sondrel3D_GetMarker also answers -1 for an index outside the marker list */
 

@@ -137,7 +137,8 @@ QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& 
     const AudioLibraryFunctions audio = LinkedAudioLibraryFunctions();
     const TLoadProgress progress = TerminalProgress();
     if (sonogram) {
-        ReadSonogramCells(component, audio, channel, {}, progress);
+        if (const TSonogramReading reading = ReadSonogramCells(component, audio, channel, {}, progress); !reading.Problem.empty())
+            return QString::fromStdString(reading.Problem);
         if (!window.Classic()) {
             // Read with another window, the cells already show the view, if the file's rate can show it.
             if (QString error = SonogramViewProblem(view, info.freq); !error.isEmpty())

@@ -1,8 +1,11 @@
 #include "demos/sonogram/Unit1.h"
 
+#include <bit>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "AudioLoading.h"
@@ -156,23 +159,27 @@ bool TForm1::OpenFile(const QString& fileName)
     graph->GraphDataType = TGraphDataType::sdgdtSampleSonogram;
     graph->SonogramWindow = WindowFromControls();
 
-    FillSonogram();
+    if (const QString problem = FillSonogram(); !problem.isEmpty())
+        ShowErrorBox(this, problem);
     ApplyView();
     StartShowing();
     FTrace.Opened(fileName, FChannel, info, *Sondrel3D1);
     return true;
 }
 
-void TForm1::FillSonogram()
+QString TForm1::FillSonogram()
 {
     TAudioLoad load(*this, FileName);
     if (load.Channel() == 0)
-        return;
+        return {};
     if (TSondrelItem* item = Item0())
         item->GraphItems->Items(0)->SonogramRowCount = kRows;
-    sondrel::library::ReadSonogramCells(*Sondrel3D1, FAudio, load.Channel(), {}, load.Progress());
+    const auto reading = sondrel::library::ReadSonogramCells(*Sondrel3D1, FAudio, load.Channel(), {}, load.Progress());
+    if (!reading.Problem.empty())
+        return QString::fromStdString(reading.Problem);
     if (TSondrelItem* item = Item0())
         item->SetLength(static_cast<double>(BASS_ChannelGetLength(load.Channel(), BASS_POS_BYTE)));
+    return {};
 }
 
 void TForm1::ApplyView()
@@ -213,11 +220,23 @@ void TForm1::ApplyWindow()
     if (window == Item0()->GraphItems->Items(0)->SonogramWindow)
         return;
     Sondrel3D1->StopRendering();
+    const TSonogramWindowSettings previous = Item0()->GraphItems->Items(0)->SonogramWindow;
     Item0()->GraphItems->Items(0)->SonogramWindow = window;
-    FillSonogram();
+    const QString problem = FillSonogram();
     TSondrelItem* item = Item0(); // the progress report ran the event loop
     if (!item)
         return;
+    if (!problem.isEmpty()) {
+        // Nothing was read: the cells of the previous window stay, and so do its settings.
+        item->GraphItems->Items(0)->SonogramWindow = previous;
+        const QSignalBlocker blockWindow(ComboWindow), blockStep(ComboStep), blockFunction(ComboWindowFunction);
+        ComboWindow->setCurrentIndex(std::countr_zero(previous.WindowFrames / TSonogramWindowSettings::MinimumWindowFrames));
+        ComboStep->setCurrentIndex(previous.StepFrames == 0 ? 0 : std::countr_zero(previous.WindowFrames / previous.StepFrames));
+        ComboWindowFunction->setCurrentIndex(static_cast<int>(previous.Function));
+        Sondrel3D1->StartRendering();
+        ShowErrorBox(this, problem);
+        return;
+    }
     TSondrelGraphItem* graph = item->GraphItems->Items(0);
     // The new cells in the view shown (the classic window's are read in the classic view).
     sondrel::library::ApplySonogramView(*Sondrel3D1, 0, 0, graph->SonogramView);

@@ -37,7 +37,8 @@ public:
 private:
     void CreateControls();
     void ConnectHandlers();
-    void FillSonogram();
+    //! Reads the file's sonogram; the reason when the window settings were refused, else empty.
+    QString FillSonogram();
     //! Shows the loaded sonogram in the view the settings give (no re-reading); kept for later files.
     void ApplyView();
     //! The window settings the controls give.

@@ -502,6 +502,53 @@ TEST_F(SonogramView, AClickIsLoudestInTheColumnDrawnOverIt)
     }
 }
 
+TEST_F(SonogramView, SettingsWhoseCellsPassTheMemoryBudgetAreRefusedUnread)
+{
+    // An hour at 44.1 kHz: window 256, step 32 asks for about 6.3 GB (cells and codes); the default reading 476 MB.
+    constexpr std::uint64_t hour = 3600ull * 44100;
+    EXPECT_EQ(SonogramReadingBytes(hour, 256, 32), (hour / 32 + 1) * (1024 + 256));
+    EXPECT_EQ(SonogramReadingBytes(hour, 512, 512), (hour / 512 + 1) * 1536);
+    EXPECT_GT(SonogramReadingBytes(hour, 256, 32), 6'000'000'000u);
+    EXPECT_LE(SonogramMemoryBudget(), std::uint64_t {4} << 30);
+    EXPECT_GT(SonogramMemoryBudget(), 0u);
+
+    const std::string path = scratch.file("budget.wav");
+    WriteTones(path, 44100, 1.0, {{1000, 0.5}});
+    constexpr std::uint64_t frames = 44100;
+    const std::uint64_t budget = SonogramReadingBytes(frames, 256, 256); // room for step 256 only
+    const struct {
+        std::uint32_t window, step;
+        bool refused;
+    } cases[] = { {256, 32, true}, {256, 250, true}, {256, 255, false}, {256, 256, false}, {512, 0, false}, {512, 64, true}, {16384, 2048, true} };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.window << " step " << c.step);
+        Graph()->SonogramWindow = {c.window, c.step, TSonogramWindowFunction::Hann};
+        const DWORD channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, decodingStream);
+        ASSERT_NE(channel, 0u);
+        opened.push_back(channel);
+        Graph()->SonogramSpectra.reset();
+        reads = 0;
+        const TSonogramReading reading = ReadSonogramCells(component, audio, channel, {}, {}, budget);
+        const std::uint32_t step = c.step ? c.step : c.window;
+        EXPECT_EQ(reading.Problem.empty(), !c.refused) << reading.Problem;
+        if (!c.refused) {
+            EXPECT_GT(reading.CellsWritten, 0u);
+            continue;
+        }
+        EXPECT_EQ(reads, 0) << "audio was read";
+        EXPECT_EQ(Graph()->SonogramSpectra, nullptr);
+        EXPECT_EQ(BASS_ChannelGetPosition(channel, BASS_POS_BYTE), 0u);
+        // The reason names the memory and the smallest step that fits, and that step does fit.
+        const std::uint64_t fitting = SmallestFittingSonogramStep(frames, c.window, budget, c.window / 8, 1u << 20);
+        ASSERT_GT(fitting, step);
+        EXPECT_LE(SonogramReadingBytes(frames, c.window, static_cast<std::uint32_t>(fitting)), budget);
+        EXPECT_GT(SonogramReadingBytes(frames, c.window, static_cast<std::uint32_t>(fitting - 1)), budget);
+        EXPECT_NE(reading.Problem.find("memory"), std::string::npos) << reading.Problem;
+        EXPECT_NE(reading.Problem.find("smallest step that fits is " + std::to_string(fitting) + " frames"), std::string::npos)
+            << reading.Problem;
+    }
+}
+
 TEST_F(SonogramView, OtherWindowsLeaveTheGeometryOfTheNextBuildMadeWhileReading)
 {
     const std::string path = scratch.file("tone-prepared.wav");
