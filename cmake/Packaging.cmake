@@ -135,7 +135,8 @@ set(CPACK_PACKAGE_VENDOR "Sondrel3D developers")
 set(CPACK_PACKAGE_CONTACT "${SONDREL_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${SONDREL_DEB_VERSION})
 # No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put it before every package's description, so
-# that all four had one synopsis; each description's first line is its package's own.
+# that all four had one synopsis; each description's first line is its package's own. CPack indents
+# the lines after it.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -167,18 +168,18 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # The libraries' links are made by the trigger, not by the maintainer scripts.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${SONDREL_PACKAGING_DIR}/triggers ${PROJECT_BINARY_DIR}/packaging/shlibs)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Sondrel3D shared libraries
- The display control for Qt 6 hosts (libSondrel3DComponent), the display
- with a plain C interface for hosts in any language (libSondrel3DLibrary)
- and the audio back end (libSondrel3DAudio): GPU-drawn waveforms and
- sonograms with animated zoom, scrolling, selection and markers.")
+The display control for Qt 6 hosts (libSondrel3DComponent), the display
+with a plain C interface for hosts in any language (libSondrel3DLibrary)
+and the audio back end (libSondrel3DAudio): GPU-drawn waveforms and
+sonograms with animated zoom, scrolling, selection and markers.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${SONDREL_DEB_DEV})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${SONDREL_DEB_RUNTIME} (= ${SONDREL_DEB_VERSION}), qt6-base-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "Sondrel3D development files
- Headers, the CMake package Sondrel3D (Sondrel3D::Component,
- Sondrel3D::Library, Sondrel3D::Audio) and pkg-config files for building
- hosts of the Sondrel3D display.")
+Headers, the CMake package Sondrel3D (Sondrel3D::Component,
+Sondrel3D::Library, Sondrel3D::Audio) and pkg-config files for building
+hosts of the Sondrel3D display.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${SONDREL_DEB_TOOLS})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION sound)
@@ -186,9 +187,10 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION sound)
 # package before that package exists.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${SONDREL_DEB_RUNTIME} (= ${SONDREL_DEB_VERSION})")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Sondrel3D demos and picture tool
- Tovrin (waveform and playback of an audio file), Sonogram (its spectrum
- over time), Detailed (synthetic data sets) and sondrel3d-snapshot, which
- draws pictures without a display.")
+The demos sondrel3d-tovrin (waveform and playback of an audio file),
+sondrel3d-sonogram (its spectrum over time) and sondrel3d-detailed
+(synthetic data sets), and sondrel3d-snapshot, which draws pictures
+without a display.")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${SONDREL_DEB_PYTHON})
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
@@ -196,8 +198,8 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${SONDREL_PACKAGING_DIR}/python3-sondrel3d/prerm)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, ${SONDREL_DEB_RUNTIME} (>= ${SONDREL_DEB_VERSION})")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Python 3 binding of the Sondrel3D display
- The module sondrel3d: the Sondrel3D display in a window of a Python
- program (Tk, GTK on X11, ...) through the library's plain C interface,
- with typed records and callbacks.")
+The module sondrel3d: the Sondrel3D display in a window of a Python
+program (Tk, GTK on X11, ...) through the library's plain C interface,
+with typed records and callbacks.")
 
 include(CPack)

@@ -196,7 +196,7 @@ def find_library() -> str:
         pass
     found = ctypes.util.find_library("Sondrel3DLibrary")
     if found is None:
-        raise OSError(f"{SONAME} not found (install libsondrel3d0, or name the library in ${LIBRARY_ENVIRONMENT})")
+        raise OSError(f"{SONAME} not found (install libsondrel3d0.2, or name the library in ${LIBRARY_ENVIRONMENT})")
     return found
 
 
