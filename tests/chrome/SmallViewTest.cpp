@@ -235,4 +235,37 @@ TEST(SmallView, AtTheUsualSizesEveryCaptionStaysWhereTheRulesPutIt)
     }
 }
 
+TEST(SmallView, ATimerRewriteWhoseTextsGrewLeavesOutStepsToo)
+{
+    for (const bool grow : { true, false }) {
+        SCOPED_TRACE(grow ? "texts grow" : "texts shrink");
+        OffscreenComponent f(450, 210);
+        TSondrel3D& c = f.Component;
+        TSondrelItem* item = f.AddItem(1, 200000);
+        bool longTexts = !grow;
+        c.OnNeedAxisXText = [&](QObject*, TSondrelItem*, double value) { return longTexts ? TimeText(value) : QStringLiteral("t"); };
+        c.SetActiveIndex(0);
+        ASSERT_TRUE(c.Initialize(0));
+        const qsizetype before = LabelsIn(c.CaptionLabelsX(), c.PanelCaptionsBottom).size();
+        const qsizetype all = item->Axis->AxisX.GridCount - 1;
+        if (grow)
+            EXPECT_EQ(before, all);
+        else
+            EXPECT_LT(before, all);
+        longTexts = grow;
+        item->Zoom = 2;
+        c.SetScrollBar(); // marks the horizontal texts stale
+        c.CaptionTimerTick();
+        const QList<QWidget*> bottom = LabelsIn(c.CaptionLabelsX(), c.PanelCaptionsBottom);
+        if (grow)
+            EXPECT_LT(bottom.size(), all);
+        else
+            EXPECT_EQ(bottom.size(), all);
+        EXPECT_EQ(Overlaps(bottom), std::vector<std::string> {});
+        // The labels are those of the texts now due: the first step of the new window first.
+        ASSERT_FALSE(bottom.isEmpty());
+        EXPECT_EQ(qobject_cast<QLabel*>(bottom[0])->text(), grow ? TimeText(item->Length() / 2 / item->Axis->AxisX.GridCount) : "t");
+    }
+}
+
 } // namespace
