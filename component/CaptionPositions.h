@@ -67,7 +67,8 @@ struct TCaptionExtent {
     double End { 0 }; //!< Begin for a label with no text (it overlaps nothing)
 };
 
-//! Which labels to show so that no two shown texts come closer than Gap pixels.
+//! Which labels to show so that no two shown texts come closer than Gap pixels
+//! (a negative Gap lets them share that much).
 //! Labels is in drawing order, in groups of GroupSize steps (the vertical groups;
 //! the horizontal labels are one group). Every label is shown when the steps of
 //! each group keep apart; otherwise every second, fifth, tenth, twentieth, ...

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QPainterPath>
 #include <QLabel>
 #include <QLocale>
 
@@ -59,21 +60,31 @@ void RewriteCaption(const QList<QLabel*>& labels, std::int32_t& index, const QSt
     ++index;
 }
 
+//! The outline of Text as drawn from a baseline at 0 (the rasterised glyph boxes
+//! are rounded outwards and would make neighbours that only touch meet).
+QRectF TextOutline(const QFont& font, const QString& text)
+{
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    return path.boundingRect();
+}
+
 //! Rows a vertical label with its top at Top (view pixels) draws its text on.
-TCaptionExtent VerticalTextExtent(const QFontMetricsF& metrics, const QString& text, int top)
+TCaptionExtent VerticalTextExtent(const QFont& font, const QString& text, int top)
 {
     if (text.isEmpty())
         return { double(top), double(top) };
-    const QRectF ink = metrics.tightBoundingRect(text); // around the baseline
-    return { top + metrics.ascent() + ink.top(), top + metrics.ascent() + ink.bottom() };
+    const QRectF ink = TextOutline(font, text);
+    const double baseline = top + QFontMetricsF(font).ascent();
+    return { baseline + ink.top(), baseline + ink.bottom() };
 }
 
 //! Columns a horizontal label with its left at Left draws its text on.
-TCaptionExtent HorizontalTextExtent(const QFontMetricsF& metrics, const QString& text, int left)
+TCaptionExtent HorizontalTextExtent(const QFont& font, const QString& text, int left)
 {
     if (text.isEmpty())
         return { double(left), double(left) };
-    const QRectF ink = metrics.tightBoundingRect(text);
+    const QRectF ink = TextOutline(font, text);
     return { left + ink.left(), left + ink.right() };
 }
 
@@ -127,12 +138,13 @@ void TSondrel3D::UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool 
                     ? OnNeedAxisYText(this, item, label.Value)
                     : QString(label.Upward ? QLatin1Char('+') : QLatin1Char('-'))
                         + CaptionNumberText(label.Magnitude, axisY.FloatFormat, axisY.Precision, axisY.Digits, locale));
-        // In a small view the labels would run into each other: some steps are left out.
-        const QFontMetricsF metrics(FCaptionFont);
+        // In a small view the texts would run into each other: some steps are left out.
         std::vector<TCaptionExtent> extents;
         for (qsizetype i = 0; i < texts.size(); ++i)
-            extents.push_back(VerticalTextExtent(metrics, texts[i], labels[i].Top));
-        const std::vector<bool> shown = ShownCaptions(extents, std::max<std::int32_t>(1, axisY.GridCount), 0);
+            extents.push_back(VerticalTextExtent(FCaptionFont, texts[i], labels[i].Top));
+        // Neighbours may share one row of their glyphs' soft edges, as the steps of
+        // a stereo view of ordinary size do.
+        const std::vector<bool> shown = ShownCaptions(extents, std::max<std::int32_t>(1, axisY.GridCount), -1);
         const bool reCreating = FReCreatingCaptions;
         if (!reCreating && shown != FCaptionShownY) {
             DeleteAllCaptionLabelsY(); // other labels are shown now: they are made anew
@@ -180,7 +192,7 @@ void TSondrel3D::UpdateCaptions(TSondrelItem* item, bool reCreate, bool x, bool 
             QRect measured(0, 0, 0, 0);
             DrawCaptionCalcTextRect(texts.back(), measured);
             lefts.push_back(CenteredCaptionLeft(label.GridX, measured.width()));
-            extents.push_back(HorizontalTextExtent(metrics, texts.back(), lefts.back()));
+            extents.push_back(HorizontalTextExtent(FCaptionFont, texts.back(), lefts.back()));
         }
         // Texts that would run into each other leave out steps; a space keeps the shown ones apart.
         const std::vector<bool> shown = ShownCaptions(extents, static_cast<std::int32_t>(labels.size()),

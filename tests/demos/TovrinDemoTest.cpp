@@ -236,6 +236,7 @@ TEST_F(TovrinDemo, TheWheelOverADialogAboveTheViewStaysWithTheDialog)
         bool scrolls; // the dialog's own list moves
     };
     const Case cases[] = { { "file dialog", kOpen, "^Open$", true }, { "marker box", kAddMarker, "^Add a marker$", false } };
+    const int dialogsFrom = session.LineCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.Click(c.button.x(), c.button.y());
@@ -274,17 +275,21 @@ TEST_F(TovrinDemo, TheWheelOverADialogAboveTheViewStaysWithTheDialog)
         }
         for (int turn = 0; turn < 3; ++turn) // up: would zoom the view in
             session.Click(centre.x(), centre.y(), 4);
-        session.Pause(1500);
-        EXPECT_TRUE(session.WaitForLine(QRegularExpression("^zoom "), 100, from).isEmpty()) << "the view behind zoomed";
         session.Key("Escape"); // the first one may only close the name completion's list
         if (!session.WaitForWindowGone(c.title, 2000))
             session.Key("Escape");
         ASSERT_TRUE(session.WaitForWindowGone(c.title));
+        // X events are handled in order: the turns were handled before the key that closed the dialog.
+        EXPECT_TRUE(session.WaitForLine(QRegularExpression("^zoom "), 1000, from).isEmpty()) << "the view behind zoomed";
     }
     // Over the view itself the wheel still zooms.
     const int from = session.LineCount();
     session.Click(kView.center().x(), kView.center().y(), 4);
     EXPECT_FALSE(session.WaitForLine(QRegularExpression("^zoom "), 30000, from).isEmpty());
+    // That zoom is the first since the dialogs opened: a zoom from their turns, however late its line, came before it.
+    const QRegularExpression zoomLine("^zoom ");
+    for (int line = dialogsFrom; line < from; ++line)
+        EXPECT_FALSE(zoomLine.match(session.Lines()[line]).hasMatch()) << session.Lines()[line].toStdString();
 }
 
 TEST_F(TovrinDemo, AddMarkerMarksTheSelectionOfTheChannelJustSelected)

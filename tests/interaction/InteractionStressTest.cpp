@@ -187,16 +187,22 @@ TEST(InteractionStress, HandlersThatTakeTheInitialisationLockDoNotWaitForAFrame)
     // holds. A handler called under the item's lock would wait for that frame
     // while the frame waits for the item's lock.
     int reads = 0;
+    int contended = 0; // reads that found a frame in progress
     const auto readFrameDuringAFrame = [&] {
         if (QThread::currentThread() != component.thread())
             return;
         std::recursive_mutex& frameLock = component.InitializationCriticalSection;
-        for (int i = 0; i < 2000 && frameLock.try_lock(); ++i) {
-            frameLock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bool framing = false;
+        for (int i = 0; i < 2000 && !framing; ++i) {
+            framing = !frameLock.try_lock();
+            if (!framing) {
+                frameLock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         (void)component.LastFrame();
         ++reads;
+        contended += framing ? 1 : 0;
     };
     component.OnScroll = [&](QObject*) { readFrameDuringAFrame(); };
     component.OnNeedPlayStatus = [&](QObject*, TSondrelItem*) {
@@ -216,6 +222,8 @@ TEST(InteractionStress, HandlersThatTakeTheInitialisationLockDoNotWaitForAFrame)
     }
     component.StopRendering();
     EXPECT_GT(reads, 0);
+    // Only a read that met a frame in progress could have waited for it.
+    EXPECT_GT(contended, 0);
 }
 
 } // namespace

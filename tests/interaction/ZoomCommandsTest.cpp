@@ -316,6 +316,8 @@ TEST(ZoomCommand, ReversedSelectionIsTheIntervalBetweenItsEnds)
         CommandFixture f(c.type);
         if (c.animated)
             f.Animated(TSondrelAnimation::sdaZoomSelection);
+        std::vector<double> steps; // the zoom after each animation step, also where no event tells it
+        f.component->SleepMs = [&](std::int32_t) { steps.push_back(f.item->Zoom); };
         if (c.graphItem) {
             TSondrelGraphItem* graph = f.item->GraphItems->Items(1);
             graph->SelectionStart = 500;
@@ -329,7 +331,13 @@ TEST(ZoomCommand, ReversedSelectionIsTheIntervalBetweenItsEnds)
         EXPECT_EQ(f.component->GetScrollBarMax(), 40000);
         EXPECT_NEAR(f.item->FPosition, 250, 0.03);
         EXPECT_DOUBLE_EQ(f.component->VisibleLength(), 250);
+        // Every step seen on the way: one without the animation, sixteen with it
+        // (a graph item's zoom raises no zoom events).
+        EXPECT_EQ(f.zooms.size(), c.graphItem ? 0u : c.animated ? 16u : 1u);
+        EXPECT_EQ(steps.size(), c.animated ? 16u : 0u);
         for (double zoom : f.zooms)
+            EXPECT_GE(zoom, 1);
+        for (double zoom : steps)
             EXPECT_GE(zoom, 1);
     }
 }
@@ -343,6 +351,7 @@ TEST(ZoomCommand, ZoomStopsAtTheDeepestZoom)
     EXPECT_TRUE(f.component->ScrollBarScaled());
     EXPECT_DOUBLE_EQ(f.component->VisibleLength(), 1e12 / MaximumZoom);
     EXPECT_NEAR(f.item->FPosition, 5e11, 1e-3);
+    EXPECT_EQ(f.zooms, (std::vector<double> { MaximumZoom })); // the step that the range was checked against
     EXPECT_EQ(f.mismatchedSteps, 0);
 }
 
