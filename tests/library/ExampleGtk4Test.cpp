@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -67,24 +70,36 @@ QImage GrabScreen()
 }
 #endif
 
-//! Takes screenshots (into folder on the compositor) until one shows at least least waveform
-//! pixels, or gives up after seconds; returns the most seen.
-int WaitForWaveform(const std::string& folder, int least, int seconds)
+//! Pixels of the examples' progress bar: GTK's default theme fills it in its accent blue (#3584E4).
+int ProgressBarPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qBlue(p) > 180 && qRed(p) < 100 && qGreen(p) > 100 && qGreen(p) < 170 ? 1 : 0;
+        }
+    return n;
+}
+
+//! Takes screenshots (into folder on the compositor) until one has at least least pixels counted by
+//! count, or gives up after seconds; returns the most seen.
+int WaitForPixels(const std::string& folder, int (*count)(const QImage&), int least, int seconds, int pauseMs = 700)
 {
 #ifdef SONDREL_EXAMPLE_ON_X11
     (void)folder;
     int most = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end && most < least) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        most = std::max(most, WaveformPixels(GrabScreen()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        most = std::max(most, count(GrabScreen()));
     }
     return most;
 #else
     int most = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end && most < least) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         const std::string shoot = "cd '" + folder + "' && weston-screenshooter >/dev/null 2>&1";
         if (std::system(shoot.c_str()) != 0)
             continue;
@@ -92,11 +107,36 @@ int WaitForWaveform(const std::string& folder, int least, int seconds)
             QImage image(QString::fromStdString(entry.path().string()));
             std::filesystem::remove(entry.path());
             if (!image.isNull())
-                most = std::max(most, WaveformPixels(image.convertToFormat(QImage::Format_RGB32)));
+                most = std::max(most, count(image.convertToFormat(QImage::Format_RGB32)));
         }
     }
     return most;
 #endif
+}
+
+int WaitForWaveform(const std::string& folder, int least, int seconds)
+{
+    return WaitForPixels(folder, WaveformPixels, least, seconds);
+}
+
+//! Writes a mono FLAC file of minutes of a tone in pieces (the whole would take gigabytes as floats).
+bool WriteLongFile(const std::string& path, int minutes)
+{
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    std::vector<float> piece(44100);
+    bool written = true;
+    for (long second = 0; second < minutes * 60L && written; ++second) {
+        for (size_t i = 0; i < piece.size(); ++i)
+            piece[i] = 0.7f * static_cast<float>(std::sin(0.0313 * static_cast<double>(i)));
+        written = sf_writef_float(file, piece.data(), static_cast<sf_count_t>(piece.size())) == static_cast<sf_count_t>(piece.size());
+    }
+    return sf_close(file) == 0 && written;
 }
 
 struct Example {
@@ -142,6 +182,78 @@ TEST_P(ExampleGtk4, ShowsTheWaveformOfItsFile)
     waitpid(pid, &status, 0);
     EXPECT_TRUE(running) << example.name << " ended by itself";
     EXPECT_GE(seen, 3000) << example.name << ": the screenshots show no waveform";
+}
+
+//! Starts command with its standard output on a pipe; the pid, the pipe's reading end in *out.
+pid_t SpawnReading(std::vector<std::string> arguments, int* out)
+{
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    *out = ends[0];
+    return pid;
+}
+
+//! Reads from fd until its text so far holds needle, for at most seconds; the text read.
+std::string ReadUntil(int fd, const std::string& needle, int seconds, std::string text = {})
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (text.find(needle) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p {fd, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// A long file: the window is up before the read, which runs from an idle callback with GTK's loop
+// running inside the progress callback, so the progress bar is drawn while the file loads.
+TEST_P(ExampleGtk4, ShowsTheProgressOfALongLoadAndThenTheWaveform)
+{
+    const Example& example = GetParam();
+    if (example.command.empty())
+        GTEST_SKIP() << example.name << " is not built here";
+    sondrel::audio::test::ScratchDirectory scratch;
+    const std::string path = scratch.file("long.flac");
+    ASSERT_TRUE(WriteLongFile(path, 45));
+    const std::string shots = scratch.file("shots");
+    std::filesystem::create_directory(shots);
+
+    std::vector<std::string> arguments = example.command;
+    arguments.push_back(path);
+    int out = -1;
+    const pid_t pid = SpawnReading(arguments, &out);
+    ASSERT_GT(pid, 0);
+    const std::string text = ReadUntil(out, "loading ", 90);
+    const int progress = text.find("loading ") != std::string::npos ? WaitForPixels(shots, ProgressBarPixels, 400, 20, 100) : 0;
+    const int seen = WaitForWaveform(shots, 3000, 60);
+    int status = 0;
+    const bool running = waitpid(pid, &status, WNOHANG) == 0;
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    close(out);
+    EXPECT_TRUE(running) << example.name << " ended by itself";
+    EXPECT_NE(text.find("loading "), std::string::npos) << example.name << " reported no progress: " << text;
+    EXPECT_GE(progress, 400) << example.name << ": no screenshot shows the progress bar during the load";
+    EXPECT_GE(seen, 3000) << example.name << ": the screenshots show no waveform after the load";
 }
 
 std::vector<Example> Examples()
