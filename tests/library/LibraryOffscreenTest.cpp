@@ -555,6 +555,33 @@ TEST_F(LibraryOffscreen, BadArgumentsAndWindowedDisplaysAreRefused)
     handles.erase(handles.begin());
     EXPECT_EQ(Sondrel3D_ReadFrame(h, pixels.data(), 200, 100, 800, 0), -1);
     EXPECT_EQ(Sondrel3D_PointerEvent(h, 0, 1, 1, 0, 0), -1);
+
+    // The keys accepted above are not only known but reach the display: zoomed in, the arrow keys
+    // scroll the view.
+    TSondrel3DHandle loaded = Offscreen();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(loaded, Text(file)), 0);
+    ReadShowingWaveform(loaded);
+    TSondrelItem* item = Display(loaded).Items()->Find(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(Sondrel3D_SetSelection(loaded, item->Length() * 0.4, item->Length() * 0.5), 0);
+    ASSERT_EQ(Sondrel3D_Zoom(loaded), 0);
+    ASSERT_TRUE(PumpUntil([&] { return item->Zoom > 5; }));
+    // Hovering the view gives the keys to its scroll bar, as in a window.
+    const QPointF centre = QRectF(PartRect(Display(loaded), Display(loaded).PanelSample)).center();
+    EXPECT_EQ(Sondrel3D_PointerEvent(loaded, SONDREL3D_POINTER_MOVE, centre.x(), centre.y(), 0, 0), 0);
+    EXPECT_EQ(Sondrel3D_FocusEvent(loaded, -1), 0);
+    const struct {
+        std::uint32_t keysym;
+        int direction; //!< of the view's start
+    } keys[] = {{0xFF53, 1}, {0xFF51, -1}}; // Right, Left
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.keysym);
+        const double before = item->FPosition;
+        EXPECT_EQ(Sondrel3D_KeyEvent(loaded, key.keysym, -1, 0), 0);
+        EXPECT_EQ(Sondrel3D_KeyEvent(loaded, key.keysym, 0, 0), 0);
+        EXPECT_TRUE(PumpUntil([&] { return (item->FPosition - before) * key.direction > 0; })) << before;
+    }
 }
 
 TEST_F(LibraryOffscreen, TheOtherFunctionsWorkOnAnOffscreenDisplay)
@@ -567,6 +594,7 @@ TEST_F(LibraryOffscreen, TheOtherFunctionsWorkOnAnOffscreenDisplay)
     ASSERT_EQ(Sondrel3D_GetSelection(h, &start, &end, &length), 0);
     ASSERT_GT(length, 0);
     const std::u16string name = u"cue";
+    constexpr TSondrel3DColor newSampleColour = 0x00FF00; // green
     const struct {
         const char* call;
         std::function<std::int32_t()> run;
@@ -580,10 +608,25 @@ TEST_F(LibraryOffscreen, TheOtherFunctionsWorkOnAnOffscreenDisplay)
          [&] { double s = 0, e = 0, l = 0; Sondrel3D_GetSelection(h, &s, &e, &l); return s == 0 && e == l; }},
         {"AddMarker", [&] { return Sondrel3D_AddMarker(h, Text(name), length / 3, 0xFF, -1, -1, 7); },
          [&] { TSondrel3DMarker m {}; return Sondrel3D_GetMarker(h, 0, &m) == 0 && m.User == 7; }},
-        {"ReAlignIntegratedWindow", [&] { return Sondrel3D_ReAlignIntegratedWindow(h); },
+        {"ReAlignIntegratedWindow", [&] {
+             Display(h).resize(displayWidth / 2, displayHeight / 2); // as if something had moved it
+             return Sondrel3D_ReAlignIntegratedWindow(h);
+         },
          [&] { return Display(h).size() == QSize(displayWidth, displayHeight); }},
-        {"ReInitialize", [&] { return Sondrel3D_ReInitialize(h); }, [&] { return Display(h).RendererObject() != nullptr; }},
-        {"SetDetailMode", [&] { return Sondrel3D_SetDetailMode(h, SONDREL3D_DETAIL_PEAKS); }, [] { return true; }},
+        {"ReInitialize", [&] {
+             // Only a rebuild of the geometry bakes a changed channel colour into its vertices.
+             Display(h).Items()->Find(0)->GraphItems->Items(0)->Color = newSampleColour;
+             return Sondrel3D_ReInitialize(h);
+         },
+         [&] {
+             const QRect view = PartRect(Display(h), Display(h).PanelSample);
+             return PumpUntil([&] {
+                 const QImage image = Read(h, displayWidth, displayHeight);
+                 return Count(image, view, [&](QRgb px) { return Near(px, HostColour(newSampleColour)); }) > 2000;
+             });
+         }},
+        {"SetDetailMode", [&] { return Sondrel3D_SetDetailMode(h, SONDREL3D_DETAIL_PEAKS); },
+         [&] { return Display(h).DetailMode == TSondrelDetailMode::sddmPeaks; }},
         {"LoadAudioFileSonogram", [&] { return Sondrel3D_LoadAudioFileSonogram(h, Text(file)); },
          [&] { return Display(h).Items()->Find(0)->DisplayType == TSondrelType::sdtSonogramMono; }},
         {"CloseFile", [&] { return Sondrel3D_CloseFile(h); }, [&] { return Display(h).Items()->Count() == 0; }},
