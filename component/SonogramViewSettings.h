@@ -18,7 +18,8 @@ enum class TSonogramLevel : std::uint8_t { Formula = 0, Decibels = 1 };
 
 struct TSonogramViewSettings {
     TSonogramFrequencyScale Scale { TSonogramFrequencyScale::Linear };
-    //! Lowest frequency of the bottom row in Hz; on the log scale a value of 0 means LogFloorHz.
+    //! Lowest frequency of the bottom row in Hz; on the log scale a value of 0 means the centre of the
+    //! window's second bin (sample rate / window frames) where that is above LogFloorHz, else LogFloorHz.
     double MinimumHz { 0 };
     //! Highest frequency of the top row in Hz; 0 means half the sample rate.
     double MaximumHz { 0 };
@@ -27,7 +28,8 @@ struct TSonogramViewSettings {
     double GainDb { 0 }; //!< added to every level before the floor applies
     TSonogramColourMap ColourMap { TSonogramColourMap::HSL };
 
-    //! The lowest frequency a log axis starts from when none is given: the bottom of hearing.
+    //! The lowest frequency a log axis starts from when none is given and the window resolves lower:
+    //! the bottom of hearing.
     static constexpr double LogFloorHz = 20;
 
     bool operator==(const TSonogramViewSettings&) const = default;

@@ -427,7 +427,7 @@ TSonogramReading ReadSonogramWindowedCells(const TSondrel3D& component, const TS
     AdviseHugePages(spectra->Codes.data(), capacity * spectra->Bins * sizeof(std::uint16_t));
     spectra->Codes.resize(capacity * spectra->Bins); // unset: the workers write every column they turn
     // The cells take the view they will be shown with; a view the rate cannot show, the classic one.
-    if (!SonogramViewProblem(graph.SonogramView, spectra->SampleRate).isEmpty())
+    if (!SonogramViewProblem(graph.SonogramView, spectra->SampleRate, spectra->WindowFrames).isEmpty())
         graph.SonogramView = {};
     const TSonogramColouring colouring(graph.SonogramView, spectra->SampleRate, spectra->Bins, spectra->WindowFrames);
     // The geometry's columns are made as their cells are coloured, while the reading goes on.

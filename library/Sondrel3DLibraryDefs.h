@@ -274,13 +274,14 @@ SONDREL3D_API int32_t Sondrel3D_ReAlignIntegratedWindow(TSondrel3DHandle Sondrel
 SONDREL3D_API int32_t Sondrel3D_ReInitialize(TSondrel3DHandle Sondrel3DWindow);
 /*! Shows a file's waveform, every audio channel in its own lane. Blocks until read. 0, 2 or 5. */
 SONDREL3D_API int32_t Sondrel3D_LoadAudioFileWaveform(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName);
-/*! Shows a file's sonogram (tracker modules too). Blocks until read. 0, 2 or 5. */
+/*! Shows a file's sonogram (tracker modules too). Blocks until read. 0, 2, 5 or 6 (the sonogram window's
+ *  cells would pass the memory budget; nothing read). */
 SONDREL3D_API int32_t Sondrel3D_LoadAudioFileSonogram(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName);
 /*! Shows the waveform of Samples frames of the host's decoding channel from frame StartSample. The channel
  *  stays the host's: the library never frees it. 0, 2 or 5. */
 SONDREL3D_API int32_t Sondrel3D_LoadBASSChannelWaveform(TSondrel3DHandle Sondrel3DWindow, uint32_t Channel,
                                                         int64_t StartSample, int64_t Samples);
-/*! Shows the sonogram of Samples frames of the host's decoding channel from frame StartSample. 0, 2 or 5. */
+/*! Shows the sonogram of Samples frames of the host's decoding channel from frame StartSample. 0, 2, 5 or 6. */
 SONDREL3D_API int32_t Sondrel3D_LoadBASSChannelSonogram(TSondrel3DHandle Sondrel3DWindow, uint32_t Channel,
                                                         int64_t StartSample, int64_t Samples);
 /*! Zooms to the selection. 0. */

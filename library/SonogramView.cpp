@@ -83,18 +83,22 @@ double SonogramCodeMagnitude(std::uint16_t code)
     return std::pow(10.0, (TSonogramSpectra::MinimumCodeDb + code / TSonogramSpectra::CodesPerDb) / 20);
 }
 
-TSonogramFrequencyRange ResolvedFrequencyRange(const TSonogramViewSettings& view, double sampleRate)
+TSonogramFrequencyRange ResolvedFrequencyRange(const TSonogramViewSettings& view, double sampleRate, std::uint32_t windowFrames)
 {
     TSonogramFrequencyRange range;
     const double nyquist = sampleRate / 2;
     range.Maximum = view.MaximumHz > 0 && view.MaximumHz < nyquist ? view.MaximumHz : nyquist;
     range.Minimum = view.MinimumHz;
-    if (view.Scale == TSonogramFrequencyScale::Logarithmic && range.Minimum <= 0)
-        range.Minimum = TSonogramViewSettings::LogFloorHz;
+    if (view.Scale == TSonogramFrequencyScale::Logarithmic && range.Minimum <= 0) {
+        // Below the second bin's centre the rows could only repeat bins 0 and 1 (flat blocks).
+        const double secondBin = windowFrames > 0 ? sampleRate / windowFrames : 0;
+        range.Minimum = secondBin > TSonogramViewSettings::LogFloorHz && secondBin < range.Maximum ? secondBin
+                                                                                                  : TSonogramViewSettings::LogFloorHz;
+    }
     return range;
 }
 
-QString SonogramViewProblem(const TSonogramViewSettings& view, double sampleRate)
+QString SonogramViewProblem(const TSonogramViewSettings& view, double sampleRate, std::uint32_t windowFrames)
 {
     if (!std::isfinite(view.MinimumHz) || !std::isfinite(view.MaximumHz) || view.MinimumHz < 0 || view.MaximumHz < 0)
         return QStringLiteral("The frequency range must be finite and not negative.");
@@ -107,7 +111,7 @@ QString SonogramViewProblem(const TSonogramViewSettings& view, double sampleRate
     if (view.MaximumHz > 0 && view.MinimumHz >= view.MaximumHz)
         return QStringLiteral("The lowest frequency must lie below the highest.");
     if (sampleRate > 0) {
-        const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate);
+        const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate, windowFrames);
         if (!(range.Minimum < range.Maximum))
             return QStringLiteral("The lowest frequency (%1 Hz) must lie below the highest (%2 Hz, at most half the sample rate).")
                 .arg(range.Minimum)
@@ -116,9 +120,9 @@ QString SonogramViewProblem(const TSonogramViewSettings& view, double sampleRate
     return {};
 }
 
-double SonogramValueFrequency(const TSonogramViewSettings& view, double sampleRate, double value)
+double SonogramValueFrequency(const TSonogramViewSettings& view, double sampleRate, double value, std::uint32_t windowFrames)
 {
-    const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate);
+    const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate, windowFrames);
     const double share = value / SonogramViewRows;
     switch (view.Scale) {
     case TSonogramFrequencyScale::Logarithmic: return range.Minimum * std::pow(range.Maximum / range.Minimum, share);
@@ -131,9 +135,9 @@ double SonogramValueFrequency(const TSonogramViewSettings& view, double sampleRa
     return range.Minimum + (range.Maximum - range.Minimum) * share;
 }
 
-double SonogramFrequencyValue(const TSonogramViewSettings& view, double sampleRate, double hertz)
+double SonogramFrequencyValue(const TSonogramViewSettings& view, double sampleRate, double hertz, std::uint32_t windowFrames)
 {
-    const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate);
+    const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate, windowFrames);
     double share = 0;
     switch (view.Scale) {
     case TSonogramFrequencyScale::Logarithmic: share = std::log(hertz / range.Minimum) / std::log(range.Maximum / range.Minimum); break;
@@ -147,12 +151,12 @@ double SonogramFrequencyValue(const TSonogramViewSettings& view, double sampleRa
     return share * SonogramViewRows;
 }
 
-QString SonogramFrequencyText(const TSonogramViewSettings& view, double sampleRate, double value)
+QString SonogramFrequencyText(const TSonogramViewSettings& view, double sampleRate, double value, std::uint32_t windowFrames)
 {
-    const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate);
+    const TSonogramFrequencyRange range = ResolvedFrequencyRange(view, sampleRate, windowFrames);
     if (view.Scale == TSonogramFrequencyScale::Linear && range.Minimum == 0 && range.Maximum == sampleRate / 2)
         return FrequencyText(sampleRate, value);
-    const double hertz = SonogramValueFrequency(view, sampleRate, value);
+    const double hertz = SonogramValueFrequency(view, sampleRate, value, windowFrames);
     if (!std::isfinite(hertz))
         return QStringLiteral("0 Hz");
     return QString::number(std::round(hertz) + 0.0, 'f', 0) + QStringLiteral(" Hz");
@@ -162,7 +166,8 @@ QString SonogramItemFrequencyText(const TSondrelItem* item, double sampleRate, d
 {
     if (item == nullptr || item->GraphItems->Count() == 0)
         return FrequencyText(sampleRate, value);
-    return SonogramFrequencyText(item->GraphItems->Items(0)->SonogramView, sampleRate, value);
+    const TSondrelGraphItem* graph = item->GraphItems->Items(0);
+    return SonogramFrequencyText(graph->SonogramView, sampleRate, value, graph->SonogramWindow.WindowFrames);
 }
 
 std::array<TSonogramRowBins, SonogramViewRows> PlanSonogramRows(const TSonogramViewSettings& view, double sampleRate,
@@ -172,7 +177,7 @@ std::array<TSonogramRowBins, SonogramViewRows> PlanSonogramRows(const TSonogramV
     if (bins == 0 || windowFrames == 0 || !(sampleRate > 0))
         return rows;
     const double binHertz = sampleRate / windowFrames;
-    const auto binAt = [&](double value) { return SonogramValueFrequency(view, sampleRate, value) / binHertz; };
+    const auto binAt = [&](double value) { return SonogramValueFrequency(view, sampleRate, value, windowFrames) / binHertz; };
     const auto lastBin = static_cast<double>(bins - 1);
     // The classic axis puts bin r's centre exactly on row r's lower edge; the tolerance keeps it there
     // through the rounding of the division.
@@ -265,7 +270,8 @@ QString ApplySonogramView(TSondrel3D& component, std::int32_t index, std::int32_
         return QStringLiteral("No graph item %1 in item %2.").arg(graphIndex).arg(index);
     TSondrelGraphItem* graph = item->GraphItems->Items(graphIndex);
     const std::shared_ptr<const TSonogramSpectra> spectra = graph->SonogramSpectra;
-    if (QString problem = SonogramViewProblem(view, spectra ? spectra->SampleRate : 0.0); !problem.isEmpty())
+    if (QString problem = SonogramViewProblem(view, spectra ? spectra->SampleRate : 0.0, spectra ? spectra->WindowFrames : ClassicWindowFrames);
+        !problem.isEmpty())
         return problem;
     graph->SonogramView = view;
     if (!spectra || spectra->Bins == 0 || graph->GraphDataType != TGraphDataType::sdgdtSampleSonogram

@@ -26,28 +26,36 @@ void SonogramLevelCodes(const float* magnitudes, std::uint16_t* codes, std::size
 //! The magnitude at the middle of a code's step (0 for code 0).
 double SonogramCodeMagnitude(std::uint16_t code);
 
-//! The frequency range a view covers at a sample rate: MaximumHz 0 or above half the rate gives half the
-//! rate; on the log scale a MinimumHz of 0 gives LogFloorHz.
+//! The frequency range a view covers at a sample rate and window size: MaximumHz 0 or above half the
+//! rate gives half the rate; on the log scale a MinimumHz of 0 gives the centre of the window's second
+//! bin (sampleRate / windowFrames, the lowest frequency the spectra tell apart from 0 Hz) where that lies
+//! above LogFloorHz and below the top, else LogFloorHz. The window defaults to the classic 512 frames.
 struct TSonogramFrequencyRange {
     double Minimum { 0 };
     double Maximum { 0 };
 };
-TSonogramFrequencyRange ResolvedFrequencyRange(const TSonogramViewSettings& view, double sampleRate);
+inline constexpr std::uint32_t ClassicWindowFrames = 512;
+TSonogramFrequencyRange ResolvedFrequencyRange(const TSonogramViewSettings& view, double sampleRate,
+                                               std::uint32_t windowFrames = ClassicWindowFrames);
 
 //! Empty when the view can be shown, else why not (a range that is empty or negative, a log axis
 //! from 0 Hz above its floor, a floor at or above 0 dB, a value that is not a number).
-QString SonogramViewProblem(const TSonogramViewSettings& view, double sampleRate);
+QString SonogramViewProblem(const TSonogramViewSettings& view, double sampleRate,
+                            std::uint32_t windowFrames = ClassicWindowFrames);
 
 //! The frequency in Hz at the vertical axis value (0 the bottom of row 0, 256 the top of row 255).
-double SonogramValueFrequency(const TSonogramViewSettings& view, double sampleRate, double value);
+double SonogramValueFrequency(const TSonogramViewSettings& view, double sampleRate, double value,
+                              std::uint32_t windowFrames = ClassicWindowFrames);
 //! The axis value of a frequency (inverse of SonogramValueFrequency).
-double SonogramFrequencyValue(const TSonogramViewSettings& view, double sampleRate, double hertz);
+double SonogramFrequencyValue(const TSonogramViewSettings& view, double sampleRate, double hertz,
+                              std::uint32_t windowFrames = ClassicWindowFrames);
 //! The caption of an axis value: the classic text for the linear full-range axis, else the frequency
 //! rounded to whole hertz.
-QString SonogramFrequencyText(const TSonogramViewSettings& view, double sampleRate, double value);
+QString SonogramFrequencyText(const TSonogramViewSettings& view, double sampleRate, double value,
+                              std::uint32_t windowFrames = ClassicWindowFrames);
 
-//! The caption of an axis value of a sonogram item: its first graph item's view, the classic axis for
-//! an item without graph items.
+//! The caption of an axis value of a sonogram item: its first graph item's view and window, the classic
+//! axis for an item without graph items.
 QString SonogramItemFrequencyText(const TSondrelItem* item, double sampleRate, double value);
 
 //! The bins a row shows: every bin whose centre lies in the row's frequencies, or, where a row is finer

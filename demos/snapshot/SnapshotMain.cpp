@@ -141,7 +141,7 @@ QString LoadAudio(TSondrel3D& component, TSnapshotAudio& opened, const QString& 
             return QString::fromStdString(reading.Problem);
         if (!window.Classic()) {
             // Read with another window, the cells already show the view, if the file's rate can show it.
-            if (QString error = SonogramViewProblem(view, info.freq); !error.isEmpty())
+            if (QString error = SonogramViewProblem(view, info.freq, window.WindowFrames); !error.isEmpty())
                 return error;
         } else if (!(view == TSonogramViewSettings {}))
             if (QString error = ApplySonogramView(component, 0, 0, view); !error.isEmpty())

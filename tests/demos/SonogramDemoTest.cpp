@@ -91,8 +91,8 @@ TEST_F(SonogramDemo, ViewSettingsRedrawTheLoadedSonogramAndItsCaptions)
     session.Key("Return");
     const QString shown = session.WaitForLine(QRegularExpression("^view "), 30000, from);
     EXPECT_TRUE(shown.startsWith("view scale=Log colours=HSL") && shown.endsWith(" shown")) << shown.toStdString();
-    // Half way up a log axis from 20 Hz to 22050 Hz: 20 x 1102.5^(1/2).
-    EXPECT_FALSE(session.WaitForLine(QRegularExpression("^axis y value=128 text=664 Hz$"), 30000, from).isEmpty())
+    // Half way up a log axis from the 512-frame window's second bin (44100 / 512 Hz) to 22050 Hz: x 256^(1/2).
+    EXPECT_FALSE(session.WaitForLine(QRegularExpression("^axis y value=128 text=1378 Hz$"), 30000, from).isEmpty())
         << session.Lines().join('\n').toStdString();
     // Colours: HSL -> Grey; the cells turn grey without the file being read again.
     from = session.LineCount();

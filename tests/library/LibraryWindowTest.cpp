@@ -385,7 +385,8 @@ TEST_F(LibraryWindow, SonogramViewIsKeptAndRedrawsTheLoadedSonogram)
     ASSERT_EQ(window.LoadAudioFileSonogram(QString::fromStdString(path)), 0);
     TSondrelGraphItem* graph = Item()->GraphItems->Items(0);
     EXPECT_EQ(graph->SonogramView, view);
-    EXPECT_EQ(Component().OnNeedAxisYText(&Component(), Item(), 128).toStdString(), "664 Hz"); // 20 x 1102.5^(1/2)
+    // From the second bin of the 512-frame window: 44100 / 512 x 256^(1/2).
+    EXPECT_EQ(Component().OnNeedAxisYText(&Component(), Item(), 128).toStdString(), "1378 Hz");
     const auto* cells = static_cast<const std::uint32_t*>(graph->Samples);
     // A 220 Hz sweep: the top row lies far below the -80 dB floor, the map's first colour.
     EXPECT_EQ(cells[10 * 256 + 255], ViridisTable[0]);

@@ -128,16 +128,16 @@ TEST_F(SonogramView, ToneLandsOnTheRowItsCaptionNamesOnEveryScale)
         double minimum, maximum;
         int tolerance; // rows: 0 where 1 kHz is a bin centre; else the tone falls between two bins
         // The axis value of 1 kHz worked out by hand: linear 256 (f - lo) / (hi - lo); log
-        // 256 ln(f / lo) / ln(hi / lo), lo 20 Hz unless given; mel m(f) = 2595 log10(1 + f / 700),
-        // 256 (m(f) - m(lo)) / (m(hi) - m(lo)); hi half the rate unless given.
+        // 256 ln(f / lo) / ln(hi / lo), lo the second bin's centre (rate / 512) unless given; mel
+        // m(f) = 2595 log10(1 + f / 700), 256 (m(f) - m(lo)) / (m(hi) - m(lo)); hi half the rate unless given.
         double row;
     } cases[] = {
         {32000, TSonogramFrequencyScale::Linear, 0, 0, 0, 16.0},
-        {32000, TSonogramFrequencyScale::Logarithmic, 0, 0, 0, 149.8184},
+        {32000, TSonogramFrequencyScale::Logarithmic, 0, 0, 0, 128.0},
         {32000, TSonogramFrequencyScale::Mel, 0, 0, 0, 71.6090},
         {32000, TSonogramFrequencyScale::Linear, 500, 3000, 0, 51.2},
         {44100, TSonogramFrequencyScale::Linear, 0, 0, 1, 11.6100},
-        {44100, TSonogramFrequencyScale::Logarithmic, 0, 0, 1, 142.9593},
+        {44100, TSonogramFrequencyScale::Logarithmic, 0, 0, 1, 113.1934},
         {44100, TSonogramFrequencyScale::Mel, 0, 0, 1, 65.2496},
         {44100, TSonogramFrequencyScale::Logarithmic, 100, 8000, 1, 134.5181},
     };
@@ -286,6 +286,45 @@ TEST(SonogramViewArithmetic, ClassicViewShowsBinRInRowR)
     const std::vector<std::uint32_t> cells = SonogramCodeCells(TSonogramViewSettings {});
     for (std::uint32_t code = 0; code < cells.size(); code += 97)
         ASSERT_EQ(cells[code], SonogramCellColor(static_cast<float>(SonogramCodeMagnitude(static_cast<std::uint16_t>(code)))));
+}
+
+TEST(SonogramViewArithmetic, TheLogScaleStartsAtTheWindowsSecondBinAboveTwentyHertz)
+{
+    // Below the second bin's centre a log axis could only repeat bins 0 and 1: at window 512 and 20 Hz,
+    // the bottom 68 rows showed two bins as flat blocks, and bin 0 (the DC offset) as a bass band.
+    const struct {
+        double rate;
+        std::uint32_t window;
+        double minimum, maximum; // of the view
+        double bottom; // Hz at the bottom of row 0
+    } cases[] = {
+        {44100, 512, 0, 0, 44100.0 / 512},
+        {32000, 256, 0, 0, 125},
+        {44100, 2048, 0, 0, 44100.0 / 2048},
+        {44100, 4096, 0, 0, 20}, // the second bin lies below 20 Hz
+        {44100, 16384, 0, 0, 20},
+        {44100, 512, 30, 0, 30}, // a given minimum stays
+        {44100, 512, 0, 80, 20}, // the second bin above the top: the floor
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, window " << c.window << ", " << c.minimum << " to " << c.maximum);
+        TSonogramViewSettings view;
+        view.Scale = TSonogramFrequencyScale::Logarithmic;
+        view.MinimumHz = c.minimum;
+        view.MaximumHz = c.maximum;
+        EXPECT_DOUBLE_EQ(ResolvedFrequencyRange(view, c.rate, c.window).Minimum, c.bottom);
+        EXPECT_DOUBLE_EQ(SonogramValueFrequency(view, c.rate, 0, c.window), c.bottom);
+        EXPECT_EQ(SonogramFrequencyText(view, c.rate, 0, c.window), QString::number(std::round(c.bottom)) + " Hz");
+        EXPECT_EQ(SonogramViewProblem(view, c.rate, c.window), QString());
+        // Without a range given, bin 0 is in no row; from the second bin on, row 0 shows bin 1.
+        const auto rows = PlanSonogramRows(view, c.rate, c.window / 2, c.window);
+        if (c.minimum == 0 && c.maximum == 0) {
+            EXPECT_GE(rows[0].First, 1u);
+        }
+        if (c.bottom == c.rate / c.window) {
+            EXPECT_EQ(rows[0].First, 1u);
+        }
+    }
 }
 
 TEST(SonogramViewArithmetic, RowsCoarserThanBinsShowTheirLoudestBin)
@@ -467,7 +506,7 @@ TEST_F(SonogramView, WindowAndStepSetTheColumnsAndBinsAndToneLandsOnItsCaptioned
         EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
         // The tone, in every column whose window lies in the file, on the row the captions name 1 kHz
         // (within a row).
-        const double row = SonogramFrequencyValue(view, 44100, 1000);
+        const double row = SonogramFrequencyValue(view, 44100, 1000, c.window);
         const std::uint64_t whole = (frames - c.window) / step + 1;
         for (std::uint64_t k = 0; k < whole; ++k)
             EXPECT_LE(DistanceTo(LoudestRows(Column(k)), row), 1) << "column " << k;

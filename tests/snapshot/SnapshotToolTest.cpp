@@ -272,15 +272,15 @@ TEST(SnapshotTool, SonogramViewOptionsFollowTheAxisAndColoursAndAreChecked)
     const QString wav = directory.filePath("view.wav");
     WriteStereoWav(wav, 100'000);
     const QString png = directory.filePath("view.png");
-    // Log axis from 20 Hz: the labels a quarter and a half up read 20 x (22050 / 20)^(1/4) = 115 Hz and
-    // 20 x (22050 / 20)^(1/2) = 664 Hz; grey cells.
+    // Log axis from the second bin of the 512-frame window, 44100 / 512 = 86.13 Hz, to 22050 Hz (a ratio
+    // of 256): the labels a quarter and a half up read 86.13 x 4 = 345 Hz and 86.13 x 16 = 1378 Hz; grey cells.
     const ToolRun run = RunTool({ "--audio", wav, "--sonogram", "--scale", "log", "--colours", "grey", "--floor", "-80", "--out", png,
                                   "--size", "640x400", "--aa", "1" },
                                 { "SONDREL_DEMO_TRACE=1" });
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const QStringList y = Captions(run.output, 'y');
-    EXPECT_TRUE(y.contains("115 Hz")) << y.join(", ").toStdString();
-    EXPECT_TRUE(y.contains("664 Hz")) << y.join(", ").toStdString();
+    EXPECT_TRUE(y.contains("345 Hz")) << y.join(", ").toStdString();
+    EXPECT_TRUE(y.contains("1378 Hz")) << y.join(", ").toStdString();
     EXPECT_TRUE(y.contains("22050 Hz")) << y.join(", ").toStdString();
     const QImage picture(png);
     ASSERT_FALSE(picture.isNull());

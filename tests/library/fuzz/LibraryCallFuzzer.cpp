@@ -725,7 +725,8 @@ void CallLoadFile(TBytes& b, bool sonogram)
     const std::int32_t result = sonogram ? Sondrel3D_LoadAudioFileSonogram(h, name) : Sondrel3D_LoadAudioFileWaveform(h, name);
     ExpectRefusedForUnknown(known, h, result, "LoadAudioFile");
     ExpectRefusedInsideOwnCallback(sonogram ? "LoadAudioFileSonogram" : "LoadAudioFileWaveform", h, result);
-    if (result != SONDREL3D_REFUSED && result != SONDREL3D_OK && result != SONDREL3D_NO_CHANNEL)
+    if (result != SONDREL3D_REFUSED && result != SONDREL3D_OK && result != SONDREL3D_NO_CHANNEL
+        && !(sonogram && result == SONDREL3D_TOO_LARGE))
         Violation("a file load answered something undocumented", h);
 }
 
