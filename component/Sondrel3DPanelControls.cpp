@@ -95,6 +95,7 @@ void TSondrel3DPanelControls::DisplayControls()
         if (QLayout* aligned = parent->layout())
             aligned->setGeometry(parent->rect());
     const int s = c.ControlsSpacing;
+    FSpacing = s;
 
     LabelZoom = CreateLabel(QStringLiteral("Zoom"), font, 16, 4, THover::Single);
     LabelZoom->OnClick = [this](QObject* sender) { LabelZoomClick(sender); };
@@ -130,11 +131,7 @@ void TSondrel3DPanelControls::DisplayControls()
 
     if (c.ShowControlsPositions) {
         // Right-aligned from the bar's right edge as it is now; they stay there.
-        // A text that would reach the controls on the left is left out, and so
-        // are the ones further left.
-        const int limit = RowRightEdge() + s;
         int edge = width();
-        bool fits = true;
         for (TControlLabel** label : { &LabelEnd, &LabelStart, &LabelSelection, &LabelPosition }) {
             const QString text = label == &LabelEnd ? QStringLiteral("End: 00:00:00.00")
                 : label == &LabelStart              ? QStringLiteral("Start: 00:00:00.00")
@@ -143,24 +140,49 @@ void TSondrel3DPanelControls::DisplayControls()
             *label = CreateLabel(text, font, 0, 4, THover::None);
             (*label)->move(edge - (*label)->width() - s, 4);
             edge = (*label)->x();
-            fits = fits && edge >= limit;
-            (*label)->setVisible(fits);
         }
     }
+    FitControls();
+}
 
-    // A row wider than the bar gives up its symbols, the play symbol first;
-    // what still does not fit whole is hidden rather than cut at the edge.
+void TSondrel3DPanelControls::resizeEvent(QResizeEvent* e)
+{
+    TSondrelPanel::resizeEvent(e);
+    RunSilently([this] { FitControls(); });
+}
+
+void TSondrel3DPanelControls::FitControls()
+{
+    if (!LabelZoom || !ParentSondrel3D)
+        return;
+    for (TControlLabel* label : { LabelZoom, LabelShowAll, LabelSelectAll, LabelScrollCheck, LabelScroll, LabelSelectFromStart,
+                                  LabelSelectToEnd, LabelPlayPause })
+        label->show();
+    for (TControlLabel* label : std::as_const(LabelsCustom))
+        label->show();
+    PlaceCustomLabels();
+
+    // The position texts give way first, from the left: one that would come
+    // closer than the spacing to the row on the left, or is cut by the bar's
+    // edge, is hidden with the ones to its left.
+    const int limit = RowRightEdge() + FSpacing;
+    bool fits = true;
+    for (TControlLabel* label : { LabelEnd, LabelStart, LabelSelection, LabelPosition }) {
+        if (!label)
+            continue;
+        fits = fits && label->x() >= limit && RightEdge(label) <= width();
+        label->setVisible(fits);
+    }
+
+    // Then a row wider than the bar gives up its symbols, the play symbol
+    // first; what still does not fit whole is hidden rather than cut.
     for (TControlLabel* symbol : { LabelPlayPause, LabelSelectToEnd, LabelSelectFromStart }) {
         if (RowRightEdge() <= width())
             break;
         symbol->hide();
         PlaceCustomLabels();
     }
-    for (TControlLabel* label : { LabelZoom, LabelShowAll, LabelSelectAll, LabelScrollCheck, LabelScroll, LabelSelectFromStart,
-                                  LabelSelectToEnd, LabelPlayPause })
-        if (RightEdge(label) > width())
-            label->hide();
-    for (TControlLabel* label : std::as_const(LabelsCustom))
+    for (TControlLabel* label : RowLabels())
         if (RightEdge(label) > width())
             label->hide();
 }
@@ -192,7 +214,7 @@ void TSondrel3DPanelControls::PlaceCustomLabels()
         if (label && !label->isHidden())
             right = RightEdge(label);
     for (TControlLabel* label : std::as_const(LabelsCustom)) {
-        label->move(right + ParentSondrel3D->ControlsSpacing, 4);
+        label->move(right + FSpacing, 4);
         right = RightEdge(label);
     }
 }

@@ -58,6 +58,8 @@ public:
 protected:
     //! Labels are auto-sized: a text written from anywhere resizes its label.
     bool event(QEvent* e) override;
+    //! A new width shows or hides the labels that fit it (they are not moved).
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     enum class THover { Single, ScrollPair, None };
@@ -71,4 +73,7 @@ private:
     int RowRightEdge() const;
     //! Custom labels in a row after the last symbol that is shown.
     void PlaceCustomLabels();
+    //! Hides what does not fit the bar's width and shows what does.
+    void FitControls();
+    int FSpacing = 0; //!< ControlsSpacing at the build
 };

@@ -268,4 +268,52 @@ TEST(SmallView, ATimerRewriteWhoseTextsGrewLeavesOutStepsToo)
     }
 }
 
+TEST(SmallView, ANewWidthOfTheBarShowsWhatFitsWithoutMovingIt)
+{
+    // Built wide, then narrow, then wide again: the position texts keep their places.
+    OffscreenComponent f(1400, 200);
+    TSondrel3D& c = f.Component;
+    c.PanelControls->DisplayControls();
+    TSondrel3DPanelControls& bar = *c.PanelControls;
+    const QPoint end = bar.LabelEnd->pos();
+    const auto shown = [&] {
+        QStringList texts;
+        for (TControlLabel* label : bar.findChildren<TControlLabel*>(Qt::FindDirectChildrenOnly))
+            if (!label->isHidden())
+                texts.append(label->text());
+        return texts;
+    };
+    const QStringList all = shown();
+    ASSERT_TRUE(all.contains("End: 00:00:00.00"));
+    for (const int width : { 450, 120, 1400 }) {
+        SCOPED_TRACE(width);
+        c.resize(width, 200);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(bar.width(), width);
+        EXPECT_EQ(bar.LabelEnd->pos(), end);
+        QList<QWidget*> labels;
+        for (TControlLabel* label : bar.findChildren<TControlLabel*>(Qt::FindDirectChildrenOnly)) {
+            labels.append(label);
+            if (!label->isHidden()) {
+                EXPECT_LE(label->x() + label->width(), width) << label->text().toStdString();
+            }
+        }
+        EXPECT_EQ(Overlaps(labels), std::vector<std::string> {});
+        EXPECT_EQ(shown().contains("End: 00:00:00.00"), width == 1400);
+        EXPECT_EQ(shown().contains("Zoom"), true);
+        EXPECT_EQ(shown().contains("Scroll"), width > 120);
+    }
+    EXPECT_EQ(shown(), all);
+
+    // Built at a passing small size (before the host's first layout): the row comes back when the bar grows.
+    OffscreenComponent small(100, 200);
+    small.Component.PanelControls->DisplayControls();
+    EXPECT_TRUE(small.Component.PanelControls->LabelPlayPause->isHidden());
+    small.Component.resize(1400, 200);
+    QCoreApplication::processEvents();
+    for (TControlLabel* label : { small.Component.PanelControls->LabelScroll, small.Component.PanelControls->LabelSelectFromStart,
+                                  small.Component.PanelControls->LabelPlayPause })
+        EXPECT_FALSE(label->isHidden()) << label->text().toStdString();
+}
+
 } // namespace
