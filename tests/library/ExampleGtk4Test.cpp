@@ -28,6 +28,7 @@
 #ifdef SONDREL_EXAMPLE_ON_X11
 // Xlib after Qt: its macros would break Qt's headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #endif
 
@@ -255,6 +256,103 @@ TEST_P(ExampleGtk4, ShowsTheProgressOfALongLoadAndThenTheWaveform)
     EXPECT_GE(progress, 400) << example.name << ": no screenshot shows the progress bar during the load";
     EXPECT_GE(seen, 3000) << example.name << ": the screenshots show no waveform after the load";
 }
+
+#ifdef SONDREL_EXAMPLE_ON_X11
+//! The window property name of window as 32-bit items.
+std::vector<unsigned long> WindowProperty(Display* display, Window window, const char* name, Atom kind)
+{
+    std::vector<unsigned long> items;
+    const Atom property = XInternAtom(display, name, True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (property != None && XGetWindowProperty(display, window, property, 0, 1024, False, kind, &type, &format, &count,
+                                               &after, &data) == Success && data != nullptr) {
+        if (format == 32)
+            items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return items;
+}
+
+//! The window manager's client window whose _NET_WM_PID is pid, or 0.
+Window WindowOfProcess(Display* display, pid_t pid)
+{
+    for (unsigned long client : WindowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const std::vector<unsigned long> owner = WindowProperty(display, client, "_NET_WM_PID", XA_CARDINAL);
+        if (owner.size() == 1 && static_cast<pid_t>(owner[0]) == pid)
+            return client;
+    }
+    return 0;
+}
+
+//! Starts openbox (GTK 4 follows a resize only through a window manager) and waits until it runs.
+pid_t StartWindowManager(Display* display)
+{
+    char name[] = "/usr/bin/openbox";
+    char* argv[] = {name, nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, name, nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    for (int i = 0; i < 100 && WindowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return pid;
+}
+
+int waveformColumnsFrom = 0;
+
+//! Waveform pixels right of column waveformColumnsFrom.
+int WaveformPixelsRightOfColumn(const QImage& image)
+{
+    return WaveformPixels(image.copy(waveformColumnsFrom, 0, std::max(0, image.width() - waveformColumnsFrom), image.height()));
+}
+
+// The window is widened while the file loads: the display refuses the resize then, and takes it when the
+// load ends, so the waveform reaches into the added width.
+TEST_P(ExampleGtk4, AResizeDuringTheLoadReachesTheDisplayAfterIt)
+{
+    const Example& example = GetParam();
+    if (example.command.empty())
+        GTEST_SKIP() << example.name << " is not built here";
+    sondrel::audio::test::ScratchDirectory scratch;
+    const std::string path = scratch.file("long.flac");
+    ASSERT_TRUE(WriteLongFile(path, 45));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const pid_t windowManager = StartWindowManager(display);
+    ASSERT_GT(windowManager, 0);
+    std::vector<std::string> arguments = example.command;
+    arguments.push_back(path);
+    int out = -1;
+    const pid_t pid = SpawnReading(arguments, &out);
+    ASSERT_GT(pid, 0);
+    const std::string text = ReadUntil(out, "loading ", 90);
+    const Window window = WindowOfProcess(display, pid);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (window != 0) {
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        XResizeWindow(display, window, 1250 - x, 500);
+        XSync(display, False);
+    }
+    // Right of the 900 pixels the window had when the load began.
+    waveformColumnsFrom = x + 950;
+    const int seen = window != 0 ? WaitForPixels("", WaveformPixelsRightOfColumn, 1000, 60) : 0;
+    XCloseDisplay(display);
+    int status = 0;
+    const bool running = waitpid(pid, &status, WNOHANG) == 0;
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    kill(windowManager, SIGTERM);
+    waitpid(windowManager, &status, 0);
+    close(out);
+    EXPECT_NE(text.find("loading "), std::string::npos) << example.name << " reported no progress: " << text;
+    EXPECT_NE(window, 0u) << "no window of the example";
+    EXPECT_TRUE(running) << example.name << " ended by itself";
+    EXPECT_GE(seen, 1000) << example.name << ": after the load the waveform does not reach into the added width";
+}
+#endif
 
 std::vector<Example> Examples()
 {
