@@ -27,9 +27,10 @@
  *   Sondrel3D_Create, "offscreen" (no window system at all: no X, no Wayland connection) for
  *   Sondrel3D_CreateOffscreen. A process that wants both kinds creates a display in a window first;
  *   in a process whose application runs "offscreen", Sondrel3D_Create answers null.
- * - The environment is left as it is (QT_QPA_PLATFORM and the rest are neither read for the choice nor
- *   written), and so is the C locale (Qt sets it from the environment; the library puts the host's
- *   back).
+ * - Nothing is written to the environment (the platform argument takes precedence over
+ *   QT_QPA_PLATFORM, which stays as the host set it for its children; Qt's other QT_* variables still
+ *   apply), and the C locale is left as it was (Qt sets it from the environment; the library puts
+ *   the host's back).
  * - Threads: each display has a drawing thread while it shows something; loads use a few worker
  *   threads while they read; on X11 Qt adds its X event reader. They stay in the process (Qt's) or end
  *   with their display.
