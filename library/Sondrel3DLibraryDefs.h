@@ -477,8 +477,11 @@ SONDREL3D_API int32_t Sondrel3D_ReadFrame(TSondrel3DHandle Sondrel3DWindow, void
  *  every pointer event goes to the part of the display it went down on, as in a window. 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_PointerEvent(TSondrel3DHandle Sondrel3DWindow, int32_t Kind, double X, double Y,
                                              int32_t Button, uint32_t Modifiers);
-/*! A wheel turn at X, Y: DeltaX, DeltaY in notches as GDK reports them (positive DeltaY towards the
- *  user, positive DeltaX to the right; fractions for smooth scrolling). Only vertical turns zoom. 0 or -1. */
+/*! A wheel turn at X, Y: DeltaX, DeltaY in notches (positive DeltaY towards the user, positive DeltaX
+ *  to the right). One notch is one detent of a mouse wheel (GDK's GDK_SCROLL_UNIT_WHEEL delta 1). Every
+ *  event whose DeltaY is not 0 zooms one step, whatever its size, so a host with smooth or pixel deltas
+ *  (touchpads) adds them up and sends whole notches; the GTK 4 examples count 50 surface pixels of a
+ *  touchpad as one notch. Only vertical turns zoom. 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_WheelEvent(TSondrel3DHandle Sondrel3DWindow, double X, double Y, double DeltaX,
                                            double DeltaY, uint32_t Modifiers);
 /*! A key pressed (Pressed true) or released: an X keysym (GDK keyval, Tk keysym_num). 0 when the
