@@ -337,7 +337,8 @@ SONDREL3D_API int32_t Sondrel3D_ProcessEvents(void);
  * floor (-80) is the classic view: linear 0 Hz to half the sample rate, the HSL colour of the fourth
  * root of the magnitude. */
 #define SONDREL3D_SCALE_LINEAR 0
-#define SONDREL3D_SCALE_LOG 1 /*!< from MinimumHz, or 20 Hz when MinimumHz is 0 */
+#define SONDREL3D_SCALE_LOG 1 /*!< from MinimumHz; when it is 0, from the window's second bin (sample rate /
+                                  window frames) when that lies above 20 Hz, else from 20 Hz */
 #define SONDREL3D_SCALE_MEL 2 /*!< m = 2595 log10(1 + f / 700) */
 #define SONDREL3D_COLOURS_HSL 0
 #define SONDREL3D_COLOURS_VIRIDIS 1
@@ -352,7 +353,7 @@ typedef struct TSondrel3DSonogramView {
     int32_t ColourMap; /*!< SONDREL3D_COLOURS_* */
     int32_t Level;     /*!< SONDREL3D_LEVEL_* */
     int32_t Reserved;  /*!< 0 */
-    double MinimumHz;  /*!< the bottom row's frequency; 0: 0 Hz (20 Hz on the log scale) */
+    double MinimumHz;  /*!< the bottom row's frequency; 0: 0 Hz (on the log scale see SONDREL3D_SCALE_LOG) */
     double MaximumHz;  /*!< the top row's frequency; 0 (or above half the sample rate): half the sample rate */
     double FloorDb;    /*!< below 0: the level shown as the map's lowest colour */
     double GainDb;     /*!< added to every level in dB */

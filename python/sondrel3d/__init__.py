@@ -17,10 +17,10 @@ sondrel3d.library holds the records, callback types and function signatures of t
 from . import library
 from .display import (Display, Frame, MarkerInfo, RefusedError, Sondrel3DError, SonogramWindow, default_parameters,
                       process_events)
-from .library import (DETAIL_DECIMATED, DETAIL_PEAKS, FRAME_BGRA_PREMULTIPLIED, FRAME_RGBA, NO_AUDIO, NO_CHANNEL,
+from .library import (DETAIL_DECIMATED, DETAIL_PEAKS, FRAME_BGRA_PREMULTIPLIED, FRAME_RGBA, NO_AUDIO, NO_CHANNEL, TOO_LARGE,
                       OK, CreateParameters, SonogramView)
 
 __version__ = "0.2"
 __all__ = ["library", "Display", "Frame", "MarkerInfo", "RefusedError", "Sondrel3DError", "SonogramWindow",
-           "default_parameters", "process_events", "OK", "NO_CHANNEL", "NO_AUDIO", "DETAIL_DECIMATED",
+           "default_parameters", "process_events", "OK", "NO_CHANNEL", "NO_AUDIO", "TOO_LARGE", "DETAIL_DECIMATED",
            "DETAIL_PEAKS", "FRAME_RGBA", "FRAME_BGRA_PREMULTIPLIED", "CreateParameters", "SonogramView"]

@@ -159,7 +159,7 @@ class Display:
       on_custom_control_click(index)
     An exception raised by a callback is printed and treated as no answer (0, or allowed).
 
-    The loads answer c.OK, c.NO_CHANNEL or c.NO_AUDIO; every refused call raises RefusedError
+    The loads answer c.OK, c.NO_CHANNEL, c.NO_AUDIO or (sonograms) c.TOO_LARGE; every refused call raises RefusedError
     naming the library's function. close() (or leaving a with block) frees the display; free it
     before its host window goes.
     """

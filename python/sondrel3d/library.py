@@ -15,6 +15,7 @@ from typing import Optional
 OK = 0
 NO_CHANNEL = 2  #: load: the file did not open, the channel was 0 or held no audio; the display is closed
 NO_AUDIO = 5  #: load: the audio back end could not be bound; nothing changed
+TOO_LARGE = 6  #: sonogram load: the sonogram window's cells would pass the memory budget; the display is closed
 REFUSED = -1  #: bad input or wrong thread; nothing changed
 
 # ---- play states, marker changes, detail modes -----------------------------------------------
