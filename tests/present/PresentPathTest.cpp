@@ -268,8 +268,11 @@ TEST(NewestFrame, ThePresentedFramesAreOpaqueWhateverAlphaWasDrawn)
     // A clear to alpha 0 stands for geometry whose colour carries no alpha (sonogram cells).
     ASSERT_EQ(renderer.Clear({ 0.5f, 0.25f, 1.0f, 0.0f }), S_OK);
     ASSERT_EQ(renderer.Present(), S_OK);
+    EXPECT_EQ(told, 0); // the consumer is told once the drawer let go of its locks
+    renderer.AnnounceFrame();
     ASSERT_EQ(renderer.Clear({ 0.5f, 0.25f, 1.0f, 0.0f }), S_OK);
     ASSERT_EQ(renderer.Present(), S_OK);
+    renderer.AnnounceFrame();
     EXPECT_EQ(told, 1); // the second frame replaced the first before anybody took it
     const QImage frame = frames->Take();
     ASSERT_EQ(frame.size(), QSize(16, 8));
