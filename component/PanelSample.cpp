@@ -23,13 +23,31 @@ void TPanelSample::ShowFrames(std::shared_ptr<TNewestFrame> frames)
 
 void TPanelSample::FrameReady()
 {
+    // A panel painted only on request would repaint for nothing (and, taking the frame, tell the
+    // drawer that somebody saw it).
+    if (FOnRequest)
+        return;
     // Queued to the panel's thread; dropped by Qt when the panel is gone.
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
+void TPanelSample::TakeFramesOnRequest(bool onRequest)
+{
+    FOnRequest = onRequest;
+}
+
+void TPanelSample::TakeFrame()
+{
+    if (!FFrames)
+        return;
+    QImage frame = FFrames->Take();
+    if (!frame.isNull())
+        FTaken = std::move(frame);
+}
+
 void TPanelSample::paintEvent(QPaintEvent* e)
 {
-    const QImage frame = FFrames ? FFrames->Take() : QImage();
+    const QImage frame = !FFrames ? QImage() : FOnRequest ? FTaken : FFrames->Take();
     if (frame.isNull()) {
         if (testAttribute(Qt::WA_OpaquePaintEvent)) {
             QPainter painter(this);

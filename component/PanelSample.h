@@ -4,7 +4,10 @@
 // user's editing gestures.
 #pragma once
 
+#include <atomic>
 #include <memory>
+
+#include <QImage>
 
 #include "component/SondrelPanel.h"
 
@@ -32,6 +35,11 @@ public:
     //! Asks for a repaint with the newest frame; safe from any thread, and cheap
     //! to call often (the toolkit merges the requests).
     void FrameReady();
+    //! On request, frames are taken only by TakeFrame (a display the host copies when it wants):
+    //! painting shows the frame taken last, and a new frame asks for no repaint. Main thread.
+    void TakeFramesOnRequest(bool onRequest);
+    //! Takes the newest frame (when there is one) for the paints that follow. Main thread.
+    void TakeFrame();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -44,4 +52,6 @@ protected:
 
 private:
     std::shared_ptr<TNewestFrame> FFrames;
+    std::atomic<bool> FOnRequest { false };
+    QImage FTaken; //!< the frame TakeFrame took last
 };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <set>
 
 //! The host callbacks of one display: those on the display thread are nested on its stack, those
 //! on other threads (the drawing thread asks for the playback position and play status) are in
@@ -26,22 +28,33 @@ public:
         std::lock_guard lock(FMutex);
         return --FNested;
     }
-    //! True when a callback may start on another thread; counted until LeaveOnOtherThread.
-    bool EnterOnOtherThread()
+    //! True when a callback may start on another thread; it runs until LeaveOnOtherThread with the
+    //! same ticket.
+    bool EnterOnOtherThread(std::uint64_t& ticket)
     {
         std::lock_guard lock(FMutex);
         if (FClosed)
             return false;
-        ++FInFlight;
+        ticket = FNextTicket++;
+        FRunning.insert(ticket);
         return true;
     }
-    void LeaveOnOtherThread()
+    void LeaveOnOtherThread(std::uint64_t ticket)
     {
         {
             std::lock_guard lock(FMutex);
-            --FInFlight;
+            FRunning.erase(ticket);
         }
         FIdle.notify_all();
+    }
+    //! Returns once every callback that had started on another thread before this call has
+    //! returned (those started later are not waited for: a busy drawing thread cannot keep it
+    //! waiting). Callbacks on the caller's own stack are not counted.
+    void WaitForStarted()
+    {
+        std::unique_lock lock(FMutex);
+        const std::uint64_t before = FNextTicket;
+        FIdle.wait(lock, [&] { return FRunning.empty() || *FRunning.begin() >= before; });
     }
     //! Display-thread callbacks on the stack now.
     int Nested() const
@@ -60,7 +73,7 @@ public:
     {
         std::unique_lock lock(FMutex);
         FClosed = true;
-        FIdle.wait(lock, [this] { return FInFlight == 0; });
+        FIdle.wait(lock, [this] { return FRunning.empty(); });
     }
 
 private:
@@ -68,5 +81,6 @@ private:
     std::condition_variable FIdle;
     bool FClosed = false;
     int FNested = 0;
-    int FInFlight = 0;
+    std::uint64_t FNextTicket = 0;
+    std::set<std::uint64_t> FRunning; //!< tickets of the callbacks running on other threads
 };

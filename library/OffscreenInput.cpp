@@ -68,7 +68,8 @@ void TOffscreenInput::Hover(QWidget* widget, QPointF position)
     if (widget == FUnder)
         return;
     // Leaves first, from the innermost widget out, then enters from the outermost in, as Qt does.
-    QWidgetList leaving, entering;
+    // Guarded: a handler may delete any widget of the chain (its own children too).
+    QList<QPointer<QWidget>> leaving, entering;
     for (QWidget* w = FUnder; w != nullptr && w != FDisplay->parentWidget(); w = w->parentWidget())
         if (widget == nullptr || !(w == widget || w->isAncestorOf(widget)))
             leaving.append(w);
@@ -76,22 +77,20 @@ void TOffscreenInput::Hover(QWidget* widget, QPointF position)
         if (FUnder == nullptr || !(w == FUnder || w->isAncestorOf(FUnder)))
             entering.prepend(w);
     FUnder = widget;
-    for (QWidget* w : leaving) {
-        QPointer<QWidget> alive(w);
+    for (const QPointer<QWidget>& w : leaving) {
+        if (!w)
+            continue;
         w->setAttribute(Qt::WA_UnderMouse, false);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(w, &leave);
-        if (!alive)
-            return;
     }
-    for (QWidget* w : entering) {
-        QPointer<QWidget> alive(w);
+    for (const QPointer<QWidget>& w : entering) {
+        if (!w)
+            continue;
         w->setAttribute(Qt::WA_UnderMouse, true);
         const QPointF local = w->mapFrom(FDisplay, position);
         QEnterEvent enter(local, position, position);
         QApplication::sendEvent(w, &enter);
-        if (!alive)
-            return;
     }
 }
 
@@ -121,8 +120,12 @@ void TOffscreenInput::Pointer(TPointer kind, QPointF position, int button, std::
         return; // a release without its press (the press went elsewhere)
 
     QWidget* target = FGrab ? FGrab.data() : Target(position);
+    const QPointer<QWidget> alive(target);
     if (!FGrab)
         Hover(target, position);
+    // An enter or leave handler may have deleted the target: the event goes nowhere then.
+    if (!alive)
+        return;
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         FButtons |= which;
     else if (type == QEvent::MouseButtonRelease)
@@ -132,7 +135,6 @@ void TOffscreenInput::Pointer(TPointer kind, QPointF position, int button, std::
         if (!FGrab)
             FGrab = target;
     }
-    QPointer<QWidget> alive(target);
     const QPointF local = target->mapFrom(FDisplay, position);
     QMouseEvent event(type, local, position, position, type == QEvent::MouseMove ? Qt::NoButton : which, FButtons,
                       Modifiers(modifiers));

@@ -17,11 +17,14 @@
 #include "HostWindowLink.h"
 #include "OffscreenInput.h"
 #include "LoadingArithmetic.h"
+#include "OffscreenBudget.h"
 #include "LibraryCallbackScope.h"
 #include "SonogramView.h"
 #include "TimeTexts.h"
 #include "WaveformDataFile.h"
+#include "component/ByteSizeText.h"
 #include "component/EventGuard.h"
+#include "component/PanelSample.h"
 #include "component/SampleFlatScrollBar.h"
 #include "component/Sondrel3D.h"
 
@@ -138,9 +141,23 @@ std::int32_t TSondrel3DWindow::ReAlignIntegratedWindow()
     return 0;
 }
 
+bool TSondrel3DWindow::WithinBufferBudget(int width, int height)
+{
+    const std::uint64_t bytes = OffscreenBufferBytes(width, height, FSondrel3D->Antialiasing);
+    if (bytes <= offscreenBufferBudget)
+        return true;
+    FSondrel3D->ReportError(QStringLiteral("A display of %1 x %2 pixels would take %3 for its frames, more than the %4 a display may take.")
+                                .arg(width)
+                                .arg(height)
+                                .arg(ByteSizeText(static_cast<std::int64_t>(bytes)), ByteSizeText(static_cast<std::int64_t>(offscreenBufferBudget))));
+    return false;
+}
+
 std::int32_t TSondrel3DWindow::CreateOffscreen(int width, int height, double ratio)
 {
     FSondrel3D = new TSondrel3D(nullptr);
+    if (!WithinBufferBudget(width, height))
+        return SONDREL3D_REFUSED;
     FSondrel3D->SetBackgroundColor(FParameters.BackgroundColor);
     // A top-level widget that Qt treats as shown (layout, paint, input, hover) but never gives to
     // the window system; its frames come as images whatever the platform.
@@ -148,6 +165,8 @@ std::int32_t TSondrel3DWindow::CreateOffscreen(int width, int height, double rat
     FSondrel3D->PresentAsImages = true;
     FSondrel3D->FrameRatio = ratio;
     FSondrel3D->OnFramePublished = [this] { FrameChanged(); };
+    // Only the host's copies take frames: the announcement waits for them.
+    FSondrel3D->PanelSample->TakeFramesOnRequest(true);
     FInput = std::make_unique<TOffscreenInput>(FSondrel3D);
     FOffscreenWidth = width;
     FOffscreenHeight = height;
@@ -161,7 +180,7 @@ std::int32_t TSondrel3DWindow::CreateOffscreen(int width, int height, double rat
 
 std::int32_t TSondrel3DWindow::ResizeOffscreen(int width, int height, double ratio)
 {
-    if (!FSondrel3D || !Offscreen())
+    if (!FSondrel3D || !Offscreen() || !WithinBufferBudget(width, height))
         return SONDREL3D_REFUSED;
     const bool newRatio = ratio != FOffscreenRatio;
     FOffscreenWidth = width;
@@ -193,6 +212,7 @@ std::int32_t TSondrel3DWindow::ReadFrame(void* pixels, int width, int height, st
     image.setDevicePixelRatio(FOffscreenRatio);
     const TColor background = FParameters.BackgroundColor;
     image.fill(QColor(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF));
+    FSondrel3D->PanelSample->TakeFrame();
     QPainter painter(&image);
     FSondrel3D->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return 0;
@@ -217,9 +237,20 @@ void TSondrel3DWindow::FrameChanged()
 
 void TSondrel3DWindow::SetFrameReadyCallback(TFrameReadyCallback callback, void* userData)
 {
-    std::lock_guard lock(FFrameReadyMutex);
-    FFrameReady = callback;
-    FFrameReadyData = userData;
+    {
+        std::lock_guard lock(FFrameReadyMutex);
+        FFrameReady = callback;
+        FFrameReadyData = userData;
+    }
+    WaitForCallbacksElsewhere();
+}
+
+void TSondrel3DWindow::WaitForCallbacksElsewhere()
+{
+    // A call that read the old callback entered the gate before the swap above: once those have
+    // returned, the host may free what the old callback used. A call on this thread's own stack
+    // (the setter called from inside the callback) is not waited for.
+    FHostCalls.WaitForStarted();
 }
 
 bool TSondrel3DWindow::HasFrameReadyCallback() const
@@ -306,12 +337,14 @@ template <class Result, class Call>
 Result TSondrel3DWindow::CallHost(Result fallback, Call&& call)
 {
     if (!OnDisplayThreadNow()) {
-        if (!FHostCalls.EnterOnOtherThread())
+        std::uint64_t ticket = 0;
+        if (!FHostCalls.EnterOnOtherThread(ticket))
             return fallback;
         struct TLeave {
             TLibraryCallbackGate& Gate;
-            ~TLeave() { Gate.LeaveOnOtherThread(); }
-        } leave {FHostCalls};
+            std::uint64_t Ticket;
+            ~TLeave() { Gate.LeaveOnOtherThread(Ticket); }
+        } leave {FHostCalls, ticket};
         return call();
     }
     if (!FHostCalls.EnterOnDisplayThread())

@@ -56,8 +56,12 @@ public:
     TOffscreenInput* Input() { return FInput.get(); }
     //! Tells the host (frame-ready callback) that the display looks different now. Any thread.
     void FrameChanged();
-    //! Sets the frame-ready callback and the user data passed to it.
+    //! Sets the frame-ready callback and the user data passed to it; returns once no call of the
+    //! one it replaces runs on another thread.
     void SetFrameReadyCallback(TFrameReadyCallback callback, void* userData);
+    //! Returns once no host callback that started before runs on another thread (the drawing
+    //! thread's): after it the host may free what replaced callbacks used.
+    void WaitForCallbacksElsewhere();
     //! True while a frame-ready callback is set.
     bool HasFrameReadyCallback() const;
     int OffscreenWidth() const { return FOffscreenWidth; }
@@ -153,6 +157,10 @@ private:
     void CallHost(Call&& call);
     //! After a callback or a load of a retired display: queues its deletion once nothing of it runs.
     void DeleteWhenIdle();
+
+    //! False, with the reason reported, when an offscreen display of the size would take more than
+    //! its budget for its frame buffers.
+    bool WithinBufferBudget(int width, int height);
 
     bool FLoading = false;
     TLibraryCallbackGate FHostCalls;

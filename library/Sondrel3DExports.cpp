@@ -1,10 +1,13 @@
 // The exported C functions: each checks its input, runs on the display thread only, and lets
 // nothing thrown reach the host.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <unordered_set>
 
 #include <QApplication>
@@ -105,17 +108,33 @@ bool EnsureApplication(bool offscreen = false)
     if (QCoreApplication* app = QCoreApplication::instance())
         return qobject_cast<QApplication*>(app) != nullptr
                && (offscreen || QGuiApplication::platformName() == QLatin1String("xcb"));
-    const bool x11 = X11DisplayReachable();
-    if (!x11 && !offscreen)
+    // A process whose first display is drawn by the host connects to no window system at all (on
+    // Wayland an X connection may start XWayland); a display in a window needs X.
+    if (!offscreen && !X11DisplayReachable())
         return false;
-    static int argc = 1;
+    // The platform is the application's argument: the environment stays the host's (its children
+    // inherit it, and setenv would race the getenv of the host's other threads).
     static char name[] = "Sondrel3DLibrary";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen");
+    static char platformOption[] = "-platform";
+    static char xcb[] = "xcb";
+    static char offscreenPlatform[] = "offscreen";
+    static char* argv[] = {name, platformOption, offscreen ? offscreenPlatform : xcb, nullptr};
+    static int argc = 3;
+    // Qt sets the C locale from the environment when its application starts; the host's stays.
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    const std::string hostLocale = current ? current : "";
     SaveXlibErrorHandlers();
     auto* app = new QApplication(argc, argv); // lives as long as the process
     RestoreXlibErrorHandlers();
+    if (!hostLocale.empty())
+        std::setlocale(LC_ALL, hostLocale.c_str());
     app->setQuitOnLastWindowClosed(false);
+    if (offscreen) {
+        // A warning box on a platform without a screen would wait for a click nobody can give.
+        SetErrorReporter([](const QString& message) {
+            std::fprintf(stderr, "Sondrel3DLibrary: %s\n", message.toUtf8().constData());
+        });
+    }
     return true;
 }
 
@@ -216,6 +235,7 @@ SONDREL3D_API int32_t Sondrel3D_SetCallbacks(TSondrel3DHandle Sondrel3DWindow, c
         window->FMarkerChangeCallback = Callbacks->MarkerChangeCallback;
         window->FMouseMoveCallback = Callbacks->MouseMoveCallback;
         window->CustomControlClickCallback = Callbacks->CustomControlClickCallback;
+        window->WaitForCallbacksElsewhere();
         return SONDREL3D_OK;
     });
 }

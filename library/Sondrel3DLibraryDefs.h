@@ -21,6 +21,25 @@
  *   more. Any other host (plain Xlib, Tk, ...) calls Sondrel3D_ProcessEvents every 5 to 16 ms while a
  *   display exists, and from a loop of its own while it waits.
  *
+ * What the library's Qt application does to the process
+ * - It is made by the first display and lives until the process exits. Its platform is chosen by that
+ *   first display and given to Qt as an argument: "xcb" (an X connection of its own) for
+ *   Sondrel3D_Create, "offscreen" (no window system at all: no X, no Wayland connection) for
+ *   Sondrel3D_CreateOffscreen. A process that wants both kinds creates a display in a window first;
+ *   in a process whose application runs "offscreen", Sondrel3D_Create answers null.
+ * - The environment is left as it is (QT_QPA_PLATFORM and the rest are neither read for the choice nor
+ *   written), and so is the C locale (Qt sets it from the environment; the library puts the host's
+ *   back).
+ * - Threads: each display has a drawing thread while it shows something; loads use a few worker
+ *   threads while they read; on X11 Qt adds its X event reader. They stay in the process (Qt's) or end
+ *   with their display.
+ * - Events: Qt's dispatcher attaches to the default GLib main context of the display thread.
+ * - Signals: no handler is installed and no child process started.
+ * - Errors: a display reports what it cannot do (a vertex buffer refused, an offscreen size over its
+ *   budget) in a warning box on X11; under the "offscreen" platform the message goes to stderr instead.
+ * - A host that made its own QApplication before the first display keeps it: the library uses it as it
+ *   is (it must be a QApplication; "xcb" for displays in windows).
+ *
  * Hosts
  * - X11 only (GTK: run with GDK_BACKEND=x11). Pass a realised, native window that lives at least as
  *   long as the display; Tk: a plain Frame (not container=True) and its winfo_id(); GTK: a GtkSocket
@@ -46,22 +65,40 @@
  *   returned; events pumped inside the callback never release it. A load so interrupted reads to its
  *   end and answers 2. Anywhere else Sondrel3D_Free releases everything before it returns.
  *
- * Refused calls
+ * Refused calls (every rule in one place)
  * Each function first checks its input and refuses, changing nothing and reading nothing through
- * the bad pointer: a handle the library did not create or has freed already; a null record,
- * callbacks or output pointer; text that is not valid UTF-16 (an unpaired surrogate) or too long to
- * copy; negative StartSample or Samples; a call from a thread other than the display thread; a call
- * made while the same display is loading (from its progress callback), except Sondrel3D_SetCallbacks,
- * Sondrel3D_SetParameters, Sondrel3D_GetSelection, Sondrel3D_GetMarker and Sondrel3D_Free; and, from
- * inside any callback of the same display (also one reached through a nested event loop), the calls
- * that rebuild, replace or close what it shows: Sondrel3D_CloseFile, the four loads,
- * Sondrel3D_ReInitialize, Sondrel3D_ReAlignIntegratedWindow and Sondrel3D_SetDetailMode. The code
- * that called the host still uses the display's items, markers and handlers when the callback
- * returns. Sondrel3D_SetParameters stays allowed there: it only copies the record. A host that wants
- * one of the refused calls posts it to its own event loop and makes it after the callback.
+ * the bad pointer:
+ * 1. Bad input: a handle the library did not create or has freed already; a null record, callbacks,
+ *    view or output pointer; text that is not valid UTF-16 (an unpaired surrogate) or too long to
+ *    copy; negative StartSample or Samples; the ranges each function names below.
+ * 2. Another thread: every call from a thread other than the display thread, also from inside the
+ *    callbacks that run on the drawing thread (playback position, play status, frame ready). The one
+ *    exception is Sondrel3D_GetUserData, answered on any thread.
+ * 3. While the same display loads (from its progress callback, or a callback of a nested event
+ *    loop): everything but Sondrel3D_Free, Sondrel3D_SetParameters, Sondrel3D_SetCallbacks,
+ *    Sondrel3D_SetFrameReadyCallback, Sondrel3D_SetUserData, Sondrel3D_GetUserData,
+ *    Sondrel3D_GetSelection, Sondrel3D_GetMarker, Sondrel3D_GetSonogramView,
+ *    Sondrel3D_GetSonogramWindow, Sondrel3D_GetCursor and Sondrel3D_ProcessEvents. (Sondrel3D_ReadFrame
+ *    is refused: keep showing the last copy.)
+ * 4. From inside any callback of the same display on the display thread (the frame-ready callback
+ *    too, and one reached through a nested event loop), the calls that rebuild, replace or close what
+ *    it shows or that can delete what the callback was given: Sondrel3D_CloseFile, the five loads
+ *    (Sondrel3D_LoadAudioFileWaveform, _LoadAudioFileSonogram, _LoadBASSChannelWaveform,
+ *    _LoadBASSChannelSonogram, _LoadWaveformDataFile), Sondrel3D_ReInitialize,
+ *    Sondrel3D_ReAlignIntegratedWindow, Sondrel3D_SetDetailMode, Sondrel3D_SetSonogramView,
+ *    Sondrel3D_SetSonogramWindow, Sondrel3D_ResizeOffscreen and the four input calls
+ *    Sondrel3D_PointerEvent, _WheelEvent, _KeyEvent and _FocusEvent. The code that called the host
+ *    still uses the display's items, markers and handlers when the callback returns. Everything else
+ *    stays allowed there (Sondrel3D_SetParameters only copies the record). A host that wants one of
+ *    the refused calls posts it to its own event loop and makes it after the callback.
+ * 5. Kind of display: the offscreen functions (Sondrel3D_ResizeOffscreen, _ReadFrame and the input
+ *    calls) on a display in a host window. Sondrel3D_SetFrameReadyCallback and Sondrel3D_GetCursor
+ *    work on both kinds.
  * Refused calls return SONDREL3D_REFUSED (-1); Sondrel3D_Create returns a null handle, also for a
- * host window id that does not exist and when no X11 display can be opened. A null or empty file
- * name is not refused: the load closes the display and returns 2, as for a file that does not open.
+ * host window id that does not exist and when no X11 display can be opened, and
+ * Sondrel3D_CreateOffscreen a null handle for sizes out of range or over the budget. A null or empty
+ * file name is not refused: the load closes the display and returns 2, as for a file that does not
+ * open.
  */
 #ifndef SONDREL3D_LIBRARY_DEFS_H
 #define SONDREL3D_LIBRARY_DEFS_H
@@ -153,11 +190,12 @@ typedef struct TSondrel3DMarker {
     int64_t User;                /*!< 24: the host's value stored with the marker */
 } TSondrel3DMarker;
 
-/* Callbacks. The first argument is always the display's handle. Unless said otherwise a callback runs
- * on the display thread, from inside Sondrel3D_ProcessEvents (or the GLib loop) or from inside the
- * function that caused it. On the display thread no lock of the display is held while a callback
- * runs; on the drawing thread (play status, playback position) the frame's locks are held, so such a
- * callback must not wait for the display thread. */
+/* Callbacks. The first argument is always the display's handle (Sondrel3D_GetUserData finds the host's
+ * object from it). Unless said otherwise a callback runs on the display thread, from inside
+ * Sondrel3D_ProcessEvents (or the GLib loop) or from inside the function that caused it. On the display
+ * thread no lock of the display is held while a callback runs; on the drawing thread (play status,
+ * playback position) the frame's locks are held, so such a callback must not wait for the display
+ * thread. The calls a callback may make are in "Refused calls". */
 
 /*! Progress of a load in percent, on the display thread from inside the load, at most about four
  *  times a second and only for loads taking longer than 250 ms. The result is ignored. */
@@ -223,7 +261,9 @@ SONDREL3D_API TSondrel3DHandle Sondrel3D_Create(uint64_t HostWindow, TSondrel3DC
 SONDREL3D_API int32_t Sondrel3D_Free(TSondrel3DHandle Sondrel3DWindow);
 /*! Copies new settings; they take effect at the next load or Sondrel3D_ReInitialize. 0. */
 SONDREL3D_API int32_t Sondrel3D_SetParameters(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCreateParameters* Parameters);
-/*! Copies the nine callbacks; effective at once (the mouse-move callback: from the next load). 0. */
+/*! Copies the nine callbacks; effective at once (the mouse-move callback: from the next load). Returns
+ *  once no call of the callbacks it replaced runs on the drawing thread, so the host may free what they
+ *  used. 0. */
 SONDREL3D_API int32_t Sondrel3D_SetCallbacks(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DCallbacks* Callbacks);
 /*! Fits the display to the host window's current size again. 0. */
 SONDREL3D_API int32_t Sondrel3D_ReAlignIntegratedWindow(TSondrel3DHandle Sondrel3DWindow);
@@ -348,19 +388,19 @@ SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWind
  * copies the display into its own memory when it draws, and forwards its input. Everything the X11
  * window shows is in the copy: the view, the captions, the controls bar and the scroll bars.
  * - Sondrel3D_CreateOffscreen makes one; every other function works on it as on a display in a window
- *   (Sondrel3D_ReAlignIntegratedWindow re-applies its size). It needs no X server: without one the
- *   library's Qt application runs on Qt's "offscreen" platform, and such a process cannot make
- *   displays in X11 windows (Sondrel3D_Create answers null there).
+ *   (Sondrel3D_ReAlignIntegratedWindow re-applies its size). It needs no window system: when it is
+ *   the process's first display the library's Qt application runs on Qt's "offscreen" platform and
+ *   connects to no server (see "What the library's Qt application does to the process").
  * - Same thread rules as above: every function on the display thread. The frame-ready callback is the
  *   one exception: it may run on any thread (see TFrameReadyCallback).
  * - Sizes are in device pixels (the host's buffer); pointer positions in logical pixels (device pixels
  *   / Scale), as GTK and Qt report them. Scale is the host's device pixel ratio (1, 2, 1.25 ...; 0 or
  *   less, NaN or infinity counts as 1, at most 8).
- * - Refused (-1) while the display loads and from inside its own callbacks: Sondrel3D_ResizeOffscreen,
- *   Sondrel3D_PointerEvent, Sondrel3D_WheelEvent and Sondrel3D_KeyEvent (they rebuild the display or
- *   can delete the marker a callback is given); also Sondrel3D_ReadFrame while it loads (keep showing
- *   the last copy). Refused on a display in a host window: the functions below but the callback setter
- *   and the cursor query. */
+ * - The frame buffers of one display (the multisampled picture, its resolved copy and three images)
+ *   may take at most 512 MiB: at the default four samples, width x height x 32 bytes. Larger sizes
+ *   are refused, the reason reported (see the Qt application's errors above).
+ * - Which calls are refused while it loads, inside its callbacks or on a display in a host window:
+ *   see "Refused calls" at the top. */
 
 /*! Pixel formats of Sondrel3D_ReadFrame; the display is opaque (alpha 255 everywhere). */
 #define SONDREL3D_FRAME_BGRA_PREMULTIPLIED 0 /*!< 32-bit native-endian premultiplied ARGB: bytes B, G, R, A on x86 and ARM
@@ -391,24 +431,33 @@ SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWind
 #define SONDREL3D_CURSOR_NONE 7       /*!< "none" */
 
 /*! A newer picture of the display exists (a frame was drawn, or input, a resize or a load changed what
- *  is shown): the host schedules a redraw and calls Sondrel3D_ReadFrame from it. May run on ANY thread
- *  (the drawing thread for new frames): do nothing there but hand the news to the host's own loop
- *  (g_idle_add, gtk_widget_queue_draw through it, a queued signal) and never wait for the display
- *  thread. After one call the next frame is announced only once Sondrel3D_ReadFrame has taken it, so
- *  a slow host is not flooded. Not called after Sondrel3D_Free returned. */
+ *  is shown): the host schedules a redraw and calls Sondrel3D_ReadFrame from it. UserData is the
+ *  pointer given with the callback. May run on ANY thread (the drawing thread for new frames), and
+ *  runs with no lock of the library held. What it may do: hand the news to the host's own loop
+ *  (g_idle_add, gtk_widget_queue_draw through it, a queued signal, a flag under a short lock of its
+ *  own) and return. It must not call into the library (on the drawing thread every call but
+ *  Sondrel3D_GetUserData is refused; on the display thread the rules of the other callbacks hold),
+ *  nor wait for the display thread, nor take a lock the host holds while it calls into the library.
+ *  After one call for a drawn frame the next drawn frame is announced only once Sondrel3D_ReadFrame
+ *  has taken the newest, so a host that does not read is told once, not flooded. Not called after
+ *  Sondrel3D_Free returned. */
 typedef void (*TFrameReadyCallback)(TSondrel3DHandle Sondrel3DWindow, void* UserData);
 
-/*! Creates a display without any window, Width x Height device pixels (1 to 16384 each) at Scale device
- *  pixels per logical pixel; Parameters as for Sondrel3D_Create (Handle is set to 0). Null when refused
- *  (bad sizes, null Parameters, another thread, a Qt application of the process that cannot make
- *  widgets). Free it with Sondrel3D_Free. */
+/*! Creates a display without any window, Width x Height device pixels (1 to 16384 each, within the
+ *  frame budget above) at Scale device pixels per logical pixel; Parameters as for Sondrel3D_Create
+ *  (Handle is set to 0). Null when refused (bad sizes, null Parameters, another thread, a Qt
+ *  application of the process that cannot make widgets). Free it with Sondrel3D_Free. */
 SONDREL3D_API TSondrel3DHandle Sondrel3D_CreateOffscreen(TSondrel3DCreateParameters* Parameters, int32_t Width,
                                                          int32_t Height, double Scale);
-/*! New size of an offscreen display, as at its creation. The next frames have the new size; a copy
- *  made before the first of them shows the earlier frame stretched. 0 or -1. */
+/*! New size of an offscreen display, as at its creation (a size over the frame budget is refused and
+ *  the display keeps its size). The next frames have the new size; a copy made before the first of
+ *  them shows the earlier frame stretched. 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_ResizeOffscreen(TSondrel3DHandle Sondrel3DWindow, int32_t Width, int32_t Height,
                                                 double Scale);
-/*! Sets (or with null removes) the frame-ready callback; UserData is passed to every call of it. 0 or -1. */
+/*! Sets (or with null removes) the frame-ready callback; UserData is passed to every call of it.
+ *  Returns once no call of the callback it replaces runs on another thread, so the host may free what
+ *  the old one used (its UserData) right after; called from inside that callback on the display
+ *  thread it returns at once (the running call is the caller's own). 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_SetFrameReadyCallback(TSondrel3DHandle Sondrel3DWindow, TFrameReadyCallback Callback,
                                                       void* UserData);
 /*! Copies the newest picture of the whole display into the host's Pixels: Width x Height pixels (1 to

@@ -33,6 +33,21 @@
 
 namespace {
 
+//! Tells the consumer of a frame drawn without a window about it when it goes out of scope:
+//! declared before a frame's locks, it runs after they are released.
+struct TFrameAnnouncement {
+    std::shared_ptr<TDXRenderer> Renderer;
+    ~TFrameAnnouncement()
+    {
+        try {
+            if (Renderer)
+                Renderer->AnnounceFrame();
+        } catch (...) {
+            // The next frame tells it.
+        }
+    }
+};
+
 constexpr TFourSingleArray kBlendFactor { 1, 1, 1, 1 };
 constexpr std::uint32_t kSampleMask = 0xFFFFFFFF;
 
@@ -139,12 +154,14 @@ TFrameOutcome TSondrel3D::Render()
     const std::int32_t active = FActiveIndex;
     if (active < 0 || FNoRender)
         return TFrameOutcome::Skipped;
+    TFrameAnnouncement announcement; // before the locks: the host hears of the frame after them
     std::lock_guard initializationLock(InitializationCriticalSection);
     TSondrelItem* item = FItems->Find(active); // null outside the list
     if (!item)
         return TFrameOutcome::Skipped;
     std::unique_lock renderLock(item->RenderCriticalSection);
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
+    announcement.Renderer = renderer;
     if (!renderer || !renderer->Device() || item->Rendering)
         return TFrameOutcome::Skipped;
     item->Rendering = true;
@@ -196,6 +213,7 @@ TFrameOutcome TSondrel3D::Render()
 bool TSondrel3D::RenderItemFrame(std::int32_t index)
 {
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
+    const TFrameAnnouncement announcement { renderer };
     TDXCommandList passes;
     return renderer && RecordItemFrame(index, passes) && DrawRecordedFrame(*renderer, passes);
 }

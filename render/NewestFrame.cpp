@@ -26,8 +26,21 @@ bool TNewestFrame::Publish(QImage image)
     FSpare = std::move(FNewest);
     FNewest = std::move(image);
     FWaiting = true;
+    FAnnounce = FAnnounce || tell;
     ++FPublished;
     return tell;
+}
+
+bool TNewestFrame::TakeAnnouncement()
+{
+    std::lock_guard lock(Mutex);
+    return std::exchange(FAnnounce, false);
+}
+
+bool TNewestFrame::Untaken() const
+{
+    std::lock_guard lock(Mutex);
+    return FWaiting;
 }
 
 QImage TNewestFrame::Take()
@@ -49,6 +62,7 @@ void TNewestFrame::Clear()
     FNewest = QImage();
     FSpare = QImage();
     FWaiting = false;
+    FAnnounce = false;
 }
 
 std::uint64_t TNewestFrame::Published() const

@@ -17,8 +17,14 @@ public:
     QImage Canvas(const QSize& size, QImage::Format format);
     //! Makes Image the newest frame. True when the consumer has to be told: it
     //! had taken every earlier frame. False while an untaken frame was waiting
-    //! (it has been replaced, and a notification is already on its way).
+    //! (it has been replaced, and a notification is already on its way). A
+    //! true answer also leaves an announcement for TakeAnnouncement.
     bool Publish(QImage image);
+    //! True once after a Publish that has to be told: the caller tells the
+    //! consumer, outside whatever locks the publisher held.
+    bool TakeAnnouncement();
+    //! True while the newest frame has not been taken.
+    bool Untaken() const;
     //! The newest frame (null before the first), and marks it taken: the next
     //! Publish tells the consumer again.
     QImage Take();
@@ -37,6 +43,7 @@ private:
     QImage FNewest;
     QImage FSpare; //!< the previous frame's buffer, for the next Canvas
     bool FWaiting = false; //!< FNewest has not been taken yet
+    bool FAnnounce = false; //!< a publication that has to be told, not yet handed out
     std::uint64_t FPublished = 0;
     std::uint64_t FReplaced = 0;
 };

@@ -225,8 +225,11 @@ void TDXRenderer::Release()
     FTextureShader.reset();
     FBarShader.reset();
     FRasterizerState.reset();
-    FFrames.reset();
-    FFrameReady = nullptr;
+    {
+        std::lock_guard announceLock(FAnnounceMutex);
+        FFrames.reset();
+        FFrameReady = nullptr;
+    }
     if (FDeviceContext)
         FDeviceContext->ClearState();
     if (scope.Current()) {
@@ -283,9 +286,23 @@ HRESULT TDXRenderer::Present()
 void TDXRenderer::PresentInto(std::shared_ptr<TNewestFrame> frames, std::function<void()> ready, double ratio)
 {
     TDXContextScope scope(*FSwapchain);
+    std::lock_guard announceLock(FAnnounceMutex);
     FFrames = std::move(frames);
     FFrameReady = std::move(ready);
     FFrameRatio = ratio > 0 ? ratio : 1.0;
+}
+
+void TDXRenderer::AnnounceFrame()
+{
+    std::shared_ptr<TNewestFrame> frames;
+    std::function<void()> ready;
+    {
+        std::lock_guard announceLock(FAnnounceMutex);
+        frames = FFrames;
+        ready = FFrameReady;
+    }
+    if (frames && ready && frames->TakeAnnouncement())
+        ready();
 }
 
 void TDXRenderer::PublishFrame()
@@ -315,8 +332,8 @@ void TDXRenderer::PublishFrame()
     // OpenGL's rows run bottom-up; an image that nobody shares is turned in place.
     image = std::move(image).mirrored(false, true);
     image.setDevicePixelRatio(FFrameRatio);
-    if (FFrames->Publish(std::move(image)) && FFrameReady)
-        FFrameReady();
+    // Told by AnnounceFrame, once the drawer has let go of every lock.
+    FFrames->Publish(std::move(image));
 }
 
 QImage TDXRenderer::ReadFrame()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QImage>
 
@@ -52,10 +53,14 @@ public:
     QImage ReadFrame();
     //! From now on every presented frame is also read back into Frames (top row
     //! first, device pixel ratio Ratio), replacing a frame not taken yet; Ready is
-    //! called, on the drawing thread, whenever Frames has a frame its consumer has
-    //! not been told of. Null Frames stops it. This is how a frame drawn without a
+    //! called by AnnounceFrame whenever Frames has a frame its consumer has not
+    //! been told of. Null Frames stops it. This is how a frame drawn without a
     //! window reaches the screen through the toolkit.
     void PresentInto(std::shared_ptr<TNewestFrame> frames, std::function<void()> ready, double ratio = 1.0);
+    //! Calls Ready when a presented frame is still to be told of. The drawer calls
+    //! it once it holds no lock: Ready reaches the host, whose own locks must not
+    //! nest inside ours.
+    void AnnounceFrame();
 
     const std::shared_ptr<TDXDevice>& Device() const { return FDevice; }
     TDXDeviceContext* DeviceContext() const { return FDeviceContext.get(); }
@@ -100,8 +105,9 @@ private:
     bool FReady = false;
     bool FEnableVSync = false;
     bool FPresented = false;
-    std::shared_ptr<TNewestFrame> FFrames; //!< guarded by the device's scope
-    std::function<void()> FFrameReady;
+    std::shared_ptr<TNewestFrame> FFrames; //!< guarded by the device's scope and, for writes, FAnnounceMutex
+    std::function<void()> FFrameReady; //!< as FFrames
+    std::mutex FAnnounceMutex; //!< lets AnnounceFrame read the two above without the device's scope
     double FFrameRatio = 1.0;
     std::unique_ptr<TDXColorShader> FShader;
     std::unique_ptr<TDXTextureShader> FTextureShader;

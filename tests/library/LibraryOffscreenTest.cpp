@@ -5,7 +5,18 @@
 
 #include <sndfile.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -82,9 +93,87 @@ static void OnSelection(TSondrel3DHandle h, double start, double end, double len
     seen.insideCallback.push_back(Sondrel3D_KeyEvent(h, 0xFFFF, -1, 0));
     seen.insideCallback.push_back(Sondrel3D_ResizeOffscreen(h, 300, 200, 1));
     seen.insideCallback.push_back(Sondrel3D_WheelEvent(h, 50, 50, 0, -1, 0));
+    seen.insideCallback.push_back(Sondrel3D_FocusEvent(h, -1));
 }
 static void OnPlay(TSondrel3DHandle, double position) { seen.plays.push_back(position); }
 static void OnFrameReady(TSondrel3DHandle, void*) { ++seen.framesReady; }
+
+//! What a frame-ready callback saw, reached through its user data.
+struct FrameWatch {
+    TSondrel3DHandle handle = nullptr;
+    TSondrel3D* display = nullptr;
+    std::thread::id hostThread = std::this_thread::get_id();
+    std::atomic<int> calls { 0 };
+    std::atomic<int> wrongHandle { 0 };
+    //! Drawing-thread calls that found the display's frame locks free (from another thread) or held.
+    std::atomic<int> unlocked { 0 }, locked { 0 };
+    //! A drawing-thread call that waits for release before returning.
+    std::atomic<bool> hold { false }, entered { false }, release { false }, returned { false };
+    //! Answers of calls made from inside a call on the display thread.
+    std::vector<std::int32_t> inside;
+};
+
+static void CountFrames(TSondrel3DHandle h, void* data)
+{
+    auto& watch = *static_cast<FrameWatch*>(data);
+    if (h != watch.handle)
+        ++watch.wrongHandle;
+    ++watch.calls;
+}
+
+//! On the drawing thread: are the display's frame locks free? Asked from a thread of its own, since
+//! the locks are recursive.
+static void ProbeFrameLocks(TSondrel3DHandle h, void* data)
+{
+    auto& watch = *static_cast<FrameWatch*>(data);
+    CountFrames(h, data);
+    if (std::this_thread::get_id() == watch.hostThread)
+        return;
+    bool free = false;
+    std::thread probe([&] {
+        std::unique_lock initialization(watch.display->InitializationCriticalSection, std::try_to_lock);
+        TSondrelItem* item = initialization.owns_lock() ? watch.display->Items()->Find(0) : nullptr;
+        if (item) {
+            std::unique_lock render(item->RenderCriticalSection, std::try_to_lock);
+            free = render.owns_lock();
+        }
+    });
+    probe.join();
+    ++(free ? watch.unlocked : watch.locked);
+}
+
+//! On the drawing thread, once: holds the call until released.
+static void HoldFrame(TSondrel3DHandle h, void* data)
+{
+    auto& watch = *static_cast<FrameWatch*>(data);
+    CountFrames(h, data);
+    if (std::this_thread::get_id() == watch.hostThread || !watch.hold.exchange(false))
+        return;
+    watch.entered = true;
+    while (!watch.release)
+        std::this_thread::yield();
+    watch.returned = true;
+}
+
+//! On the display thread: what the display allows from inside the callback, then the callback
+//! replaces itself.
+static void CallInsideFrameReady(TSondrel3DHandle h, void* data)
+{
+    auto& watch = *static_cast<FrameWatch*>(data);
+    CountFrames(h, data);
+    if (std::this_thread::get_id() != watch.hostThread)
+        return;
+    watch.inside = {
+        Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_MOVE, 50, 50, 0, 0),
+        Sondrel3D_WheelEvent(h, 50, 50, 0, -1, 0),
+        Sondrel3D_KeyEvent(h, 0xFF51, -1, 0),
+        Sondrel3D_FocusEvent(h, 0),
+        Sondrel3D_ResizeOffscreen(h, 300, 200, 1),
+        Sondrel3D_CloseFile(h),
+        // Replacing the running callback does not wait for itself.
+        Sondrel3D_SetFrameReadyCallback(h, CountFrames, data),
+    };
+}
 }
 
 const TSondrel3DChar* Text(const std::u16string& text) { return reinterpret_cast<const TSondrel3DChar*>(text.c_str()); }
@@ -507,6 +596,272 @@ TEST_F(LibraryOffscreen, TheOtherFunctionsWorkOnAnOffscreenDisplay)
         const QImage image = Read(h, displayWidth, displayHeight);
         EXPECT_EQ(Count(image, image.rect(), [](QRgb px) { return Near(px, QColor(Qt::magenta), 10); }), 0);
     }
+}
+
+TEST_F(LibraryOffscreen, AHostThatReadsNoFrameHearsOfOneFrameOnlyAndOfTheNextAfterItsRead)
+{
+    TSondrel3DHandle h = Offscreen();
+    ASSERT_NE(h, nullptr);
+    FrameWatch watch;
+    watch.handle = h;
+    ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, CountFrames, &watch), 0);
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    const std::shared_ptr<TNewestFrame> frames = Display(h).PanelSample->Frames();
+    ASSERT_NE(frames, nullptr);
+    // The event loop runs while the drawing thread draws frame after frame; nobody reads them.
+    const std::uint64_t drawn = frames->Published();
+    EXPECT_TRUE(PumpUntil([&] { return frames->Published() >= drawn + 20; }, 20000));
+    EXPECT_EQ(watch.calls, 1);
+    EXPECT_TRUE(frames->Untaken());
+    // A read takes the frame: the next one is told again, once.
+    Read(h, displayWidth, displayHeight);
+    EXPECT_FALSE(frames->Untaken());
+    EXPECT_TRUE(PumpUntil([&] { return watch.calls == 2; }, 20000));
+    const std::uint64_t later = frames->Published();
+    EXPECT_TRUE(PumpUntil([&] { return frames->Published() >= later + 20; }, 20000));
+    EXPECT_EQ(watch.calls, 2);
+    EXPECT_EQ(watch.wrongHandle, 0);
+}
+
+TEST_F(LibraryOffscreen, TheUserPointersReachTheHostFromAnyThread)
+{
+    TSondrel3DHandle h = Offscreen(200, 100);
+    ASSERT_NE(h, nullptr);
+    int object = 0;
+    EXPECT_EQ(Sondrel3D_GetUserData(h), nullptr);
+    EXPECT_EQ(Sondrel3D_SetUserData(h, &object), 0);
+    EXPECT_EQ(Sondrel3D_GetUserData(h), &object);
+    void* elsewhere = nullptr;
+    std::thread([&] { elsewhere = Sondrel3D_GetUserData(h); }).join();
+    EXPECT_EQ(elsewhere, &object);
+    std::int32_t fromOtherThread = 0;
+    std::thread([&] { fromOtherThread = Sondrel3D_SetUserData(h, nullptr); }).join();
+    EXPECT_EQ(fromOtherThread, SONDREL3D_REFUSED);
+    EXPECT_EQ(Sondrel3D_GetUserData(h), &object);
+    EXPECT_EQ(Sondrel3D_SetUserData(h, nullptr), 0);
+    EXPECT_EQ(Sondrel3D_GetUserData(h), nullptr);
+    EXPECT_EQ(Sondrel3D_SetUserData(nullptr, &object), SONDREL3D_REFUSED);
+    EXPECT_EQ(Sondrel3D_GetUserData(nullptr), nullptr);
+    EXPECT_EQ(Sondrel3D_GetUserData(reinterpret_cast<TSondrel3DHandle>(&object)), nullptr);
+
+    // Each display's frame-ready callback gets its own pointer.
+    TSondrel3DHandle other = Offscreen(200, 100);
+    ASSERT_NE(other, nullptr);
+    FrameWatch first, second;
+    first.handle = h;
+    second.handle = other;
+    ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, CountFrames, &first), 0);
+    ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(other, CountFrames, &second), 0);
+    EXPECT_EQ(Sondrel3D_FocusEvent(h, -1), 0);
+    EXPECT_EQ(Sondrel3D_FocusEvent(other, -1), 0);
+    EXPECT_EQ(Sondrel3D_FocusEvent(other, 0), 0);
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 2);
+    EXPECT_EQ(first.wrongHandle + second.wrongHandle, 0);
+
+    Sondrel3D_Free(h);
+    handles.erase(handles.begin());
+    EXPECT_EQ(Sondrel3D_GetUserData(h), nullptr);
+}
+
+TEST_F(LibraryOffscreen, TheFrameReadyCallbackRunsOutsideTheDisplaysLocks)
+{
+    TSondrel3DHandle h = Offscreen();
+    ASSERT_NE(h, nullptr);
+    FrameWatch watch;
+    watch.handle = h;
+    watch.display = &Display(h);
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    ReadShowingWaveform(h);
+    ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, ProbeFrameLocks, &watch), 0);
+    // The test's thread takes no lock of the display meanwhile: it neither pumps events nor calls in
+    // while the drawing thread announces frames.
+    for (int read = 0; read < 5; ++read) {
+        const int before = watch.unlocked + watch.locked;
+        Read(h, displayWidth, displayHeight);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (watch.unlocked + watch.locked == before && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(watch.locked, 0);
+    EXPECT_GE(watch.unlocked, 3);
+}
+
+TEST_F(LibraryOffscreen, ReplacingTheFrameReadyCallbackWaitsForTheCallRunningElsewhereButNotForItself)
+{
+    TSondrel3DHandle h = Offscreen();
+    ASSERT_NE(h, nullptr);
+    FrameWatch watch;
+    watch.handle = h;
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    ReadShowingWaveform(h);
+    watch.hold = true;
+    ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, HoldFrame, &watch), 0);
+    Read(h, displayWidth, displayHeight);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!watch.entered && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(watch.entered);
+    // The drawing thread's call goes on for a while; the host unsets meanwhile and must find it over.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        watch.release = true;
+    });
+    EXPECT_EQ(Sondrel3D_SetFrameReadyCallback(h, nullptr, nullptr), 0);
+    EXPECT_TRUE(watch.returned);
+    releaser.join();
+    const int calls = watch.calls;
+    Read(h, displayWidth, displayHeight);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(watch.calls, calls);
+
+    // On the display thread (input announces a new picture there), from inside the callback: the
+    // calls that change the display are refused, and the callback may replace itself without waiting.
+    ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, CallInsideFrameReady, &watch), 0);
+    ASSERT_EQ(Sondrel3D_FocusEvent(h, -1), 0);
+    ASSERT_EQ(watch.inside.size(), 7u);
+    for (std::size_t i = 0; i + 1 < watch.inside.size(); ++i)
+        EXPECT_EQ(watch.inside[i], SONDREL3D_REFUSED) << "call " << i;
+    EXPECT_EQ(watch.inside.back(), SONDREL3D_OK);
+    watch.inside.clear();
+    ASSERT_EQ(Sondrel3D_FocusEvent(h, 0), 0);
+    EXPECT_TRUE(watch.inside.empty()); // the replacement ran
+    EXPECT_EQ(Display(h).size(), QSize(displayWidth, displayHeight));
+    EXPECT_NE(Display(h).Items()->Count(), 0);
+}
+
+TEST_F(LibraryOffscreen, AProcessWhoseDisplaysAreAllOffscreenKeepsItsEnvironmentAndConnectsToNoXServer)
+{
+    // A listener where the child's DISPLAY points: an X connection, even a probe, would arrive here.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    int displayNumber = -1;
+    for (int n = 40; n < 100 && displayNumber < 0; ++n) {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener, 8) == 0)
+            displayNumber = n;
+    }
+    ASSERT_GE(displayNumber, 0);
+
+    // The host's own platform setting names no platform Qt has: the library must not use it, nor
+    // change it for the host's children.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("QT_QPA_PLATFORM=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0
+            && text.rfind("LC_ALL=", 0) != 0)
+            environment.push_back(text);
+    }
+    environment.push_back("DISPLAY=127.0.0.1:" + std::to_string(displayNumber));
+    environment.push_back("QT_QPA_PLATFORM=no-such-platform");
+    environment.push_back("LC_ALL=C.UTF-8"); // Qt would take it into the C locale
+    std::vector<char*> envp;
+    for (std::string& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const std::string path = scratch.file("tone.wav");
+    std::string program = SONDREL_OFFSCREEN_ONLY_HOST, library = SONDREL3D_LIBRARY_PATH, audio = path;
+    char* argv[] = {program.data(), library.data(), audio.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    // Connections are taken and closed at once (no X server answers), so the child goes on.
+    int status = 0, connections = 0;
+    for (;;) {
+        const int connection = accept(listener, nullptr, nullptr);
+        if (connection >= 0) {
+            ++connections;
+            close(connection);
+        }
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        ASSERT_NE(ended, -1);
+        if (ended == child)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int last = accept(listener, nullptr, nullptr);
+    if (last >= 0) {
+        ++connections;
+        close(last);
+    }
+    close(listener);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's message above";
+    EXPECT_EQ(connections, 0) << "the offscreen-only process connected to the X server";
+}
+
+//! A part of the display that deletes its child when the pointer enters it, and counts presses.
+class TDeletesChildOnEnter : public QWidget {
+public:
+    using QWidget::QWidget;
+    QWidget* child = nullptr;
+    int presses = 0;
+
+protected:
+    void enterEvent(QEnterEvent*) override
+    {
+        delete child;
+        child = nullptr;
+    }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST_F(LibraryOffscreen, APointerEventWhoseTargetAnEnterHandlerDeletedGoesNowhere)
+{
+    TSondrel3DHandle h = Offscreen(300, 200);
+    ASSERT_NE(h, nullptr);
+    auto* part = new TDeletesChildOnEnter(&Display(h));
+    part->setGeometry(10, 10, 100, 100);
+    part->child = new QWidget(part);
+    part->child->setGeometry(25, 25, 50, 50);
+    part->show();
+    part->child->show();
+    part->raise();
+    const QPointer<QWidget> child(part->child);
+    ASSERT_EQ(Display(h).childAt(60, 60), part->child);
+
+    EXPECT_EQ(Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_PRESS, 60, 60, 1, 0), 0);
+    EXPECT_TRUE(child.isNull());
+    EXPECT_EQ(part->presses, 0);
+    // The press was dropped whole: no button is held, so the part now under the pointer takes the next.
+    EXPECT_EQ(Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_RELEASE, 60, 60, 1, 0), 0);
+    EXPECT_EQ(Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_PRESS, 60, 60, 1, 0), 0);
+    EXPECT_EQ(part->presses, 1);
+    EXPECT_EQ(Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_RELEASE, 60, 60, 1, 0), 0);
+}
+
+TEST_F(LibraryOffscreen, SizesWhoseFrameBuffersPassTheBudgetAreRefusedWithTheReason)
+{
+    std::vector<QString> reports;
+    SetErrorReporter([&](const QString& message) { reports.push_back(message); });
+    TSondrel3DCreateParameters p = Parameters();
+    const struct {
+        int width, height;
+    } tooLarge[] = {{16384, 16384}, {8192, 8192}, {16384, 1100}, {1100, 16384}};
+    for (const auto& size : tooLarge) {
+        SCOPED_TRACE(size.width);
+        reports.clear();
+        EXPECT_EQ(Sondrel3D_CreateOffscreen(&p, size.width, size.height, 1), nullptr);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("%1 x %2").arg(size.width).arg(size.height))) << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("512.00 MB"))) << reports[0].toStdString();
+    }
+    TSondrel3DHandle h = Offscreen(300, 200);
+    ASSERT_NE(h, nullptr);
+    for (const auto& size : tooLarge) {
+        SCOPED_TRACE(size.width);
+        reports.clear();
+        EXPECT_EQ(Sondrel3D_ResizeOffscreen(h, size.width, size.height, 1), SONDREL3D_REFUSED);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(Display(h).size(), QSize(300, 200));
+    }
+    reports.clear();
+    EXPECT_EQ(Sondrel3D_ResizeOffscreen(h, 400, 250, 1), 0);
+    EXPECT_EQ(Display(h).size(), QSize(400, 250));
+    EXPECT_TRUE(reports.empty());
+    SetErrorReporter(nullptr);
 }
 
 } // namespace

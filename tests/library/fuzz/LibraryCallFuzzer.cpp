@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -139,8 +141,20 @@ struct TWorld {
     std::atomic<std::uint64_t> Calls {0}, CallbacksSeen {0};
     std::uint64_t PopupsAnswered = 0;
     int Foreign = 0; //!< its address is a handle the library never made
+    //! The user data of each display's frame-ready callback: freed as soon as the call that replaced
+    //! it (or the display's free) returned, as a C host frees its context.
+    std::map<TSondrel3DHandle, std::unique_ptr<TSondrel3DHandle>> FrameContexts;
+    std::map<TSondrel3DHandle, void*> UserData; //!< what Sondrel3D_GetUserData must answer
 };
 TWorld world;
+
+//! The values the fuzzer gives Sondrel3D_SetUserData: null or one of these.
+void* UserToken(int index) { return reinterpret_cast<void*>(std::uintptr_t {0x1000} + static_cast<std::uintptr_t>(index) * 16); }
+bool IsUserToken(const void* value)
+{
+    const auto v = reinterpret_cast<std::uintptr_t>(value);
+    return v == 0 || (v >= 0x1000 && v < 0x1000 + 64 * 16 && v % 16 == 0);
+}
 
 bool IsLive(TSondrel3DHandle handle)
 {
@@ -279,8 +293,12 @@ void CallFromOtherThread(TSondrel3DHandle handle)
     static std::atomic<unsigned> count {0};
     if (count.fetch_add(1) % 61 != 0)
         return;
-    if (Sondrel3D_Zoom(handle) != SONDREL3D_REFUSED || Sondrel3D_ProcessEvents() != SONDREL3D_REFUSED)
+    if (Sondrel3D_Zoom(handle) != SONDREL3D_REFUSED || Sondrel3D_ProcessEvents() != SONDREL3D_REFUSED
+        || Sondrel3D_SetUserData(handle, nullptr) != SONDREL3D_REFUSED)
         Violation("a call from the drawing thread was accepted", handle);
+    // The one call meant for any thread: the drawing thread's callbacks find the host's object.
+    if (!IsUserToken(Sondrel3D_GetUserData(handle)))
+        Violation("the user pointer read on the drawing thread is none the host set", handle);
 }
 
 extern "C" {
@@ -353,8 +371,11 @@ static void OnCustomControlClick(TSondrel3DHandle h, int32_t index)
         Violation("a custom control with a negative index", h);
     Reenter(h);
 }
-static void OnFrameReady(TSondrel3DHandle h, void*)
+static void OnFrameReady(TSondrel3DHandle h, void* data)
 {
+    // The host's context of this display: the sanitizers see a read of one freed after it was replaced.
+    if (data != nullptr && *static_cast<TSondrel3DHandle*>(data) != h)
+        Violation("the frame-ready callback came with another display's user data", h);
     if (EnterCallback(h, true))
         Reenter(h);
     else
@@ -463,6 +484,9 @@ void Forget(TSondrel3DHandle handle)
     for (TSondrel3DHandle& h : world.Displays)
         if (h == handle)
             h = nullptr;
+    // Nothing of the display calls back any more: its host context goes.
+    world.FrameContexts.erase(handle);
+    world.UserData.erase(handle);
     world.Freed.push_back(handle);
     if (world.Freed.size() > 16)
         world.Freed.erase(world.Freed.begin());
@@ -477,6 +501,17 @@ void Remember(int slot, TSondrel3DHandle handle)
     world.Displays[slot] = handle;
     // An address the library hands out again is a new display, not a freed one.
     world.Freed.erase(std::remove(world.Freed.begin(), world.Freed.end(), handle), world.Freed.end());
+}
+
+//! Sets (or removes) the frame-ready callback of handle with a new context as its user data; the
+//! context it replaces is freed at once when the call succeeded.
+std::int32_t SetFrameReady(TSondrel3DHandle handle, bool set)
+{
+    auto context = set ? std::make_unique<TSondrel3DHandle>(handle) : nullptr;
+    const std::int32_t result = Sondrel3D_SetFrameReadyCallback(handle, set ? OnFrameReady : nullptr, context.get());
+    if (result == SONDREL3D_OK && Known(handle))
+        world.FrameContexts[handle] = std::move(context);
+    return result;
 }
 
 void FreeDisplay(TSondrel3DHandle handle)
@@ -539,7 +574,7 @@ void CallCreateOffscreen(TBytes& b)
     object->ProgressClockMs = [now = std::int64_t {0}]() mutable { return now += 300; };
     const TSondrel3DCallbacks callbacks = AllCallbacks();
     if (Sondrel3D_SetCallbacks(handle, &callbacks) != SONDREL3D_OK
-        || Sondrel3D_SetFrameReadyCallback(handle, b.Chance(90) ? OnFrameReady : nullptr, nullptr) != SONDREL3D_OK)
+        || SetFrameReady(handle, b.Chance(90)) != SONDREL3D_OK)
         Violation("callbacks of a new display were refused", handle);
 }
 
@@ -884,8 +919,24 @@ const std::vector<TCall>& CallTable()
              SimpleCall(b, "ResizeOffscreen", [=](TSondrel3DHandle h) { return Sondrel3D_ResizeOffscreen(h, width, height, scale); });
          }, 2},
         {"SetFrameReadyCallback", [](TBytes& b) {
-             const TFrameReadyCallback callback = b.Chance(80) ? OnFrameReady : nullptr;
-             SimpleCall(b, "SetFrameReadyCallback", [=](TSondrel3DHandle h) { return Sondrel3D_SetFrameReadyCallback(h, callback, nullptr); });
+             const bool set = b.Chance(80);
+             SimpleCall(b, "SetFrameReadyCallback", [=](TSondrel3DHandle h) { return SetFrameReady(h, set); });
+         }, 1},
+        {"SetUserData", [](TBytes& b) {
+             void* token = b.Chance(20) ? nullptr : UserToken(b.Under(64));
+             SimpleCall(b, "SetUserData", [=](TSondrel3DHandle h) {
+                 const std::int32_t result = Sondrel3D_SetUserData(h, token);
+                 if (result == SONDREL3D_OK && Known(h))
+                     world.UserData[h] = token;
+                 return result;
+             });
+         }, 1},
+        {"GetUserData", [](TBytes& b) {
+             TSondrel3DHandle h = PickHandle(b);
+             void* value = Sondrel3D_GetUserData(h);
+             const auto kept = world.UserData.find(h);
+             if (value != (Known(h) && kept != world.UserData.end() ? kept->second : nullptr))
+                 Violation("the user pointer is not the one set last (or a bad handle's is not null)", h);
          }, 1},
         {"ReadFrame", CallReadFrame, 5},
         {"HostInput", CallHostInput, 10},
