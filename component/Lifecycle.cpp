@@ -54,6 +54,7 @@ std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
     const QString platform = PresentAsImages && !OffscreenRendering ? QStringLiteral("offscreen") : QGuiApplication::platformName();
     switch (ChooseViewPresentation(platform, OffscreenRendering)) {
     case TViewPresentation::NativeWindow: {
+        FFrameSlot.reset();
         PanelSample->ShowFrames(nullptr);
         PanelSample->setAttribute(Qt::WA_NativeWindow);
         return std::make_shared<TDXRenderer>(static_cast<std::uint64_t>(PanelSample->winId()), width, height, Antialiasing);
@@ -69,12 +70,14 @@ std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
             if (published)
                 published();
         }, ratio);
+        FFrameSlot = frames;
         PanelSample->ShowFrames(std::move(frames));
         return renderer;
     }
     case TViewPresentation::None:
         break;
     }
+    FFrameSlot.reset();
     PanelSample->ShowFrames(nullptr);
     return std::make_shared<TDXRenderer>(0, width, height, Antialiasing);
 }

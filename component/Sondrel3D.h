@@ -29,6 +29,7 @@ class QLabel;
 class QTimer;
 class TDXCommandList;
 class TDXRenderer;
+class TNewestFrame;
 class TPanelSample;
 class TSamplePicture;
 class TSampleScrollBar;
@@ -377,6 +378,10 @@ private:
     std::chrono::steady_clock::duration FramePeriod() const;
     //! Reads the refresh rate of the component's screen (main thread).
     void TakeRefreshRate();
+    //! Render thread, after a moving frame: while the frame it published as an image has not been
+    //! taken (painted, or read by the host), waits for that (at most 100 ms): frames no faster
+    //! than they are shown.
+    void WaitForFrameTaken(const std::function<bool()>& stop);
     //! Records the passes of one frame into Passes under the item's locks:
     //! everything they read of the item is read here, nothing is drawn yet.
     bool RecordItemFrame(std::int32_t index, TDXCommandList& passes);
@@ -452,6 +457,8 @@ private:
     RelaxedAtomic<std::uint64_t> FDrawnSignature { 0 }; //!< FrameInputsSignature at the last frame
     RelaxedAtomic<double> FDrawnPlaybackPosition { 0 }; //!< the cursor's position at the last frame
     RelaxedAtomic<double> FRefreshRate { 60 }; //!< frames per second of the component's screen
+    //! The slot frames published as images go to (null on the X11 window); under InitializationCriticalSection.
+    std::shared_ptr<TNewestFrame> FFrameSlot;
     std::int32_t FMarginHorizontal = 0;
     std::int32_t FMarginVertical = 0;
     bool FReCreatingCaptions = false;

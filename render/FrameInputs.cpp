@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "component/Sondrel3D.h"
+#include "render/NewestFrame.h"
 
 namespace {
 
@@ -112,4 +113,20 @@ void TSondrel3D::TakeRefreshRate()
     const QScreen* shownOn = screen();
     const double rate = shownOn ? shownOn->refreshRate() : 0.0;
     FRefreshRate = std::isfinite(rate) && rate >= 1.0 ? rate : 60.0;
+}
+
+void TSondrel3D::WaitForFrameTaken(const std::function<bool()>& stop)
+{
+    std::shared_ptr<TNewestFrame> slot;
+    {
+        std::lock_guard lock(InitializationCriticalSection);
+        slot = FFrameSlot;
+    }
+    // Hidden, nobody paints: frames go on at the screen's pace.
+    if (!slot || !FFrameVisible)
+        return;
+    // Taking a frame tells nobody; look every 2 ms (this runs only while something moves).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (slot->Untaken() && !stop() && std::chrono::steady_clock::now() < end)
+        FFrameRequests->WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(2), stop);
 }

@@ -81,6 +81,9 @@ void TSondrel3DRenderThread::Execute(TSondrel3D* sondrel3D, const std::shared_pt
             // Paced by the screen: the next frame starts a period after this one.
             const auto period = sondrel3D->FramePeriod();
             requests.WaitUntil(std::max(start + period, TClock::now() + kLeastPause), stop);
+            // And no faster than the frames are shown (painted, or read by the host).
+            if (!stop())
+                sondrel3D->WaitForFrameTaken(stop);
             continue;
         }
         // Still, or not drawn (no device, re-initialising): sleep until the picture
