@@ -17,6 +17,7 @@
 #include "component/SampleScrollBar.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "component/SondrelPanel.h"
+#include "render/FrameRequests.h"
 
 namespace {
 const QString kLogoText = QStringLiteral("Vennoak's TSondrel3D");
@@ -58,6 +59,7 @@ TSondrel3D::TSondrel3D(QWidget* parent)
     : QWidget(parent)
     , PerformanceClockMs(SteadyClockMs)
     , TickCountMs(SteadyTickCountMs)
+    , FFrameRequests(std::make_shared<TFrameRequests>())
 {
     FItems = std::make_unique<TSondrelItems>(this);
     setAutoFillBackground(true);

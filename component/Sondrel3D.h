@@ -23,12 +23,12 @@
 #include "component/SondrelMessages.h"
 #include "component/SondrelTypes.h"
 #include "component/SonogramViewSettings.h"
-#include "render/FrameRequests.h"
 
 class QLabel;
 class QTimer;
 class TDXCommandList;
 class TDXRenderer;
+class TFrameRequests;
 class TNewestFrame;
 class TPanelSample;
 class TSamplePicture;
@@ -38,6 +38,10 @@ class TSampleThread;
 class TSondrel3DPanelControls;
 class TSondrel3DRenderThread;
 class TSondrelPanel;
+
+//! What a frame left behind: nothing drawn (no device, re-initialising: tried
+//! again later), a still picture, or one that moves (draw again next period).
+enum class TFrameOutcome { Skipped, Still, Moving };
 
 class TSondrel3D : public QWidget {
     Q_OBJECT
@@ -220,7 +224,7 @@ public:
     //! the answers of its text or playback handlers): draws a frame. Any thread.
     void DataChanged() { RequestFrame(); }
     //! Bumps of the change generation so far.
-    std::uint64_t FrameGeneration() const { return FFrameRequests->Generation(); }
+    std::uint64_t FrameGeneration() const;
     //! Frames drawn so far (presented by Render or RenderItemFrame).
     std::uint64_t FramesDrawn() const { return FFramesDrawn; }
 
@@ -424,7 +428,7 @@ private:
     friend class TPanelSample;
 
     //! The change generation the render thread waits on; shared with it (it may outlive the component).
-    std::shared_ptr<TFrameRequests> FFrameRequests { std::make_shared<TFrameRequests>() };
+    std::shared_ptr<TFrameRequests> FFrameRequests;
     std::unique_ptr<TSondrelItems> FItems;
     RelaxedAtomic<std::uint32_t> FFPS { 0 };
     RelaxedAtomic<std::int32_t> FActiveIndex { -1 };

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "component/Sondrel3D.h"
+#include "render/FrameRequests.h"
 #include "render/NewestFrame.h"
 
 namespace {
@@ -46,6 +47,11 @@ private:
 void TSondrel3D::RequestFrame()
 {
     FFrameRequests->Request();
+}
+
+std::uint64_t TSondrel3D::FrameGeneration() const
+{
+    return FFrameRequests->Generation();
 }
 
 bool TSondrel3D::StartupRotationPending(const TSondrelItem& item) const

@@ -8,10 +8,6 @@
 #include <functional>
 #include <mutex>
 
-//! What a frame left behind: nothing drawn (no device, re-initialising: tried
-//! again later), a still picture, or one that moves (draw again next period).
-enum class TFrameOutcome { Skipped, Still, Moving };
-
 class TFrameRequests {
 public:
     //! The picture changed: bumps the generation and wakes the waiting thread. Any thread.

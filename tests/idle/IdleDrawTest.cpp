@@ -227,7 +227,7 @@ protected:
     void TearDown() override { Display.reset(); }
 
     std::uint64_t Frames() const { return Display->Component().FramesDrawn(); }
-    //! Serves the host until no frame came for half a second (bounded); false when frames kept coming.
+    //! Serves the host until no frame came for a second (bounded); false when frames kept coming.
     bool Settle()
     {
         std::uint64_t last = Frames();
@@ -239,7 +239,7 @@ protected:
             if (Frames() != last) {
                 last = Frames();
                 quietSince = TClock::now();
-            } else if (TClock::now() - quietSince > std::chrono::milliseconds(500)) {
+            } else if (TClock::now() - quietSince > std::chrono::milliseconds(1000)) {
                 return true;
             }
         }
