@@ -18,11 +18,17 @@ namespace {
 // Clears a flag when the scope ends, also when an error leaves it.
 class TNoRenderScope {
 public:
-    explicit TNoRenderScope(RelaxedAtomic<bool>& flag) : Flag(flag) { Flag = true; }
-    ~TNoRenderScope() { Flag = false; }
+    TNoRenderScope(RelaxedAtomic<bool>& flag, TSondrel3D& component) : Flag(flag), Component(component) { Flag = true; }
+    // The frames skipped meanwhile are drawn now.
+    ~TNoRenderScope()
+    {
+        Flag = false;
+        Component.RequestFrame();
+    }
 
 private:
     RelaxedAtomic<bool>& Flag;
+    TSondrel3D& Component;
 };
 } // namespace
 
@@ -48,6 +54,7 @@ std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
     const QString platform = PresentAsImages && !OffscreenRendering ? QStringLiteral("offscreen") : QGuiApplication::platformName();
     switch (ChooseViewPresentation(platform, OffscreenRendering)) {
     case TViewPresentation::NativeWindow: {
+        FFrameSlot.reset();
         PanelSample->ShowFrames(nullptr);
         PanelSample->setAttribute(Qt::WA_NativeWindow);
         return std::make_shared<TDXRenderer>(static_cast<std::uint64_t>(PanelSample->winId()), width, height, Antialiasing);
@@ -63,12 +70,14 @@ std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
             if (published)
                 published();
         }, ratio);
+        FFrameSlot = frames;
         PanelSample->ShowFrames(std::move(frames));
         return renderer;
     }
     case TViewPresentation::None:
         break;
     }
+    FFrameSlot.reset();
     PanelSample->ShowFrames(nullptr);
     return std::make_shared<TDXRenderer>(0, width, height, Antialiasing);
 }
@@ -91,6 +100,7 @@ bool TSondrel3D::SetupStartupAnim(std::int32_t index)
     item->StartupAnim = true;
     item->StartupAnimAngle = 0.0f;
     item->StartupAnimStartTime = 0.0;
+    RequestFrame();
     return true;
 }
 
@@ -100,11 +110,12 @@ void TSondrel3D::SetActiveIndex(std::int32_t value)
     if (Animate && value >= 0 && value < FItems->Count())
         SetupStartupAnim(value);
     SetScrollBar();
+    RequestFrame();
 }
 
 void TSondrel3D::ReInitialize()
 {
-    TNoRenderScope noRender(FNoRender);
+    TNoRenderScope noRender(FNoRender, *this);
     D3DFree(true);
     InitD3D(FActiveIndex);
     InitializeGeometries(FActiveIndex);
@@ -114,7 +125,7 @@ void TSondrel3D::Resized()
 {
     AdjustPanels();
     if (AutoReInit && FActive) {
-        TNoRenderScope noRender(FNoRender);
+        TNoRenderScope noRender(FNoRender, *this);
         D3DFree(false);
         InitD3D(FActiveIndex);
         InitializeGeometries(FActiveIndex);

@@ -70,6 +70,7 @@ void TSondrel3D::PanelMouseDown(int button, std::int32_t x, std::int32_t y)
 {
     TSondrelItem* item = FItems->Items(FActiveIndex);
     const double value = MousePosition2XValue(ViewColumn(x));
+    RequestFrame();
     switch (button) {
     case mbLeft:
         PanelSample->FMouseButtonLeft = true;
@@ -130,6 +131,7 @@ void TSondrel3D::PanelMouseMove(std::int32_t x, std::int32_t y)
             // The host's handler may have deleted the marker.
             if (!allow && StillListed(*item, marker))
                 marker->Position = previous;
+            RequestFrame();
         }
     }
     if (PanelSample->FMouseButtonRight && AllowSelect) {

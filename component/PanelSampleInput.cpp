@@ -112,8 +112,10 @@ void TPanelSample::leaveEvent(QEvent*)
     FMouseButtonLeft = false;
     FMouseButtonRight = false;
     FMouseButtonMiddle = false;
-    if (ContentParent)
+    if (ContentParent) {
         ContentParent->FActiveMarker = -1;
+        ContentParent->RequestFrame();
+    }
 }
 
 void TPanelSample::wheelEvent(QWheelEvent* e)

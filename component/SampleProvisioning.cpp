@@ -54,6 +54,7 @@ void TSondrel3D::CreateVertexesFromSamples(std::int32_t index, std::int32_t grap
     default:
         break; // other topologies build nothing
     }
+    RequestFrame();
 }
 
 void TSondrel3D::CancelSampleThread()

@@ -446,6 +446,16 @@ void TSondrel3D::MarkerHoverTest(TSondrelItem& item, double value, double tolera
     if (PanelSample && (PanelSample->FMovingMarker || PanelSample->FMovingSelection))
         return;
     TSondrelMarkers* markers = item.Markers.get();
+    // The marker under the mouse is drawn in another colour.
+    struct TRedrawOnChange {
+        TSondrel3D& Component;
+        const std::int64_t Before;
+        ~TRedrawOnChange()
+        {
+            if (Component.FActiveMarker != Before)
+                Component.RequestFrame();
+        }
+    } redraw { *this, FActiveMarker };
     for (std::int32_t i = 0; i < markers->Count(); ++i) {
         TSondrelMarker* marker = (*markers)[i];
         const double position = float(marker->Position);

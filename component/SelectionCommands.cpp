@@ -14,6 +14,7 @@ void SetItemSelection(TSondrel3D& component, TSelectionEdges edges)
         item->SelectionStart = 0;
     if (edges != TSelectionEdges::StartOnly)
         item->SelectionEnd = item->Length();
+    component.RequestFrame();
     if (component.OnSelection)
         component.OnSelection(&component, item, nullptr);
 }
@@ -35,6 +36,8 @@ void SetGraphItemSelection(TSondrelGraphItem& graphItem, TSelectionEdges edges)
         for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g)
             apply(*item->GraphItems->Items(g));
     TSondrel3D* component = item ? item->Component() : nullptr;
+    if (component)
+        component->RequestFrame();
     if (component && component->OnSelection)
         component->OnSelection(component, component->Items()->Find(component->ActiveIndex()), &graphItem);
 }

@@ -17,6 +17,7 @@
 #include "component/SampleScrollBar.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "component/SondrelPanel.h"
+#include "render/FrameRequests.h"
 
 namespace {
 const QString kLogoText = QStringLiteral("Vennoak's TSondrel3D");
@@ -58,6 +59,7 @@ TSondrel3D::TSondrel3D(QWidget* parent)
     : QWidget(parent)
     , PerformanceClockMs(SteadyClockMs)
     , TickCountMs(SteadyTickCountMs)
+    , FFrameRequests(std::make_shared<TFrameRequests>())
 {
     FItems = std::make_unique<TSondrelItems>(this);
     setAutoFillBackground(true);
@@ -193,6 +195,7 @@ TColor TSondrel3D::BackgroundColor() const
 void TSondrel3D::SetBackgroundColor(TColor value)
 {
     FColor = value;
+    RequestFrame();
     QPalette p = palette();
     p.setColor(QPalette::Window, ToQColor(value));
     setPalette(p);
@@ -244,14 +247,21 @@ bool TSondrel3D::event(QEvent* e)
 {
     FPostedMessages.load(std::memory_order_acquire); // pairs with PostMessage
     // Shown and hidden with the component or with any window around it.
-    if (e->type() == QEvent::Show)
+    if (e->type() == QEvent::Show) {
         FFrameVisible = true;
-    else if (e->type() == QEvent::Hide)
+        TakeRefreshRate();
+        RequestFrame();
+    } else if (e->type() == QEvent::Hide) {
         FFrameVisible = false;
+    } else if (e->type() == QEvent::ScreenChangeInternal) {
+        TakeRefreshRate();
+    }
     if (e->type() == TSondrelMessageEvent::EventType()) {
         auto* message = static_cast<TSondrelMessageEvent*>(e);
         HandleMessage(message);
         message->Result = 0;
+        // Every message (playback position, samples ready, progress, thread end) may change the picture.
+        RequestFrame();
         return true;
     }
     // Every handler of ours catches its own failures; this is the last line
@@ -296,6 +306,7 @@ void TSondrel3D::HandleScrollBarPosition(const TScrollBarPositionPacket& packet)
 void TSondrel3D::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    RequestFrame();
     // A failed re-initialisation (bad settings, a closed item, a failing host
     // handler) is reported; the component stays without a device until the next one.
     RunReporting([this] { Resized(); }, [this](const QString& text) { ReportError(text); });

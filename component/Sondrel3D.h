@@ -28,6 +28,8 @@ class QLabel;
 class QTimer;
 class TDXCommandList;
 class TDXRenderer;
+class TFrameRequests;
+class TNewestFrame;
 class TPanelSample;
 class TSamplePicture;
 class TSampleScrollBar;
@@ -36,6 +38,10 @@ class TSampleThread;
 class TSondrel3DPanelControls;
 class TSondrel3DRenderThread;
 class TSondrelPanel;
+
+//! What a frame left behind: nothing drawn (no device, re-initialising: tried
+//! again later), a still picture, or one that moves (draw again next period).
+enum class TFrameOutcome { Skipped, Still, Moving };
 
 class TSondrel3D : public QWidget {
     Q_OBJECT
@@ -208,10 +214,26 @@ public:
     void UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem* graphItem);
     void UpdateCursorGeometry(std::int32_t index);
 
+    // ---- drawing on change ------------------------------------------------
+    //! The picture changed: the render thread draws a frame (it sleeps while nothing
+    //! changes). The component's setters, commands, input, resizes and geometry builds
+    //! call it themselves. Any thread.
+    void RequestFrame();
+    //! For hosts: data the component cannot see changing did change (samples written
+    //! into a graph item's buffer in place, what the host draws in the render events,
+    //! the answers of its text or playback handlers): draws a frame. Any thread.
+    void DataChanged() { RequestFrame(); }
+    //! Bumps of the change generation so far.
+    std::uint64_t FrameGeneration() const;
+    //! Frames drawn so far (presented by Render or RenderItemFrame).
+    std::uint64_t FramesDrawn() const { return FFramesDrawn; }
+
     // ---- frame and render loop -----------------------------------------
     bool InitD3D(std::int32_t index);
     void D3DFree(bool force);
-    void Render();
+    //! Draws one frame of the active item; says whether something still moves
+    //! (the render loop then keeps drawing) or whether no frame could be drawn.
+    TFrameOutcome Render();
     bool RenderItemFrame(std::int32_t index);
     void SetupSamplesMatrices(std::int32_t index, std::int32_t graphIndex);
     void SetupSelectionMatrices(std::int32_t index, std::int32_t graphIndex);
@@ -347,6 +369,23 @@ protected:
 
 private:
     void HandleMessage(TSondrelMessageEvent* message);
+    //! Render thread, while idle: whether playback started, the playback position moved
+    //! or a number the frame draws from was written since the last frame (hosts may
+    //! write the model's fields directly).
+    bool PictureMovedWhileIdle();
+    //! A digest of what a frame of Item draws from (model numbers, colours, switches,
+    //! geometry identities). Under the initialisation lock and the item's render lock.
+    std::uint64_t FrameInputsSignature(const TSondrelItem& item) const;
+    //! The start-up rotation of Item is still to run or running.
+    bool StartupRotationPending(const TSondrelItem& item) const;
+    //! The time between two frames while something moves: the screen's refresh period.
+    std::chrono::steady_clock::duration FramePeriod() const;
+    //! Reads the refresh rate of the component's screen (main thread).
+    void TakeRefreshRate();
+    //! Render thread, after a moving frame: while the frame it published as an image has not been
+    //! taken (painted, or read by the host), waits for that (at most 100 ms): frames no faster
+    //! than they are shown.
+    void WaitForFrameTaken(const std::function<bool()>& stop);
     //! Records the passes of one frame into Passes under the item's locks:
     //! everything they read of the item is read here, nothing is drawn yet.
     bool RecordItemFrame(std::int32_t index, TDXCommandList& passes);
@@ -388,6 +427,8 @@ private:
     friend class TSampleThread;
     friend class TPanelSample;
 
+    //! The change generation the render thread waits on; shared with it (it may outlive the component).
+    std::shared_ptr<TFrameRequests> FFrameRequests;
     std::unique_ptr<TSondrelItems> FItems;
     RelaxedAtomic<std::uint32_t> FFPS { 0 };
     RelaxedAtomic<std::int32_t> FActiveIndex { -1 };
@@ -416,6 +457,12 @@ private:
     RelaxedAtomic<std::int32_t> FMouseY { 0 };
     RelaxedAtomic<bool> FNoRender { false }; //!< frames are skipped while true
     std::shared_ptr<TSondrel3DRenderThread> RenderThread;
+    RelaxedAtomic<std::uint64_t> FFramesDrawn { 0 };
+    RelaxedAtomic<std::uint64_t> FDrawnSignature { 0 }; //!< FrameInputsSignature at the last frame
+    RelaxedAtomic<double> FDrawnPlaybackPosition { 0 }; //!< the cursor's position at the last frame
+    RelaxedAtomic<double> FRefreshRate { 60 }; //!< frames per second of the component's screen
+    //! The slot frames published as images go to (null on the X11 window); under InitializationCriticalSection.
+    std::shared_ptr<TNewestFrame> FFrameSlot;
     std::int32_t FMarginHorizontal = 0;
     std::int32_t FMarginVertical = 0;
     bool FReCreatingCaptions = false;

@@ -58,9 +58,11 @@ double TSondrelItem::Position() const
 
 void TSondrelItem::SetPosition(double value)
 {
-    const TSondrel3D* component = Component();
+    TSondrel3D* component = Component();
     const double scrollBarMax = component ? component->GetScrollBarMax() : 10000;
     FPosition = value / scrollBarMax * FLength;
+    if (component)
+        component->RequestFrame();
 }
 
 void TSondrelItem::SetLength(double value)
@@ -70,6 +72,8 @@ void TSondrelItem::SetLength(double value)
     if (GraphItems)
         for (std::int32_t i = 0; i < GraphItems->Count(); ++i)
             GraphItems->Items(i)->SelectionEnd = value;
+    if (TSondrel3D* component = Component())
+        component->RequestFrame();
 }
 
 std::uint32_t TSondrelItem::MaximumVertexCount() const
@@ -155,6 +159,7 @@ TSondrelItem* TSondrelItems::Add()
     item->Index = static_cast<std::int32_t>(List.size() - 1);
     if (Owner->FActiveIndex == -1)
         Owner->FActiveIndex = 0;
+    Owner->RequestFrame();
     return item;
 }
 
@@ -168,6 +173,7 @@ void TSondrelItems::Delete(std::int32_t index)
         for (std::size_t i = 0; i < List.size(); ++i)
             List[i]->Index = static_cast<std::int32_t>(i);
     }
+    Owner->RequestFrame();
     if (Owner->PanelSample)
         Owner->PanelSample->update();
 }
@@ -177,6 +183,7 @@ void TSondrelItems::Clear()
     std::lock_guard lock(Owner->InitializationCriticalSection);
     Owner->FActiveIndex = -1;
     List.clear();
+    Owner->RequestFrame();
 }
 
 std::int32_t TSondrelItems::Count() const
@@ -208,4 +215,5 @@ void TSondrelItems::SetItems(std::int32_t index, TSondrelItem* item)
     item->Owner = this;
     item->Index = index;
     List[static_cast<std::size_t>(index)].reset(item);
+    Owner->RequestFrame();
 }

@@ -23,6 +23,8 @@ TSondrelMarker* TSondrelMarkers::Add()
         marker->Index = static_cast<std::int32_t>(List.size() - 1);
     }
     TSondrel3D* component = Owner->Component();
+    if (component)
+        component->RequestFrame();
     if (component && component->OnMarkerChange) {
         bool allow = true;
         component->OnMarkerChange(component, Owner, marker, TSondrelMarkerChangeType::sdmctAdd, allow);
@@ -56,13 +58,19 @@ bool TSondrelMarkers::Delete(std::int32_t index)
         removed = true;
     }
     Renumber();
+    if (component)
+        component->RequestFrame();
     return removed;
 }
 
 void TSondrelMarkers::Clear()
 {
-    std::lock_guard lock(Owner->RenderCriticalSection);
-    List.clear();
+    {
+        std::lock_guard lock(Owner->RenderCriticalSection);
+        List.clear();
+    }
+    if (TSondrel3D* component = Owner->Component())
+        component->RequestFrame();
 }
 
 std::int32_t TSondrelMarkers::Count() const
@@ -87,6 +95,8 @@ void TSondrelMarkers::SetItems(std::int32_t index, TSondrelMarker* marker)
     marker->Owner = this;
     marker->Index = index;
     List[static_cast<std::size_t>(index)].reset(marker);
+    if (TSondrel3D* component = Owner->Component())
+        component->RequestFrame();
 }
 
 void TSondrelMarkers::Renumber()

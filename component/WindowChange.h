@@ -23,6 +23,7 @@ public:
     {
         FLock.unlock();
         --FComponent.FWindowChangeDepth;
+        FComponent.RequestFrame();
         // Normally the caller raises the waiting events after the change; when a
         // failure unwinds it, they are raised here and their own failures dropped.
         if (std::uncaught_exceptions() > FUncaught) {

@@ -421,6 +421,7 @@ SONDREL3D_API int32_t Sondrel3D_SetSelection(TSondrel3DHandle Sondrel3DWindow, d
             item->SelectionStart = SelectionStart;
             item->SelectionEnd = SelectionEnd;
         }
+        window->FSondrel3D->RequestFrame();
         return SONDREL3D_OK;
     });
 }
@@ -735,6 +736,17 @@ SONDREL3D_API int32_t Sondrel3D_GetCursor(TSondrel3DHandle Sondrel3DWindow, int3
         if (!window || Shape == nullptr)
             return refused;
         *Shape = window->Offscreen() ? CursorCode(window->Input()->CursorShape()) : SONDREL3D_CURSOR_DEFAULT;
+        return SONDREL3D_OK;
+    });
+}
+
+SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(Sondrel3DWindow);
+        if (!window || !window->FSondrel3D)
+            return refused;
+        window->FSondrel3D->DataChanged();
         return SONDREL3D_OK;
     });
 }

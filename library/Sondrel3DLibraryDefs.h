@@ -494,6 +494,10 @@ SONDREL3D_API int32_t Sondrel3D_FocusEvent(TSondrel3DHandle Sondrel3DWindow, TSo
 /*! The pointer shape the display wants now (SONDREL3D_CURSOR_*) into *Shape; ask after pointer events.
  *  0 or -1 (a display in a host window sets its own window's shape and answers DEFAULT). */
 SONDREL3D_API int32_t Sondrel3D_GetCursor(TSondrel3DHandle Sondrel3DWindow, int32_t* Shape);
+/*! The display draws only when its picture changes. Something it cannot see changed (what the host
+ *  answers to the playback position or text callbacks, or draws in the render events): draws a new
+ *  picture (and announces it to a host-drawn display's frame-ready callback). 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow);
 
 #ifdef __cplusplus
 }

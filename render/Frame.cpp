@@ -117,6 +117,8 @@ bool TSondrel3D::InitD3D(std::int32_t index)
     InitCursorGeometry(index, 0);
     FCaptionTimer->start();
     FActive = true;
+    TakeRefreshRate();
+    RequestFrame();
     return true;
 }
 
@@ -147,53 +149,65 @@ QImage TSondrel3D::LastFrame() const
     return renderer ? renderer->ReadFrame() : QImage();
 }
 
-void TSondrel3D::Render()
+TFrameOutcome TSondrel3D::Render()
 {
     const std::int32_t active = FActiveIndex;
     if (active < 0 || FNoRender)
-        return;
+        return TFrameOutcome::Skipped;
     TFrameAnnouncement announcement; // before the locks: the host hears of the frame after them
     std::lock_guard initializationLock(InitializationCriticalSection);
     TSondrelItem* item = FItems->Find(active); // null outside the list
     if (!item)
-        return;
+        return TFrameOutcome::Skipped;
     std::unique_lock renderLock(item->RenderCriticalSection);
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
     announcement.Renderer = renderer;
     if (!renderer || !renderer->Device() || item->Rendering)
-        return;
+        return TFrameOutcome::Skipped;
     item->Rendering = true;
+    TFrameOutcome outcome = TFrameOutcome::Skipped;
     try {
         // Everything below works on the item read above: the main thread may
         // change ActiveIndex meanwhile.
+        const bool rotatingBefore = StartupRotationPending(*item);
         if (ShowSelection) {
             UpdateSelectionGeometryOf(active, false);
             for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g)
                 UpdateGraphItemSelectionGeometryOf(active, false, item->GraphItems->Items(g));
         }
         item->VertexCountMarkers = ShowMarkers ? InitMarkersGeometry(active, static_cast<std::int32_t>(FActiveMarker.Load())) : 0u;
-        if (SampleScroll && OnNeedPlayStatus && OnNeedPlayStatus(this, item) == TSondrelPlayStatus::sdpsPlaying
-            && OnNeedPlaybackPosition) {
+        // Playback moves the picture without a call: while playing, frames go on.
+        const bool playing = (SampleScroll || ShowCursor) && OnNeedPlayStatus
+            && OnNeedPlayStatus(this, item) == TSondrelPlayStatus::sdpsPlaying;
+        if (SampleScroll && playing && OnNeedPlaybackPosition) {
             const TFollowPlayback follow = FollowPlayback(OnNeedPlaybackPosition(this, item), item->FLength, VisibleLengthOf(*item));
             if (follow.Follow) {
                 item->FPosition = follow.NewPosition;
                 PostMessage(SM_SCROLLBARPOSITION, 0, std::make_unique<TScrollBarPositionPacket>(follow.Fraction));
             }
         }
+        const double cursorBefore = FDrawnPlaybackPosition;
         if (ShowCursor)
             UpdateCursorGeometry(active);
+        const bool cursorMoved = FDrawnPlaybackPosition != cursorBefore;
+        FDrawnSignature = FrameInputsSignature(*item);
         // The item's locks guard what the passes read; drawing the recording
         // and presenting read no item state and need only the device, so the
         // main thread's zoom steps do not wait for them.
         TDXCommandList passes;
         if (RecordItemFrame(active, passes)) {
+            // The frame that ends the rotation is followed by one without it; a
+            // rotation that no pass steps (nothing to draw) does not keep frames going.
+            const bool rotating = rotatingBefore && (!StartupRotationPending(*item) || item->StartupAnimStartTime != 0.0);
             renderLock.unlock();
             DrawRecordedFrame(*renderer, passes);
+            outcome = rotating || playing || cursorMoved ? TFrameOutcome::Moving : TFrameOutcome::Still;
         }
     } catch (...) {
         // The frame is skipped; the next one tries again.
     }
     item->Rendering = false;
+    return outcome;
 }
 
 bool TSondrel3D::RenderItemFrame(std::int32_t index)
@@ -215,6 +229,7 @@ bool TSondrel3D::DrawRecordedFrame(TDXRenderer& renderer, const TDXCommandList& 
     if (Failed(renderer.Present()))
         return false;
     ++dwFrames;
+    FFramesDrawn = FFramesDrawn + 1;
     return true;
 }
 

@@ -182,6 +182,7 @@ bool TSondrel3D::RenderThreadRebuildsSelections() const
 
 void TSondrel3D::UpdateSelectionGeometry(bool notify)
 {
+    RequestFrame();
     UpdateSelectionGeometryOf(FActiveIndex, notify);
 }
 
@@ -225,6 +226,7 @@ void TSondrel3D::UpdateSelectionGeometryOf(std::int32_t active, bool notify)
 
 void TSondrel3D::UpdateGraphItemSelectionGeometry(bool notify, TSondrelGraphItem* graphItem)
 {
+    RequestFrame();
     UpdateGraphItemSelectionGeometryOf(FActiveIndex, notify, graphItem);
 }
 
@@ -253,6 +255,7 @@ void TSondrel3D::UpdateCursorGeometry(std::int32_t index)
         return;
     TSondrelItem* item = FItems->Items(index);
     const double position = OnNeedPlaybackPosition(this, item);
+    FDrawnPlaybackPosition = position;
     const bool sonogram = IsSonogramItem(*item);
     // A zero Length maps to x = 0 rather than stopping the frames.
     const double x = PositionToSampleX(position, item->FLength, item->MaximumVertexCount(), sonogram,

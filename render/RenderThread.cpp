@@ -1,19 +1,26 @@
 #include "render/RenderThread.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 #include "component/Sondrel3D.h"
+#include "render/FrameRequests.h"
 
 namespace {
-constexpr std::chrono::milliseconds kPause { 10 };
+using TClock = std::chrono::steady_clock;
+//! How often an idle display asks whether playback started (the cursor then
+//! moves within this time) or whether a number it draws was written directly.
+constexpr std::chrono::milliseconds kIdlePoll { 100 };
+//! The least pause after a moving frame, so that a frame slower than the
+//! screen's period does not keep the thread from yielding.
+constexpr std::chrono::milliseconds kLeastPause { 1 };
 }
 
 struct TSondrel3DRenderThread::TState {
-    std::mutex Mutex;
-    std::condition_variable Wake;
-    bool Terminated = false;
+    std::atomic<bool> Terminated { false };
+    std::shared_ptr<TFrameRequests> Requests;
     std::mutex JoinMutex;
 };
 
@@ -21,6 +28,7 @@ TSondrel3DRenderThread::TSondrel3DRenderThread(TSondrel3D* sondrel3D)
     : FSondrel3D(sondrel3D)
     , FState(std::make_shared<TState>())
 {
+    FState->Requests = sondrel3D ? sondrel3D->FFrameRequests : std::make_shared<TFrameRequests>();
     FThread = std::thread(&TSondrel3DRenderThread::Execute, FSondrel3D, FState);
 }
 
@@ -36,11 +44,8 @@ TSondrel3DRenderThread::~TSondrel3DRenderThread()
 
 void TSondrel3DRenderThread::Terminate()
 {
-    {
-        std::lock_guard lock(FState->Mutex);
-        FState->Terminated = true;
-    }
-    FState->Wake.notify_all();
+    FState->Terminated = true;
+    FState->Requests->Wake();
 }
 
 void TSondrel3DRenderThread::WaitFor()
@@ -52,22 +57,40 @@ void TSondrel3DRenderThread::WaitFor()
 
 bool TSondrel3DRenderThread::Terminated() const
 {
-    std::lock_guard lock(FState->Mutex);
     return FState->Terminated;
 }
 
 void TSondrel3DRenderThread::Execute(TSondrel3D* sondrel3D, const std::shared_ptr<TState>& state)
 {
-    std::unique_lock lock(state->Mutex);
-    while (!state->Terminated) {
-        lock.unlock();
+    TFrameRequests& requests = *state->Requests;
+    const auto stop = [&] { return state->Terminated.load(); };
+    while (!stop()) {
+        // Read before the frame: a change while it draws gives another one.
+        const std::uint64_t generation = requests.Generation();
+        const TClock::time_point start = TClock::now();
+        TFrameOutcome outcome = TFrameOutcome::Skipped;
         try {
             if (sondrel3D)
-                sondrel3D->Render();
+                outcome = sondrel3D->Render();
         } catch (...) {
             // Render swallows its own failures; nothing but Terminate ends the loop.
         }
-        lock.lock();
-        state->Wake.wait_for(lock, kPause, [&] { return state->Terminated; });
+        if (stop())
+            break;
+        if (outcome == TFrameOutcome::Moving) {
+            // Paced by the screen: the next frame starts a period after this one.
+            const auto period = sondrel3D->FramePeriod();
+            requests.WaitUntil(std::max(start + period, TClock::now() + kLeastPause), stop);
+            // And no faster than the frames are shown (painted, or read by the host).
+            if (!stop())
+                sondrel3D->WaitForFrameTaken(stop);
+            continue;
+        }
+        // Still, or not drawn (no device, re-initialising): sleep until the picture
+        // changes. A frame that could not be drawn is tried again at the poll.
+        while (!requests.WaitForChange(generation, kIdlePoll, stop) && !stop()) {
+            if (outcome == TFrameOutcome::Skipped || (sondrel3D && sondrel3D->PictureMovedWhileIdle()))
+                break;
+        }
     }
 }

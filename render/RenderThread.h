@@ -1,12 +1,17 @@
-// The render loop: a thread that draws a frame of its component about every 10 ms.
+// The render loop: a thread that draws a frame of its component when its
+// picture changed, and keeps drawing at the screen's rate while something moves.
 #pragma once
 
 #include <memory>
 #include <thread>
 
+class TFrameRequests;
 class TSondrel3D;
 
-//! Calls Render of its component, then sleeps 10 ms, until terminated. Starts at once.
+//! Draws a frame, then sleeps until the component's change generation moves;
+//! while something moves (an animation, playback) it draws paced by the frame
+//! period instead. While idle it asks the component every 100 ms whether
+//! playback started or a number it draws changed. Starts at once.
 class TSondrel3DRenderThread {
 public:
     explicit TSondrel3DRenderThread(TSondrel3D* sondrel3D);

@@ -65,6 +65,7 @@ void TSondrel3D::AttachRenderer(std::shared_ptr<TDXRenderer> renderer)
         std::lock_guard lock(InitializationCriticalSection);
         previous = std::exchange(Renderer, std::move(renderer));
     }
+    RequestFrame();
     // The old renderer (if this was its last reference) is freed outside the lock.
 }
 

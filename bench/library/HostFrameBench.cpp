@@ -110,6 +110,8 @@ int main(int argc, char** argv)
     }
     measured = window.get();
     window->SetFrameReadyCallback(OnFrameReady, nullptr);
+    // Each frame asks for the next: the display draws only on change.
+    component.AfterD3DRender = [&component](QObject*, TSondrelItem*) { component.DataChanged(); };
     component.StartRendering();
     Run(parser.value("warmup").toInt() * 1000);
     const std::uint64_t read0 = framesRead;

@@ -60,7 +60,11 @@ int main(int argc, char** argv)
     component.OffscreenRendering = parser.isSet("none");
     component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
     std::atomic<std::uint64_t> presented { 0 };
-    component.AfterD3DRender = [&](QObject*, TSondrelItem*) { presented.fetch_add(1, std::memory_order_relaxed); };
+    // Each frame asks for the next: the display draws only on change.
+    component.AfterD3DRender = [&](QObject*, TSondrelItem*) {
+        presented.fetch_add(1, std::memory_order_relaxed);
+        component.DataChanged();
+    };
     component.resize(kView + QSize(120, 60));
     component.show();
     Run(300);

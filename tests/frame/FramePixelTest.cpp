@@ -751,6 +751,9 @@ TEST_F(FramePixels, RenderThreadDrawsUntilTerminated)
         std::lock_guard lock(mutex);
         ++frames;
         drawer = std::this_thread::get_id();
+        // The loop draws on change: each frame asks for the next, up to the third.
+        if (frames < 3)
+            component->DataChanged();
         drawn.notify_all();
     };
     {

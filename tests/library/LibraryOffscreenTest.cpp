@@ -249,6 +249,13 @@ protected:
         EXPECT_EQ(Sondrel3D_SetFrameReadyCallback(h, OnFrameReady, nullptr), 0);
     }
     static TSondrel3D& Display(TSondrel3DHandle h) { return *h->FSondrel3D; }
+    //! The display draws on change: each frame asks for the next, as a moving picture would.
+    static void KeepDrawing(TSondrel3DHandle h)
+    {
+        TSondrel3D& display = Display(h);
+        display.AfterD3DRender = [&display](QObject*, TSondrelItem*) { display.DataChanged(); };
+        display.DataChanged();
+    }
     static QImage Read(TSondrel3DHandle h, int width, int height, int format = SONDREL3D_FRAME_BGRA_PREMULTIPLIED)
     {
         QImage image(width, height, format == SONDREL3D_FRAME_RGBA ? QImage::Format_RGBA8888 : QImage::Format_ARGB32_Premultiplied);
@@ -649,6 +656,7 @@ TEST_F(LibraryOffscreen, AHostThatReadsNoFrameHearsOfOneFrameOnlyAndOfTheNextAft
     watch.handle = h;
     ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, CountFrames, &watch), 0);
     ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    KeepDrawing(h);
     const std::shared_ptr<TNewestFrame> frames = Display(h).PanelSample->Frames();
     ASSERT_NE(frames, nullptr);
     // The event loop runs while the drawing thread draws frame after frame; nobody reads them.
@@ -715,6 +723,7 @@ TEST_F(LibraryOffscreen, TheFrameReadyCallbackRunsOutsideTheDisplaysLocks)
     watch.handle = h;
     watch.display = &Display(h);
     ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    KeepDrawing(h);
     ReadShowingWaveform(h);
     ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, ProbeFrameLocks, &watch), 0);
     // The test's thread takes no lock of the display meanwhile: it neither pumps events nor calls in
@@ -737,6 +746,7 @@ TEST_F(LibraryOffscreen, ReplacingTheFrameReadyCallbackWaitsForTheCallRunningEls
     FrameWatch watch;
     watch.handle = h;
     ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    KeepDrawing(h);
     ReadShowingWaveform(h);
     watch.hold = true;
     ASSERT_EQ(Sondrel3D_SetFrameReadyCallback(h, HoldFrame, &watch), 0);

@@ -44,8 +44,11 @@ protected:
     {
         const int from = presented;
         return QTest::qWaitFor([&] {
-            if (presented < from + 2)
+            // The display draws on change: ask for the frames waited for.
+            if (presented < from + 2) {
+                component.DataChanged();
                 return false;
+            }
             frame = component.LastFrame();
             if (frame.isNull())
                 return false;

@@ -1,0 +1,338 @@
+// What a display costs while nothing happens, while its view moves every frame
+// and while its cursor follows playback, on the path its pictures take: the
+// component's own window on the Qt platform it runs on (X11 window under xcb,
+// Qt's image path under wayland or offscreen) or a display drawn by its host,
+// which reads every announced frame into its own memory. With --displays N the
+// host-drawn scene holds N displays of N different 30-second stereo files.
+//   IdleCostBench --path window|host --scene idle|moving|playback [--seconds S] [--warmup S] [--displays N]
+// Figures: processor time of the whole process in cores (getrusage), frames per
+// second, resident memory. Builds on trees without drawing on change as well
+// (frames are counted in AfterD3DRender), so the same scene can be measured there.
+#include <sys/resource.h>
+
+#include <sndfile.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Sondrel3DClass.h"
+#include "component/PanelSample.h"
+#include "component/Sondrel3D.h"
+#include "demos/detailed/DetailedDataSets.h"
+
+#if __has_include("render/FrameRequests.h")
+#define IDLE_BENCH_USER_DATA 1
+#endif
+
+namespace {
+
+constexpr QSize kView(1109, 556);
+
+void Run(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+//! A stereo WAV of Seconds at 44.1 kHz, 16 bits: a sweep whose pitch depends on Seed.
+std::string WriteStereoFile(const std::filesystem::path& folder, int seed, int seconds)
+{
+    const std::string path = (folder / ("stereo" + std::to_string(seed) + ".wav")).string();
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> block(2 * 44100);
+    const double base = 110.0 * (1.0 + seed * 0.07);
+    for (int s = 0; s < seconds; ++s) {
+        for (int i = 0; i < 44100; ++i) {
+            const double t = s + i / 44100.0;
+            const double envelope = 0.5 + 0.4 * std::sin(t * 0.7 + seed);
+            block[2 * i] = static_cast<float>(envelope * std::sin(2 * M_PI * base * t * (1 + t / 60)));
+            block[2 * i + 1] = static_cast<float>(0.6 * envelope * std::sin(2 * M_PI * base * 1.5 * t));
+        }
+        sf_writef_float(file, block.data(), 44100);
+    }
+    sf_close(file);
+    return path;
+}
+
+struct TCounters {
+    std::atomic<std::uint64_t> Frames { 0 };
+    std::atomic<bool> Playing { false };
+    QElapsedTimer PlayClock;
+    double PlayLength = 0;
+};
+
+//! Hooks a component to the counters: frames counted, playback answered by the clock.
+void Attach(TSondrel3D& component, TCounters& counters)
+{
+    component.AfterD3DRender = [&counters](QObject*, TSondrelItem*) { counters.Frames.fetch_add(1, std::memory_order_relaxed); };
+    component.OnNeedPlayStatus = [&counters](QObject*, TSondrelItem*) {
+        return counters.Playing ? TSondrelPlayStatus::sdpsPlaying : TSondrelPlayStatus::sdpsStoped;
+    };
+    component.OnNeedPlaybackPosition = [&counters](QObject*, TSondrelItem* item) {
+        if (!counters.Playing || !item)
+            return 0.0;
+        // A 20-second item played in real time.
+        return std::fmod(counters.PlayClock.nsecsElapsed() / 1e9 / 20.0, 1.0) * item->Length();
+    };
+}
+
+//! Fills item 0 of Component with a stereo signal of Seconds, as the library keeps it (every second frame).
+void FillStereo(TSondrel3D& component, int seconds)
+{
+    TSondrelItem* item = component.Items()->Add();
+    item->DisplayType = TSondrelType::sdtStereo;
+    const int count = seconds * 22050;
+    for (int c = 0; c < 2; ++c) {
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->StereoID = c == 0 ? TSondrelGraphItemStereoID::sdgisidLeft : TSondrelGraphItemStereoID::sdgisidRight;
+        graph->SetSamplesLength(static_cast<std::uint64_t>(count));
+        auto* samples = static_cast<float*>(graph->Samples);
+        for (int i = 0; i < count; ++i)
+            samples[i] = static_cast<float>((0.5 + 0.4 * std::sin(i / 22050.0)) * std::sin(i * (0.05 + 0.03 * c)));
+    }
+    item->SetLength(static_cast<double>(count) * 2 * 4 * 2);
+}
+
+// Host-drawn displays read every announced frame on the host's loop.
+QObject* hostLoop = nullptr;
+struct THostDisplay {
+    std::unique_ptr<TSondrel3DWindow> Window;
+    std::vector<std::uint32_t> Buffer;
+    std::atomic<bool> Queued { false };
+    std::uint64_t Read = 0;
+};
+
+void OnReady(THostDisplay* display)
+{
+    if (display->Queued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(hostLoop, [display] {
+        display->Queued = false;
+        const int w = display->Window->OffscreenWidth(), h = display->Window->OffscreenHeight();
+        display->Buffer.resize(static_cast<std::size_t>(w) * h);
+        if (display->Window->ReadFrame(display->Buffer.data(), w, h, w * 4, SONDREL3D_FRAME_BGRA_PREMULTIPLIED) == 0)
+            ++display->Read;
+    }, Qt::QueuedConnection);
+}
+
+#ifdef IDLE_BENCH_USER_DATA
+extern "C" void OnFrameReady(TSondrel3DHandle, void* display) { OnReady(static_cast<THostDisplay*>(display)); }
+#else
+THostDisplay* onlyDisplay = nullptr;
+extern "C" void OnFrameReady(TSondrel3DHandle) { OnReady(onlyDisplay); }
+#endif
+
+std::unique_ptr<THostDisplay> MakeHostDisplay(QSize size)
+{
+    auto display = std::make_unique<THostDisplay>();
+    display->Window = std::make_unique<TSondrel3DWindow>();
+    TSondrel3DCreateParameters p {};
+    p.BackgroundColor = 0x202020;
+    p.SampleColor = 0x00BB00;
+    p.MaximumVertexCount = 500000;
+    p.Animate = -1;
+    p.AnimationDuration = 500;
+    p.AxisXVisible = 1;
+    p.AxisYVisible = 1;
+    p.CursorColor = 0xFFFFFF;
+    p.Scale = 96;
+    display->Window->CopyParameters(p, QString());
+    display->Window->CreateOffscreen(size.width(), size.height(), 1.0);
+#ifdef IDLE_BENCH_USER_DATA
+    display->Window->SetFrameReadyCallback(OnFrameReady, display.get());
+#else
+    onlyDisplay = display.get();
+    display->Window->SetFrameReadyCallback(OnFrameReady);
+#endif
+    return display;
+}
+
+//! Moves the active item's view one step after every frame: the main thread scrolls as a user's drag would.
+void MoveEveryFrame(TSondrel3D& component, TCounters& counters)
+{
+    component.AfterD3DRender = [&component, &counters](QObject*, TSondrelItem*) {
+        counters.Frames.fetch_add(1, std::memory_order_relaxed);
+        QMetaObject::invokeMethod(&component, [&component] {
+            static int step = 0;
+            const double max = component.LogicalScrollMax(), page = component.LogicalScrollPageSize();
+            step = (step + 1) % 40;
+            component.MoveWindowTo((max - page) * (step < 20 ? step : 40 - step) / 20.0);
+        }, Qt::QueuedConnection);
+    };
+}
+
+void ZoomToHalf(TSondrel3D& component)
+{
+    TSondrelItem* item = component.Items()->Items(component.ActiveIndex());
+    item->SelectionStart = 0;
+    item->SelectionEnd = item->Length() / 4;
+    component.Animate = false;
+    component.Zoom();
+}
+
+struct TFigures {
+    double Cores = 0, Fps = 0;
+};
+
+TFigures Measure(TCounters& counters, int seconds)
+{
+    const std::uint64_t frames0 = counters.Frames;
+    const double cpu0 = ProcessCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    Run(seconds * 1000);
+    const double wall = clock.nsecsElapsed() / 1e9;
+    return { (ProcessCpuSeconds() - cpu0) / wall, static_cast<double>(counters.Frames - frames0) / wall };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({ "path", "window or host", "P", "window" });
+    parser.addOption({ "scene", "idle, moving or playback", "S", "idle" });
+    parser.addOption({ "seconds", "measured seconds", "S", "10" });
+    parser.addOption({ "warmup", "seconds before measuring (after the start-up animation)", "S", "3" });
+    parser.addOption({ "displays", "host-drawn displays of different files", "N", "1" });
+    parser.process(app);
+    const QString path = parser.value("path"), scene = parser.value("scene");
+    const int seconds = parser.value("seconds").toInt(), warmup = parser.value("warmup").toInt();
+    QObject loop;
+    hostLoop = &loop;
+    TCounters counters;
+    counters.PlayClock.start();
+
+    if (path == "window") {
+        TSondrel3D component;
+        component.Antialiasing = 4;
+        component.ShowCursor = true;
+        component.SampleScroll = false;
+        component.resize(kView + QSize(120, 60));
+        component.show();
+        Run(300);
+        if (scene == "moving") {
+            component.Animate = false;
+            component.DetailMode = TSondrelDetailMode::sddmPeaks;
+            component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
+            GenerateDetailedDataSet(component, TDetailedDataSet::Mono, false);
+        } else {
+            FillStereo(component, 20);
+        }
+        for (int i = 0; i < 3 && component.PanelSample->size() != kView; ++i) {
+            component.resize(component.size() + kView - component.PanelSample->size());
+            Run(200);
+        }
+        Attach(component, counters);
+        if (scene != "moving")
+            component.Initialize(0);
+        if (scene == "moving") {
+            ZoomToHalf(component);
+            MoveEveryFrame(component, counters);
+        }
+        component.StartRendering();
+        Run(1000 + warmup * 1000); // the start-up rotation (500 ms) and the warm-up
+        counters.Playing = scene == "playback";
+        const TFigures figures = Measure(counters, seconds);
+        component.StopRendering();
+        std::printf("platform=%s path=window scene=%s view=%dx%d cores=%.4f fps=%.1f rss_mib=%.1f\n",
+                    qPrintable(QGuiApplication::platformName()), qPrintable(scene), component.PanelSample->width(),
+                    component.PanelSample->height(), figures.Cores, figures.Fps, ResidentKiB() / 1024.0);
+        return 0;
+    }
+
+    // Host-drawn displays.
+    const int count = std::max(1, parser.value("displays").toInt());
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sondrel-idle-bench";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back(scene == "moving" ? std::string() : WriteStereoFile(folder, i, count > 1 ? 30 : 20));
+    const long rssBefore = ResidentKiB();
+    QElapsedTimer creating;
+    creating.start();
+    std::vector<std::unique_ptr<THostDisplay>> displays;
+    for (int i = 0; i < count; ++i) {
+        displays.push_back(MakeHostDisplay(kView + QSize(120, 60)));
+        TSondrel3D& component = *displays.back()->Window->FSondrel3D;
+        if (scene == "moving") {
+            Attach(component, counters);
+            component.Animate = false;
+            component.Antialiasing = 4;
+            component.DetailMode = TSondrelDetailMode::sddmPeaks;
+            component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
+            Run(300);
+            GenerateDetailedDataSet(component, TDetailedDataSet::Mono, false);
+            component.StartRendering();
+        } else {
+            const std::u16string name = QString::fromStdString(files[static_cast<std::size_t>(i)]).toStdU16String();
+            if (displays.back()->Window->LoadAudioFileWaveform(QString::fromStdU16String(name)) != 0) {
+                std::fprintf(stderr, "IdleCostBench: %s did not load\n", files[static_cast<std::size_t>(i)].c_str());
+                return 1;
+            }
+            // After the load, which installs the library's own handlers: the host's answers are these.
+            Attach(component, counters);
+            component.ShowCursor = true;
+        }
+    }
+    const double creationSeconds = creating.nsecsElapsed() / 1e9;
+    TSondrel3D& first = *displays.front()->Window->FSondrel3D;
+    for (int i = 0; i < 3 && first.PanelSample->size() != kView; ++i) {
+        const QSize grow = kView - first.PanelSample->size();
+        for (auto& display : displays)
+            display->Window->ResizeOffscreen(display->Window->OffscreenWidth() + grow.width(),
+                                             display->Window->OffscreenHeight() + grow.height(), 1.0);
+        Run(300);
+    }
+    if (scene == "moving") {
+        ZoomToHalf(first);
+        MoveEveryFrame(first, counters);
+    }
+    Run(1000 + warmup * 1000);
+    const long rssAfter = ResidentKiB();
+    counters.Playing = scene == "playback";
+    const TFigures figures = Measure(counters, seconds);
+    std::printf("platform=%s path=host scene=%s displays=%d view=%dx%d cores=%.4f fps=%.1f create_load_s=%.2f "
+                "rss_mib=%.1f mib_per_display=%.1f\n",
+                qPrintable(QGuiApplication::platformName()), qPrintable(scene), count, first.PanelSample->width(),
+                first.PanelSample->height(), figures.Cores, figures.Fps, creationSeconds, rssAfter / 1024.0,
+                (rssAfter - rssBefore) / 1024.0 / count);
+    for (auto& display : displays)
+        display->Window->FSondrel3D->StopRendering();
+    return 0;
+}
