@@ -401,6 +401,11 @@ class Display:
         """Applies the settings to what is loaded and rebuilds the view."""
         self._call("Sondrel3D_ReInitialize")
 
+    def data_changed(self) -> None:
+        """The display draws only when its picture changes: tells it that something it cannot see
+        changed (what the callbacks answer), so it draws again."""
+        self._call("Sondrel3D_DataChanged")
+
     def set_detail_mode(self, mode: int) -> None:
         """c.DETAIL_DECIMATED or c.DETAIL_PEAKS."""
         self._call("Sondrel3D_SetDetailMode", mode)

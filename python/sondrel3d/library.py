@@ -144,6 +144,7 @@ SIGNATURES = {
     "Sondrel3D_CloseFile": (_i32, [Handle]),
     "Sondrel3D_SetUserData": (_i32, [Handle, ctypes.c_void_p]),
     "Sondrel3D_GetUserData": (ctypes.c_void_p, [Handle]),
+    "Sondrel3D_DataChanged": (_i32, [Handle]),
     "Sondrel3D_ProcessEvents": (_i32, []),
     "Sondrel3D_SetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),
     "Sondrel3D_GetSonogramView": (_i32, [Handle, ctypes.POINTER(SonogramView)]),

@@ -241,6 +241,21 @@ class OffscreenDisplayTest(unittest.TestCase):
         self.assertEqual(display.load_waveform(self.silent), sondrel3d.OK)
         self.assertTrue(self.pump_until(lambda: self.red_extent(display.read_frame())[1] < 0.1 * 200))
 
+    def test_an_idle_display_announces_nothing_until_told_its_data_changed(self):
+        display = self.make(400, 200)
+        self.assertEqual(display.load_waveform(self.loud), sondrel3d.OK)
+        self.fresh_frame(display)
+        quiet = False
+        for _ in range(20):  # read what the load still draws until a second passes without news
+            if not self.pump_until(self.ready.is_set, 1.0):
+                quiet = True
+                break
+            self.ready.clear()
+            display.read_frame()
+        self.assertTrue(quiet, "frames kept coming with nothing changing")
+        display.data_changed()
+        self.assertTrue(self.pump_until(self.ready.is_set, 5.0), "data_changed() drew no frame")
+
     def test_a_resize_changes_the_frame_size(self):
         display = self.make(400, 200)
         self.assertEqual(display.load_waveform(self.loud), sondrel3d.OK)
