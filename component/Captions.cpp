@@ -4,9 +4,11 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QPainterPath>
 #include <QLabel>
 #include <QLocale>
+#include <QPainterPath>
+#include <QThread>
+#include <QTimer>
 
 #include "component/CaptionNumberText.h"
 #include "component/CaptionPositions.h"
@@ -273,7 +275,24 @@ void TSondrel3D::DrawCaptionY(const QString& text, const QRect& drawRect, TSondr
 void TSondrel3D::CaptionTimerTick()
 {
     TSondrelItem* item = FItems->Find(FActiveIndex);
-    if (!item || !(FCaptionsXNeedUpdating || FCaptionsYNeedUpdating))
+    if (!item || !(FCaptionsXNeedUpdating || FCaptionsYNeedUpdating)) {
+        // An idle display keeps no timer running; the next stale mark starts it again.
+        FCaptionTimer->stop();
         return;
+    }
     UpdateCaptions(item, false, FCaptionsXNeedUpdating, FCaptionsYNeedUpdating);
+}
+
+void TSondrel3D::MarkCaptionsStale(bool horizontal, bool vertical)
+{
+    FCaptionsXNeedUpdating = FCaptionsXNeedUpdating || horizontal;
+    FCaptionsYNeedUpdating = FCaptionsYNeedUpdating || vertical;
+    if (!FCaptionTimerEnabled)
+        return;
+    if (QThread::currentThread() == FCaptionTimer->thread()) {
+        if (!FCaptionTimer->isActive())
+            FCaptionTimer->start();
+    } else {
+        QMetaObject::invokeMethod(FCaptionTimer, [timer = FCaptionTimer] { if (!timer->isActive()) timer->start(); }, Qt::QueuedConnection);
+    }
 }

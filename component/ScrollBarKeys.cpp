@@ -16,11 +16,11 @@ void TSondrel3D::ScrollBarKeyDown(QObject* sender, std::uint16_t& key)
             OnKeyDown(parentWidget(), key);
         if (key == VirtualKey::Subtract && AllowAmplitudeChangeWithKey) {
             item->SampleAmplitude = static_cast<float>(double(item->SampleAmplitude) - 0.2);
-            FCaptionsYNeedUpdating = true;
+            MarkCaptionsStale(false, true);
         }
         if (key == VirtualKey::Add && AllowAmplitudeChangeWithKey) {
             item->SampleAmplitude = static_cast<float>(double(item->SampleAmplitude) + 0.2);
-            FCaptionsYNeedUpdating = true;
+            MarkCaptionsStale(false, true);
         }
         if (key == VirtualKey::Space && AllowQuickPlay) {
             const TSondrelPlayStatus status

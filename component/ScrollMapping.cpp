@@ -254,7 +254,7 @@ void TSondrel3D::MoveWindowTo(double units)
         // still hears that the window moved.
         if (FPendingScrolls == scrolls && item->FPosition != before)
             ++FPendingScrolls;
-        FCaptionsXNeedUpdating = true;
+        MarkCaptionsStale(true, false);
     }
     RaisePendingScrolls();
 }
@@ -319,7 +319,7 @@ void TSondrel3D::SetScrollBar()
             }
         }
         // The bottom labels show the new window, also after a return to zoom 1.
-        FCaptionsXNeedUpdating = true;
+        MarkCaptionsStale(true, false);
     }
     RaisePendingScrolls();
 }
@@ -348,7 +348,7 @@ void TSondrel3D::OnScrollBarChange(QObject* sender)
         if (GetScrollBarTag() == 0 && !imageFits)
             SetScrollBar();
         if (imageFits)
-            FCaptionsXNeedUpdating = true;
+            MarkCaptionsStale(true, false);
         // Without a bar in use there is no range to take the window start from.
         if (!FScrollImaged && GetScrollBarMax() > 0)
             item->SetPosition(GetScrollBarPosition());

@@ -320,8 +320,12 @@ public:
     void DrawCaptionYRight(const QString& text, const QRect& drawRect, TColor color);
     //! Sizes CalcRect (from its top left) to Text in the current caption font.
     void DrawCaptionCalcTextRect(const QString& text, QRect& calcRect) const;
-    //! Rewrites the stale label texts; run by the caption timer every 50 ms.
+    //! Rewrites the stale label texts; run by the caption timer every 50 ms while
+    //! some are stale, which stops once none is.
     void CaptionTimerTick();
+    //! Marks the horizontal and/or vertical label texts stale and starts the
+    //! caption timer while the device exists.
+    void MarkCaptionsStale(bool horizontal, bool vertical);
     void ShowLogo();
     void DeleteAllCaptionLabelsX();
     void DeleteAllCaptionLabelsY();
@@ -474,6 +478,7 @@ private:
     std::vector<bool> FCaptionShownY; //!< the same for the vertical labels
     bool FCaptionsXNeedUpdating = false;
     bool FCaptionsYNeedUpdating = false;
+    bool FCaptionTimerEnabled = false; //!< between the 3D initialisation and the device's release
     QFont FCaptionFont; //!< the font DrawCaptionCalcTextRect measures with
     std::shared_ptr<TDXRenderer> Renderer; //!< present while a device exists
     TColor FColor = 0; //!< the component's colour

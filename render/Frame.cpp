@@ -115,6 +115,7 @@ bool TSondrel3D::InitD3D(std::int32_t index)
     InitCoordGeometry(index);
     InitGridVertical(index);
     InitCursorGeometry(index, 0);
+    FCaptionTimerEnabled = true;
     FCaptionTimer->start();
     FActive = true;
     TakeRefreshRate();
@@ -124,6 +125,7 @@ bool TSondrel3D::InitD3D(std::int32_t index)
 
 void TSondrel3D::D3DFree(bool /*force*/)
 {
+    FCaptionTimerEnabled = false;
     FCaptionTimer->stop();
     if (Renderer) {
         std::lock_guard initializationLock(InitializationCriticalSection);

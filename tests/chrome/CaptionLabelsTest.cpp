@@ -302,6 +302,18 @@ TEST_F(CaptionLabels, TheTimerRewritesTextsOnceForSeveralScrolls)
         EXPECT_EQ(bottom[q - 1]->text(), QString::number(250 + 50 * q)) << q;
 }
 
+TEST_F(CaptionLabels, TheTimerRunsOnlyWhileTextsAreStale)
+{
+    ASSERT_TRUE(C.Initialize(0));
+    // Nothing is stale: the first tick stops the timer, so an idle display wakes nobody.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !C.FCaptionTimer->isActive(); }, 5000));
+    Item->Zoom = 2;
+    C.SetScrollBar(); // marks the bottom texts stale
+    EXPECT_TRUE(C.FCaptionTimer->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !C.FCaptionTimer->isActive(); }, 5000));
+    EXPECT_EQ(In(C.CaptionLabelsX(), C.PanelCaptionsBottom)[0]->text(), "50"); // 1000 long, half of it shown
+}
+
 TEST_F(CaptionLabels, ReturningToZoomOneRewritesTheBottomLabels)
 {
     struct {
