@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "component/EventGuard.h"
+#include "component/Sondrel3D.h"
 #include "render/NewestFrame.h"
 
 TPanelSample::TPanelSample(QWidget* parent)
@@ -47,6 +48,11 @@ void TPanelSample::TakeFrame()
 
 void TPanelSample::paintEvent(QPaintEvent* e)
 {
+    // In a window of its own the view is drawn by the render thread; what the toolkit
+    // paints here on an expose covers the last frame, which a display that draws only on
+    // change would not draw again by itself.
+    if (!FFrames && ContentParent && ContentParent->RendererObject())
+        ContentParent->RequestFrame();
     const QImage frame = !FFrames ? QImage() : FOnRequest ? FTaken : FFrames->Take();
     if (frame.isNull()) {
         if (testAttribute(Qt::WA_OpaquePaintEvent)) {

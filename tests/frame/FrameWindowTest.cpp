@@ -32,6 +32,11 @@ TEST(FrameWindow, DrawsIntoTheViewPanelsWindow)
     EXPECT_TRUE(component.PanelSample->testAttribute(Qt::WA_NativeWindow));
     EXPECT_EQ(renderer->Width(), component.PanelSample->width());
     EXPECT_EQ(renderer->Height(), component.PanelSample->height());
+    // The toolkit paints the panel's window when it is exposed: let that happen before
+    // the frame, which nothing here draws again.
+    ASSERT_NE(component.PanelSample->windowHandle(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(component.PanelSample->windowHandle()));
+    QCoreApplication::processEvents();
     // Frames from the render thread, then one here: the context moves between them.
     {
         TSondrel3DRenderThread thread(&component);

@@ -44,7 +44,9 @@ protected:
     {
         const int from = presented;
         return QTest::qWaitFor([&] {
-            // The display draws on change: ask for the frames waited for.
+            // The display draws on change: ask for the frames waited for, and for another
+            // while the screen does not show the newest yet (a busy server may still be
+            // placing the window when a frame lands in it).
             if (presented < from + 2) {
                 component.DataChanged();
                 return false;
@@ -53,7 +55,10 @@ protected:
             if (frame.isNull())
                 return false;
             screen = ReadScreen(component.PanelSample);
-            return LocateFrame(screen, frame, component.PanelSample, at);
+            if (LocateFrame(screen, frame, component.PanelSample, at))
+                return true;
+            component.DataChanged();
+            return false;
         }, timeoutMs);
     }
 
