@@ -60,7 +60,12 @@ TEST(FrameWindow, DrawsIntoTheViewPanelsWindow)
         if (shown.isNull())
             return false;
         shownCentre = shown.pixel(shown.width() / 2, shown.height() / 2);
-        return qRed(shownCentre) == 0x40;
+        if (qRed(shownCentre) == 0x40)
+            return true;
+        // Another program's window over this one, when it goes, leaves an exposed
+        // window that the toolkit repaints: draw the frame into it again.
+        component.Render();
+        return false;
     }, 10000);
     EXPECT_TRUE(arrived);
     ASSERT_FALSE(shown.isNull());
