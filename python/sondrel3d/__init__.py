@@ -11,7 +11,7 @@ markers) inside a window of a Python program, through libSondrel3DLibrary's C in
     display.load_waveform("song.ogg")
     frame = display.read_frame()  # frame.pixels: 800 x 300 RGBA, frame.stride bytes a row
 
-The library is found by its SONAME (libSondrel3DLibrary.so.0.2) or $SONDREL3D_LIBRARY.
+The library is found by its SONAME (libSondrel3DLibrary.so.0.3) or $SONDREL3D_LIBRARY.
 sondrel3d.library holds the records, callback types and function signatures of the C interface.
 """
 from . import library
@@ -20,7 +20,7 @@ from .display import (Display, Frame, MarkerInfo, RefusedError, Sondrel3DError, 
 from .library import (DETAIL_DECIMATED, DETAIL_PEAKS, FRAME_BGRA_PREMULTIPLIED, FRAME_RGBA, NO_AUDIO, NO_CHANNEL, TOO_LARGE,
                       OK, CreateParameters, SonogramView)
 
-__version__ = "0.2"
+__version__ = "0.3"
 __all__ = ["library", "Display", "Frame", "MarkerInfo", "RefusedError", "Sondrel3DError", "SonogramWindow",
            "default_parameters", "process_events", "OK", "NO_CHANNEL", "NO_AUDIO", "TOO_LARGE", "DETAIL_DECIMATED",
            "DETAIL_PEAKS", "FRAME_RGBA", "FRAME_BGRA_PREMULTIPLIED", "CreateParameters", "SonogramView"]

@@ -162,7 +162,7 @@ SIGNATURES = {
 }
 
 #: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.
-SONAME = "libSondrel3DLibrary.so.0.2"
+SONAME = "libSondrel3DLibrary.so.0.3"
 #: A path here replaces the search for the library.
 LIBRARY_ENVIRONMENT = "SONDREL3D_LIBRARY"
 
@@ -198,7 +198,7 @@ def find_library() -> str:
         pass
     found = ctypes.util.find_library("Sondrel3DLibrary")
     if found is None:
-        raise OSError(f"{SONAME} not found (install libsondrel3d0.2, or name the library in ${LIBRARY_ENVIRONMENT})")
+        raise OSError(f"{SONAME} not found (install libsondrel3d0.3, or name the library in ${LIBRARY_ENVIRONMENT})")
     return found
 
 
