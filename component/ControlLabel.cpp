@@ -1,5 +1,6 @@
 #include "component/ControlLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "component/EventGuard.h"
@@ -46,5 +47,29 @@ void TControlLabel::enterEvent(QEnterEvent* e)
 void TControlLabel::leaveEvent(QEvent* e)
 {
     QLabel::leaveEvent(e);
+    Run(OnMouseLeave);
+}
+
+void TControlLabel::keyPressEvent(QKeyEvent* e)
+{
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const int key = e->key();
+    if (OnClick && plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        e->accept();
+        Run(OnClick);
+        return;
+    }
+    QLabel::keyPressEvent(e);
+}
+
+void TControlLabel::focusInEvent(QFocusEvent* e)
+{
+    QLabel::focusInEvent(e);
+    Run(OnMouseEnter);
+}
+
+void TControlLabel::focusOutEvent(QFocusEvent* e)
+{
+    QLabel::focusOutEvent(e);
     Run(OnMouseLeave);
 }

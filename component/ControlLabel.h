@@ -20,12 +20,18 @@ public:
     THandler OnMouseLeave;
     //! Handler failures go here (a reporter that shows them); null ignores them.
     std::function<void(const QString& message)> ReportFailure;
+    //! Runs OnClick as a click does (keys, screen readers).
+    void Click() { Run(OnClick); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    //! Enter and Space click a label that has the focus; the focus lights it up as the mouse does.
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void Run(const THandler& handler);

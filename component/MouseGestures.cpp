@@ -5,6 +5,7 @@
 
 #include <QLabel>
 
+#include "component/KeyboardNavigation.h"
 #include "component/MouseInput.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3DPanelControls.h"
@@ -40,17 +41,18 @@ bool StillListed(TSondrelItem& item, const TSondrelMarker* marker)
     return false;
 }
 
-//! Sets one selection edge from a press or a drag and tells the host.
-void EditSelection(TSondrel3D& component, TSondrelItem& item, TSelectionEdge edge, double x, std::int32_t y)
+} // namespace
+
+void EditSelectionEdge(TSondrel3D& component, TSondrelItem& item, bool start, double x, std::int32_t graphIndex)
 {
+    const TSelectionEdge edge = start ? TSelectionEdge::Start : TSelectionEdge::End;
     if (item.SelectionMode == TSondrelItemSelectionMode::sdismGlobal) {
         MoveEdge(item.SelectionStart, item.SelectionEnd, edge, x);
         component.UpdateSelectionGeometry(true);
         return;
     }
-    // Single mode: the graph item of the lane under the mouse (a list-index
-    // error when there is none ends the gesture).
-    TSondrelGraphItem* graph = item.GraphItems->Items(component.MousePosition2Index(ViewColumn(y)));
+    // Single mode: a list-index error when there is no such graph item ends the gesture.
+    TSondrelGraphItem* graph = item.GraphItems->Items(graphIndex);
     MoveEdge(graph->SelectionStart, graph->SelectionEnd, edge, x);
     if (item.SelectionMultiLinked) {
         for (std::int32_t g = 0; g < item.GraphItems->Count(); ++g) {
@@ -62,6 +64,16 @@ void EditSelection(TSondrel3D& component, TSondrelItem& item, TSelectionEdge edg
         }
     }
     component.UpdateGraphItemSelectionGeometry(true, graph);
+}
+
+namespace {
+
+//! Sets one selection edge from a press or a drag (the lane under the mouse) and tells the host.
+void EditSelection(TSondrel3D& component, TSondrelItem& item, TSelectionEdge edge, double x, std::int32_t y)
+{
+    const bool single = item.SelectionMode != TSondrelItemSelectionMode::sdismGlobal;
+    EditSelectionEdge(component, item, edge == TSelectionEdge::Start, x,
+                      single ? component.MousePosition2Index(ViewColumn(y)) : 0);
 }
 
 } // namespace
@@ -114,6 +126,7 @@ void TSondrel3D::PanelMouseMove(std::int32_t x, std::int32_t y)
     FMouseX = x;
     FMouseY = y;
     const double value = MousePosition2XValue(ViewColumn(x)); // no hover test during a drag
+    FKeyboard->FollowPointer(value, MousePosition2Index(ViewColumn(y)));
     if (PanelSample->FMouseButtonLeft) {
         TSondrelMarker* marker = MarkerAt(*item, FActiveMarker);
         if (!marker) {

@@ -39,3 +39,10 @@ constexpr std::uint32_t ViewColumn(std::int32_t x)
 {
     return x < 0 ? 0u : static_cast<std::uint32_t>(x);
 }
+
+class TSondrel3D;
+class TSondrelItem;
+//! Sets the selection's start (Start) or end to X as a left (right) press does, without crossing the
+//! other edge, and tells the host; in the single selection mode on graph item GraphIndex (linked
+//! graph items follow).
+void EditSelectionEdge(TSondrel3D& component, TSondrelItem& item, bool start, double x, std::int32_t graphIndex);

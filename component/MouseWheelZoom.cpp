@@ -26,11 +26,17 @@ void TSondrel3D::MouseWheelZoom(std::int16_t& wheelDelta)
             OnMouseWheel(this, wheelDelta);
         if (!AllowWheelZoom)
             return;
+        ZoomAroundColumn(wheelDelta, FMouseX);
+    });
+}
+
+void TSondrel3D::ZoomAroundColumn(std::int16_t wheelDelta, std::int32_t mouseX)
+{
+    RunSilently([&] {
         TSondrelItem* item = FItems->Find(FActiveIndex);
         if (!item)
             return;
         const std::int32_t steps = WheelZoomSteps(AnimationDuration);
-        const std::int32_t mouseX = FMouseX;
         const double x0 = MousePosition2XValue(ViewColumn(mouseX));
         const double length = item->Length();
         // Without a positive length there is no fraction under the mouse.

@@ -11,6 +11,7 @@
 
 #include "component/EventGuard.h"
 #include "component/MouseInput.h"
+#include "component/SampleFlatScrollBar.h"
 #include "component/SampleScrollBar.h"
 #include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
@@ -73,9 +74,12 @@ void TPanelSample::mouseMoveEvent(QMouseEvent* e)
         if (component->OnMouseMove)
             component->OnMouseMove(component, point.X, point.Y);
         component->UpdateCursorPositionText(point.X);
-        // Keys reach the component through the standard bar.
-        if (component->CaptureMouseOnHover && component->ScrollBarSample)
-            component->ScrollBarSample->setFocus(Qt::MouseFocusReason);
+        // Keys reach the component through the bar in use (the standard one when none is shown).
+        if (component->CaptureMouseOnHover && component->ScrollBarSample) {
+            QWidget* flat = component->FlatScrollBarSample;
+            const bool flatInUse = flat && !flat->isHidden() && component->ScrollBarSample->isHidden();
+            (flatInUse ? flat : static_cast<QWidget*>(component->ScrollBarSample))->setFocus(Qt::MouseFocusReason);
+        }
         e->accept(); // the default handling: the event stays with the view
     });
 }

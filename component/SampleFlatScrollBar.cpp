@@ -10,7 +10,7 @@ TSampleFlatScrollBar::TSampleFlatScrollBar(QWidget* parent)
     : TFatScrollBar(parent)
 {
     // Keys reach the flat bar once it was clicked.
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     StyleArrow()->SetColors(0x00FF00, 0, 0x00FFFF, 0x00FF00, 0, 0);
     StyleArrowButton()->SetColors(0, 0, 0, 0, 0x00FFFF, 0x00FFFF);
     StyleScroller()->SetColors(0, 0, 0, 0x00FF00, 0x00FFFF, 0x00FFFF);

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "component/EventGuard.h"
+#include "component/KeyboardNavigation.h"
 #include "component/MouseInput.h"
 #include "component/Sondrel3D.h"
 #include "component/VirtualKeys.h"
@@ -26,6 +27,9 @@ std::uint16_t ScrollBarComponentKey(QWidget* bar, QKeyEvent* e)
     if (auto* component = qobject_cast<TSondrel3D*>(bar->parentWidget())) {
         try {
             component->ScrollBarKeyDown(bar, key);
+            // The keyboard ways of the mouse's gestures keep their keys from the bar.
+            if (component->Keyboard() && component->Keyboard()->KeyDown(key, e->modifiers()))
+                key = 0;
         } catch (...) {
             // A failing host handler must not take the key handling down with it.
         }

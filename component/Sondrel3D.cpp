@@ -1,4 +1,6 @@
 // Construction, properties and the custom messages of the component.
+#include "component/KeyboardNavigation.h"
+#include "component/SondrelAccessible.h"
 #include "component/Sondrel3D.h"
 
 #include <cmath>
@@ -131,6 +133,9 @@ TSondrel3D::TSondrel3D(QWidget* parent)
     FCaptionTimer = new QTimer(this);
     FCaptionTimer->setInterval(50);
     connect(FCaptionTimer, &QTimer::timeout, this, [this] { RunSilently([this] { CaptionTimerTick(); }); });
+
+    FKeyboard = std::make_unique<TKeyboardNavigation>(*this);
+    FAnnouncer = std::make_unique<TAccessibleAnnouncer>(*this);
 }
 
 TSondrel3D::~TSondrel3D()

@@ -26,9 +26,11 @@
 
 class QLabel;
 class QTimer;
+class TAccessibleAnnouncer;
 class TDXCommandList;
 class TDXRenderer;
 class TFrameRequests;
+class TKeyboardNavigation;
 class TNewestFrame;
 class TPanelSample;
 class TSamplePicture;
@@ -366,6 +368,16 @@ public:
     //! Guards device creation, device release and each frame.
     std::recursive_mutex InitializationCriticalSection;
 
+    // Keyboard ways and accessibility: keys for every mouse gesture, names and values for screen readers
+    //! The keyboard position, lane and marker choice of the view and the keys that use them.
+    TKeyboardNavigation* Keyboard() const { return FKeyboard.get(); }
+    //! The wheel's zoom step of the active item around view column MouseX, without OnMouseWheel
+    //! (the wheel and the zoom keys); honours Animate as the wheel does.
+    void ZoomAroundColumn(std::int16_t wheelDelta, std::int32_t mouseX);
+    //! Compares what the screen reader reads of the view and the bars with what it read last and
+    //! announces changes, on the next turn of the event loop (any thread; coalesced).
+    void AnnounceAccessibleChanges();
+
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -486,6 +498,11 @@ private:
     //! Release/acquire pair around posted messages, so that ThreadSanitizer sees
     //! the hand-off that Qt's own (uninstrumented) queue lock performs.
     std::atomic<std::uint64_t> FPostedMessages { 0 };
+
+    // Keyboard ways and accessibility
+    friend class TKeyboardNavigation;
+    std::unique_ptr<TKeyboardNavigation> FKeyboard;
+    std::unique_ptr<TAccessibleAnnouncer> FAnnouncer;
 };
 
 //! Process-wide sink of ReportError; the default shows a modal warning box.

@@ -9,6 +9,7 @@
 #include "component/ControlLabel.h"
 #include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
+#include "component/SondrelAccessible.h"
 #include "component/SondrelFonts.h"
 
 namespace {
@@ -128,6 +129,7 @@ void TSondrel3DPanelControls::DisplayControls()
         LabelsCustom.append(label);
     }
     PlaceCustomLabels();
+    MakeControlsKeyboardReachable(*this);
 
     if (c.ShowControlsPositions) {
         // Right-aligned from the bar's right edge as it is now; they stay there.
@@ -350,6 +352,7 @@ void TSondrel3DPanelControls::LabelScrollClick(QObject* /*sender*/)
     ParentSondrel3D->SampleScroll = follow;
     LabelScrollCheck->setText(follow ? kCheckMark : kNoCheckMark);
     LabelScrollCheck->adjustSize();
+    ParentSondrel3D->AnnounceAccessibleChanges();
 }
 
 void TSondrel3DPanelControls::LabelCustomClick(QObject* sender)

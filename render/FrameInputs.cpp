@@ -47,6 +47,7 @@ private:
 void TSondrel3D::RequestFrame()
 {
     FFrameRequests->Request();
+    AnnounceAccessibleChanges();
 }
 
 std::uint64_t TSondrel3D::FrameGeneration() const

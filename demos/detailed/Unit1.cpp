@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "component/Sondrel3D.h"
+#include "demos/common/KeyboardHelp.h"
 #include "demos/common/Anchors.h"
 #include "demos/common/DemoFonts.h"
 #include "demos/common/ExactPeaksOption.h"
@@ -128,7 +129,7 @@ void TForm1::CreateControls()
     auto* helpText = new QPlainTextEdit(help);
     helpText->setReadOnly(true);
     helpText->setFrameShape(QFrame::NoFrame);
-    helpText->setPlainText(kHelpLines.join(QLatin1Char('\n')));
+    helpText->setPlainText((kHelpLines + KeyboardHelpLines()).join(QLatin1Char('\n')));
     helpText->setGeometry(8, 18, 195, 86);
     // The text follows the group's width.
     auto* helpPlacer = new TAnchorPlacer(help, QSize(211, 110));

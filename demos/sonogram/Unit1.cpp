@@ -14,6 +14,7 @@
 #include "component/SonogramViewApply.h"
 #include "TimeTexts.h"
 #include "component/Sondrel3D.h"
+#include "demos/common/KeyboardHelp.h"
 #include "demos/common/Anchors.h"
 #include "demos/common/AudioDemoStart.h"
 #include "demos/common/AudioLoad.h"
@@ -49,6 +50,14 @@ void TForm1::CreateControls()
     ButtonShowAll = button(QStringLiteral("Show All"), QRect(201, 685, 75, 25));
     ButtonSelectAll = button(QStringLiteral("Select All"), QRect(288, 685, 75, 25));
     ButtonAddMarker = button(QStringLiteral("Add Marker"), QRect(369, 685, 75, 25));
+    connect(button(QStringLiteral("Help..."), QRect(8, 714, 98, 25)), &QPushButton::clicked, this, [this] {
+        ShowInformationBox(this, (QStringList { QStringLiteral("- Left mouse click: set selection start"),
+                                                QStringLiteral("- Right mouse click: set selection end"),
+                                                QStringLiteral("- Middle mouse click: quick play from click position"),
+                                                QStringLiteral("- Mouse wheel: zoom in & out") }
+                                  + KeyboardHelpLines())
+                                     .join(QLatin1Char('\n')));
+    });
     CheckExactPeaks = CreateExactPeaksCheck(this);
     FPlacer->Place(CheckExactPeaks, QRect(456, 687, 110, 21), akLeft | akBottom);
 

@@ -18,6 +18,7 @@
 #include "WaveformWindowReader.h"
 #include "component/EventGuard.h"
 #include "component/Sondrel3D.h"
+#include "demos/common/KeyboardHelp.h"
 #include "demos/common/Anchors.h"
 #include "demos/common/AudioDemoStart.h"
 #include "demos/common/AudioLoad.h"
@@ -149,7 +150,7 @@ void TForm1::CreateControls()
     helpText->setReadOnly(true);
     helpText->setFrameShape(QFrame::NoFrame);
     helpText->setFont(DemoFont(8));
-    helpText->setPlainText(kHelpLines.join(QLatin1Char('\n')));
+    helpText->setPlainText((kHelpLines + KeyboardHelpLines()).join(QLatin1Char('\n')));
     auto* helpPlacer = new TAnchorPlacer(help, QSize(271, 140));
     helpPlacer->Place(helpText, QRect(8, 18, 255, 116), akLeft | akTop | akRight | akBottom);
 }

@@ -31,6 +31,7 @@
 #include "Sondrel3DClass.h"
 #include "Sondrel3DLibraryDefs.h"
 #include "component/PanelSample.h"
+#include "component/KeyboardNavigation.h"
 #include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
 #include "render/NewestFrame.h"
@@ -918,3 +919,37 @@ TEST_F(LibraryOffscreen, SizesWhoseFrameBuffersPassTheBudgetAreRefusedWithTheRea
 }
 
 } // namespace
+
+TEST_F(LibraryOffscreen, TheKeyboardWaysOfTheGesturesReachAHostDrawnDisplay)
+{
+    TSondrel3DHandle h = Offscreen();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Sondrel3D_LoadAudioFileWaveform(h, Text(file)), 0);
+    ReadShowingWaveform(h);
+    TSondrel3D& display = Display(h);
+    TSondrelItem* item = display.Items()->Find(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(Sondrel3D_SetSelection(h, 0, item->Length()), 0);
+    // The pointer over a quarter of the view places the keyboard position there and gives the keys
+    // to the display.
+    const QRect view = PartRect(display, display.PanelSample);
+    const QPointF quarter(view.left() + view.width() / 4.0, view.center().y());
+    ASSERT_EQ(Sondrel3D_PointerEvent(h, SONDREL3D_POINTER_MOVE, quarter.x(), quarter.y(), 0, 0), 0);
+    ASSERT_EQ(Sondrel3D_FocusEvent(h, -1), 0);
+    const double there = display.Keyboard()->Position();
+    EXPECT_NEAR(there, item->Length() / 4, item->Length() / 100);
+    auto press = [&](std::uint32_t keysym, std::uint32_t modifiers = 0) {
+        EXPECT_EQ(Sondrel3D_KeyEvent(h, keysym, -1, modifiers), 0);
+        EXPECT_EQ(Sondrel3D_KeyEvent(h, keysym, 0, modifiers), 0);
+    };
+    press(0x5B); // [
+    EXPECT_DOUBLE_EQ(item->SelectionStart, there);
+    // Shift+Right moves the position by a column; ] ends the selection there.
+    press(0xFF53, SONDREL3D_MODIFIER_SHIFT);
+    EXPECT_GT(display.Keyboard()->Position(), there);
+    press(0x5D); // ]
+    EXPECT_DOUBLE_EQ(item->SelectionEnd, display.Keyboard()->Position());
+    // "=" zooms in around the position.
+    press(0x3D);
+    EXPECT_TRUE(PumpUntil([&] { return item->Zoom > 1; }));
+}
