@@ -145,10 +145,12 @@ void TSondrel3D::PlacePanels()
     // bounds in PanelGraph coordinates are its bounds in the container.
     const int left = PanelCaptionsLeft->width() + 1;
     const int top = PanelCaptionsTop->height() + 1;
-    const int viewWidth = PanelGraph->width() - PanelCaptionsRight->width() - PanelCaptionsLeft->width() - 3;
+    const int viewWidth = PanelGraph->width() - PanelCaptionsRight->width() - PanelCaptionsLeft->width() - 3
+        - SonogramColourScaleWidth();
     const int viewHeight = PanelGraph->height() - PanelCaptionsTop->height() - PanelCaptionsBottom->height() - 3;
     PanelSample->setGeometry(left, top, std::max(0, viewWidth), std::max(0, viewHeight));
     PanelSample->raise();
+    PlaceSonogramColourScale(left, top, std::max(0, viewWidth), std::max(0, viewHeight));
     if (Picture->isVisibleTo(this))
         Picture->raise();
 
