@@ -14,6 +14,7 @@
 #include "component/Sondrel3D.h"
 #include "component/SondrelFonts.h"
 #include "component/SondrelPanel.h"
+#include "component/SonogramColourScale.h"
 
 namespace {
 QSize MeasureText(const QFont& font, const QString& text)
@@ -168,6 +169,8 @@ void TSondrel3D::ShowLogo()
     Picture->raise();
     for (TSondrelPanel* panel : { PanelCaptionsTop, PanelCaptionsLeft, PanelCaptionsBottom, PanelCaptionsRight })
         panel->hide();
+    if (FSonogramColourScale)
+        FSonogramColourScale->hide();
     DeleteAllCaptionLabelsX();
     DeleteAllCaptionLabelsY();
 }

@@ -100,9 +100,9 @@ void TSonogramColourScale::SetColours(const QColor& background, const QColor& te
     update();
 }
 
-int TSonogramColourScale::NeededWidth() const
+int TSonogramColourScale::NeededWidth(const QFont& font)
 {
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(font);
     return gap + barWidth + tickLength + gap + metrics.horizontalAdvance(QStringLiteral("-120 dB")) + gap;
 }
 

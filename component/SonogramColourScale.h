@@ -39,8 +39,8 @@ public:
     //! Shows the view with cells from codeCells; repaints only when either changed.
     void Show(const TSonogramViewSettings& view, const TCodeCells& codeCells);
     void SetColours(const QColor& background, const QColor& text, const QFont& font);
-    //! Width the bar and its labels take with the current font.
-    int NeededWidth() const;
+    //! Width the bar and its labels take with a font.
+    static int NeededWidth(const QFont& font);
     //! The bar's rows within the widget: top and bottom (exclusive) pixel rows, and its columns.
     QRect BarRect() const;
     //! The labels as drawn (positions within BarRect()).

@@ -37,7 +37,7 @@ int TSondrel3D::SonogramColourScaleWidth() const
     if (!FSonogramColourScaleOn || FSonogramColourScale == nullptr || !SonogramCodeCells
         || ShownSonogram(*FItems, FActiveIndex) == nullptr)
         return 0;
-    return FSonogramColourScale->NeededWidth();
+    return TSonogramColourScale::NeededWidth(ToQFont(FItems->Find(FActiveIndex)->Axis->AxisY.Font, font()));
 }
 
 void TSondrel3D::PlaceSonogramColourScale(int viewLeft, int viewTop, int viewWidth, int viewHeight)
@@ -46,7 +46,8 @@ void TSondrel3D::PlaceSonogramColourScale(int viewLeft, int viewTop, int viewWid
         return;
     const int width = SonogramColourScaleWidth();
     const TSondrelGraphItem* graph = ShownSonogram(*FItems, FActiveIndex);
-    if (width == 0 || graph == nullptr || Renderer == nullptr) {
+    // Shown with the panels around the view (the device is made after they are placed); the logo hides it.
+    if (width == 0 || graph == nullptr) {
         FSonogramColourScale->hide();
         return;
     }

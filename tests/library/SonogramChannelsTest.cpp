@@ -228,13 +228,20 @@ TEST_F(SonogramChannels, ColourScaleShowsTheMapsColourAtEveryLabelledLevel)
 {
     const std::string path = scratch.file("tone.wav");
     WriteStereo(path, Tone, Tone);
-    Load(path, TSonogramChannels::Mix);
-    const int fullWidth = component.PanelSample->width();
+    // Asked for before anything is shown, as the picture tool does.
     component.SetSonogramColourScale(true);
+    Load(path, TSonogramChannels::Mix);
     const TSonogramColourScale* bar = component.SonogramColourScaleBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isVisible());
+    const int narrowed = component.PanelSample->width();
+    component.SetSonogramColourScale(false);
+    EXPECT_FALSE(bar->isVisible());
+    const int fullWidth = component.PanelSample->width();
+    component.SetSonogramColourScale(true);
+    ASSERT_TRUE(bar->isVisible());
     // The view gives the bar its room, and the bar stands right of it.
+    EXPECT_EQ(component.PanelSample->width(), narrowed);
     EXPECT_EQ(component.PanelSample->width(), fullWidth - bar->width());
     EXPECT_GE(bar->x(), component.PanelSample->geometry().right());
 
