@@ -15,12 +15,13 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
 #include "LoadingArithmetic.h"
 #include "SonogramColourMaps.h"
 #include "SonogramView.h"
+#include "component/SonogramViewApply.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "component/SonogramColourScale.h"
