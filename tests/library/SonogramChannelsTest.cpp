@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 
 #include "component/AudioLoading.h"
@@ -208,6 +209,19 @@ TEST_F(SonogramChannels, AntiPhaseShowsInBothLanesAndVanishesInTheMix)
     }
 }
 
+//! Counts the paint events of the widgets it filters.
+class TPaintCounter : public QObject {
+public:
+    int Count { 0 };
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 //! The colour the sonogram's geometry shows for a level in dB under a view, from the maps themselves.
 //! The root formula takes the magnitude a spectrum of that level keeps (the middle of its level code's
 //! step), as the cells of such a spectrum do.
@@ -279,6 +293,25 @@ TEST_F(SonogramChannels, ColourScaleShowsTheMapsColourAtEveryLabelledLevel)
             EXPECT_EQ(picture.pixelColor(at), MapColourAt(v, label.Decibels)) << label.Decibels << " dB";
         }
     }
+
+    // Drawn on change only: the same view again repaints nothing and asks for no frame of the view.
+    TPaintCounter paints;
+    const_cast<TSonogramColourScale*>(bar)->installEventFilter(&paints);
+    QCoreApplication::processEvents();
+    paints.Count = 0;
+    const std::uint64_t generation = component.FrameGeneration();
+    for (int i = 0; i < 3; ++i) {
+        component.UpdateSonogramColourScale();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints.Count, 0);
+    EXPECT_EQ(component.FrameGeneration(), generation);
+    TSonogramViewSettings other = views[0];
+    other.FloorDb = -70;
+    ASSERT_EQ(ApplySonogramView(component, 0, 0, other), QString());
+    QCoreApplication::processEvents();
+    EXPECT_GE(paints.Count, 1);
+
     component.SetSonogramColourScale(false);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(component.PanelSample->width(), fullWidth);
