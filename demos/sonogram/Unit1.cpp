@@ -260,5 +260,6 @@ void TForm1::ApplyWindow()
     Sondrel3D1->StartRendering();
     Sondrel3D1->UpdateCaptions();
     FTrace.Window(window, ComboWindowFunction->currentText(),
-                  graph->SonogramRowCount > 0 ? qint64(graph->SampleCount / graph->SonogramRowCount) : 0);
+                  graph->SonogramRowCount > 0 ? qint64(graph->SampleCount / graph->SonogramRowCount) : 0,
+                  item->GraphItems->Count());
 }
