@@ -124,10 +124,13 @@ std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD chann
 //! (W - S) / 2, zeros beyond both ends of the stretch (a step longer than the window skips the frames
 //! around its middle). Every column that starts within the frames read is made; a limited stretch reads
 //! until the bytes reach T. Offers progress after each request. Returns the columns the frames make.
+//! One pool a lane: a single pool takes the mix, several take channel l each (lane l).
 std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
-                                   const TLoadProgress& progress, std::uint32_t channels, TSonogramWindowPool& pool,
-                                   std::uint64_t step, std::uint64_t window)
+                                   const TLoadProgress& progress, std::uint32_t channels,
+                                   const std::vector<TSonogramWindowPool*>& pools, std::uint64_t step, std::uint64_t window)
 {
+    TSonogramWindowPool& pool = *pools.front();
+    const std::size_t lanes = pools.size();
     const std::uint64_t frameBytes = std::uint64_t {4} * channels;
     // Requests stay below the two request flags of the length word.
     const std::uint64_t requestFrames = std::min<std::uint64_t>(std::uint64_t {1} << 15, (BASS_DATA_FLOAT - 1) / frameBytes);
@@ -138,21 +141,25 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
     std::uint64_t skip = lead < 0 ? static_cast<std::uint64_t>(-lead) : 0;
     // The first pendingCount floats are the frames from pendingStart on; pendingStart + pendingCount is
     // always pendingEnd. The storage only grows (no zero-filling of every request's room).
-    std::vector<float> pending(lead > 0 ? static_cast<std::size_t>(lead) : 0, 0.0f);
-    std::uint64_t pendingCount = pending.size(), pendingStart = 0, pendingEnd = pending.size();
+    // Every lane's pending frames share the counts below.
+    std::vector<std::vector<float>> pendings(lanes, std::vector<float>(lead > 0 ? static_cast<std::size_t>(lead) : 0, 0.0f));
+    std::uint64_t pendingCount = pendings.front().size(), pendingStart = 0, pendingEnd = pendingCount;
     std::uint64_t framesRead = 0, bytesRead = 0, nextColumn = 0;
     const std::uint64_t blockColumns = pool.BlockColumns(), blockFrames = pool.BlockFrames();
     const auto submit = [&](std::uint64_t columns) {
-        float* block = pool.Acquire();
         const std::uint64_t from = nextColumn * step - pendingStart;
         const std::uint64_t available = pendingCount > from ? std::min<std::uint64_t>(pendingCount - from, blockFrames) : 0;
-        std::copy_n(pending.data() + from, available, block);
-        std::fill(block + available, block + blockFrames, 0.0f);
-        pool.Submit(block, nextColumn, static_cast<std::size_t>(columns));
+        const std::uint64_t drop = std::min<std::uint64_t>((nextColumn + columns) * step - pendingStart, pendingCount);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            std::vector<float>& pending = pendings[lane];
+            float* block = pools[lane]->Acquire();
+            std::copy_n(pending.data() + from, available, block);
+            std::fill(block + available, block + blockFrames, 0.0f);
+            pools[lane]->Submit(block, nextColumn, static_cast<std::size_t>(columns));
+            std::copy(pending.begin() + static_cast<std::ptrdiff_t>(drop), pending.begin() + static_cast<std::ptrdiff_t>(pendingCount),
+                      pending.begin());
+        }
         nextColumn += columns;
-        const std::uint64_t drop = std::min<std::uint64_t>(nextColumn * step - pendingStart, pendingCount);
-        std::copy(pending.begin() + static_cast<std::ptrdiff_t>(drop), pending.begin() + static_cast<std::ptrdiff_t>(pendingCount),
-                  pending.begin());
         pendingCount -= drop;
         pendingStart += drop;
     };
@@ -169,9 +176,19 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
         const std::uint64_t skipped = std::min(skip, frames);
         skip -= skipped;
         const std::uint64_t kept = frames - skipped;
-        if (pending.size() < pendingCount + kept)
-            pending.resize(static_cast<std::size_t>(pendingCount + kept));
-        MixSonogramFrames(raw.data() + skipped * channels, static_cast<std::size_t>(kept), channels, pending.data() + pendingCount);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            std::vector<float>& pending = pendings[lane];
+            if (pending.size() < pendingCount + kept)
+                pending.resize(static_cast<std::size_t>(pendingCount + kept));
+            const float* frames0 = raw.data() + skipped * channels;
+            float* out = pending.data() + pendingCount;
+            if (lanes == 1) {
+                MixSonogramFrames(frames0, static_cast<std::size_t>(kept), channels, out);
+            } else {
+                for (std::uint64_t n = 0; n < kept; ++n)
+                    out[n] = frames0[n * channels + lane];
+            }
+        }
         pendingCount += kept;
         pendingEnd += kept;
         OfferProgress(progress, audio, channel, stretch, bytesRead);
@@ -185,7 +202,8 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
     const std::uint64_t columns = framesRead == 0 ? 0 : (framesRead - 1) / step + 1;
     while (nextColumn < columns)
         submit(std::min(blockColumns, columns - nextColumn));
-    pool.Finish();
+    for (TSonogramWindowPool* each : pools)
+        each->Finish();
     return columns;
 }
 

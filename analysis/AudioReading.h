@@ -92,11 +92,11 @@ void OfferProgress(const TLoadProgress& progress, const AudioLibraryFunctions& a
 std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
                                  const TLoadProgress& progress, std::uint32_t channels, std::uint32_t* cells,
                                  std::uint64_t capacity, TSonogramColumnPool::TColumnsDone columnsDone, std::uint16_t* codes);
-//! The sonogram's spectra under other window settings, through a window pool; returns the columns the
-//! frames make.
+//! The sonogram's spectra under other window settings, through one window pool a lane: a single pool
+//! takes the mix, several take channel l each (lane l); returns the columns the frames make.
 std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
-                                   const TLoadProgress& progress, std::uint32_t channels, TSonogramWindowPool& pool,
-                                   std::uint64_t step, std::uint64_t window);
+                                   const TLoadProgress& progress, std::uint32_t channels,
+                                   const std::vector<TSonogramWindowPool*>& pools, std::uint64_t step, std::uint64_t window);
 
 //! Empty when the cells and codes of frames read under window fit budget bytes, else why not and the
 //! smallest step that fits.

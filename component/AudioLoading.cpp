@@ -229,59 +229,131 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
 
 namespace {
 
-//! ReadSonogramCells under the graph item's own window settings: K = frames / step + 1 columns sized.
-TSonogramReading ReadSonogramWindowedCells(const TSondrel3D& component, const TSondrelItem& item, TSondrelGraphItem& graph,
-                                           const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
-                                           const TLoadProgress& progress, TSonogramReading reading)
+//! The audio lanes a reading under window makes from channels: the mix, or each channel up to the limit.
+std::uint32_t SonogramLanes(const TSonogramWindowSettings& window, std::uint32_t channels)
 {
-    const TSonogramWindowSettings window = graph.SonogramWindow;
+    if (window.Channels != TSonogramChannels::Each)
+        return 1;
+    return std::clamp<std::uint32_t>(channels, 1, TSonogramWindowSettings::MaximumLanes);
+}
+
+//! Gives item one sonogram graph item a lane: graph item 0 keeps its place and settings, the others are
+//! made like it (lane l shows audio channel l); a reading of the mix drops the lanes an earlier reading
+//! of each channel made.
+void ArrangeSonogramLanes(TSondrelItem& item, std::uint32_t lanes)
+{
+    TSondrelGraphItem& first = *item.GraphItems->Items(0);
+    if (lanes <= 1) {
+        if (item.MultiCount > 1) {
+            while (item.GraphItems->Count() > 1)
+                item.GraphItems->Delete(item.GraphItems->Count() - 1);
+            item.MultiCount = 0;
+        }
+        first.Group = 0;
+        return;
+    }
+    while (item.GraphItems->Count() > static_cast<std::int32_t>(lanes))
+        item.GraphItems->Delete(item.GraphItems->Count() - 1);
+    while (item.GraphItems->Count() < static_cast<std::int32_t>(lanes)) {
+        TSondrelGraphItem* graph = item.GraphItems->Add();
+        graph->Color = first.Color.Load();
+        graph->BottomColor = first.BottomColor.Load();
+        graph->D3DVertexType = first.D3DVertexType.Load();
+        graph->GraphDataType = first.GraphDataType.Load();
+        graph->SonogramRowCount = first.SonogramRowCount.Load();
+    }
+    for (std::int32_t lane = 0; lane < item.GraphItems->Count(); ++lane) {
+        TSondrelGraphItem* graph = item.GraphItems->Items(lane);
+        graph->Group = lane;
+        if (lane > 0) {
+            graph->Name = QStringLiteral("Channel %1").arg(lane + 1);
+            graph->SonogramView = first.SonogramView;
+            graph->SonogramWindow = first.SonogramWindow;
+        }
+    }
+    item.MultiCount = static_cast<std::int32_t>(lanes);
+}
+
+//! One lane of a reading under other window settings: its graph item, spectra, colouring and pool.
+struct TSonogramLane {
+    TSondrelGraphItem* Graph { nullptr };
+    std::uint64_t Capacity { 0 };
+    std::shared_ptr<TSonogramSpectra> Spectra;
+    std::unique_ptr<TSonogramColouring> Colouring;
+    std::shared_ptr<TPreparedSonogramGeometry> Prepared;
+    std::unique_ptr<TSonogramWindowPool> Pool;
+};
+
+//! ReadSonogramCells under the graph item's own window settings: K = frames / step + 1 columns sized,
+//! in each lane's graph item.
+TSonogramReading ReadSonogramWindowedCells(const TSondrel3D& component, TSondrelItem& item, const AudioLibraryFunctions& audio,
+                                           DWORD channel, const TAudioStretch& stretch, const TLoadProgress& progress,
+                                           TSonogramReading reading)
+{
+    const TSonogramWindowSettings window = item.GraphItems->Items(0)->SonogramWindow;
     if (!SonogramWindowProblem(window).isEmpty())
         return reading;
     const std::uint64_t step = window.Step();
     reading.Columns = reading.TotalBytes / (std::uint64_t {4} * reading.Channels) / step + 1;
-    graph.PreparedGeometry.reset();
-    graph.SonogramSpectra.reset();
-    graph.SetSamplesLength(reading.Columns);
-    const std::uint64_t capacity = graph.Samples != nullptr ? graph.SampleCount / SonogramRows : 0;
-    const auto spectra = std::make_shared<TSonogramSpectra>();
-    spectra->Columns = capacity;
-    spectra->Bins = window.WindowFrames / 2;
-    spectra->WindowFrames = window.WindowFrames;
-    spectra->SampleRate = SampleRate(audio, channel);
-    // Both faulted in by huge pages where the system has them: the codes are window / step bytes a frame.
-    AdviseHugePages(graph.Samples, capacity * SonogramRows * sizeof(std::uint32_t));
-    spectra->Codes.reserve(capacity * spectra->Bins);
-    AdviseHugePages(spectra->Codes.data(), capacity * spectra->Bins * sizeof(std::uint16_t));
-    spectra->Codes.resize(capacity * spectra->Bins); // unset: the workers write every column they turn
-    // The cells take the view they will be shown with; a view the rate cannot show, the classic one.
-    if (!SonogramViewProblem(graph.SonogramView, spectra->SampleRate, spectra->WindowFrames).isEmpty())
-        graph.SonogramView = {};
-    const TSonogramColouring colouring(graph.SonogramView, spectra->SampleRate, spectra->Bins, spectra->WindowFrames);
-    // The geometry's columns are made as their cells are coloured, while the reading goes on.
-    static_assert(TSonogramWindowPool::ColumnAlignment % TPreparedSonogramGeometry::ColumnAlignment == 0);
-    std::shared_ptr<TPreparedSonogramGeometry> prepared;
-    try {
-        prepared = TPreparedSonogramGeometry::For(component, item, graph);
-    } catch (const std::bad_alloc&) {
-        // the geometry build makes them after the reading instead
+    ArrangeSonogramLanes(item, SonogramLanes(window, reading.Channels));
+    std::vector<TSonogramLane> lanes(static_cast<std::size_t>(item.GraphItems->Count()));
+    for (std::size_t l = 0; l < lanes.size(); ++l) {
+        TSonogramLane& lane = lanes[l];
+        TSondrelGraphItem& graph = *item.GraphItems->Items(static_cast<std::int32_t>(l));
+        lane.Graph = &graph;
+        graph.PreparedGeometry.reset();
+        graph.SonogramSpectra.reset();
+        graph.SetSamplesLength(reading.Columns);
+        lane.Capacity = graph.Samples != nullptr ? graph.SampleCount / SonogramRows : 0;
+        lane.Spectra = std::make_shared<TSonogramSpectra>();
+        TSonogramSpectra& spectra = *lane.Spectra;
+        spectra.Columns = lane.Capacity;
+        spectra.Bins = window.WindowFrames / 2;
+        spectra.WindowFrames = window.WindowFrames;
+        spectra.SampleRate = SampleRate(audio, channel);
+        // Both faulted in by huge pages where the system has them: the codes are window / step bytes a frame.
+        AdviseHugePages(graph.Samples, lane.Capacity * SonogramRows * sizeof(std::uint32_t));
+        spectra.Codes.reserve(lane.Capacity * spectra.Bins);
+        AdviseHugePages(spectra.Codes.data(), lane.Capacity * spectra.Bins * sizeof(std::uint16_t));
+        spectra.Codes.resize(lane.Capacity * spectra.Bins); // unset: the workers write every column they turn
+        // The cells take the view they will be shown with; a view the rate cannot show, the classic one.
+        if (!SonogramViewProblem(graph.SonogramView, spectra.SampleRate, spectra.WindowFrames).isEmpty())
+            graph.SonogramView = {};
+        lane.Colouring = std::make_unique<TSonogramColouring>(graph.SonogramView, spectra.SampleRate, spectra.Bins, spectra.WindowFrames);
+        // The geometry's columns are made as their cells are coloured, while the reading goes on.
+        static_assert(TSonogramWindowPool::ColumnAlignment % TPreparedSonogramGeometry::ColumnAlignment == 0);
+        try {
+            lane.Prepared = TPreparedSonogramGeometry::For(component, item, graph);
+        } catch (const std::bad_alloc&) {
+            // the geometry build makes them after the reading instead
+        }
+        TSonogramWindowPool::TColumnsDone columnsDone;
+        if (lane.Prepared)
+            columnsDone = [geometry = lane.Prepared.get()](std::uint64_t first, std::uint64_t count) { geometry->ColumnsReady(first, count); };
+        lane.Pool = std::make_unique<TSonogramWindowPool>(window, *lane.Colouring, spectra.Codes.data(),
+                                                          static_cast<std::uint32_t*>(graph.Samples), lane.Capacity,
+                                                          std::move(columnsDone));
     }
-    TSonogramWindowPool::TColumnsDone columnsDone;
-    if (prepared)
-        columnsDone = [geometry = prepared.get()](std::uint64_t first, std::uint64_t count) { geometry->ColumnsReady(first, count); };
-    TSonogramWindowPool pool(window, colouring, spectra->Codes.data(), static_cast<std::uint32_t*>(graph.Samples), capacity,
-                             std::move(columnsDone));
-    const std::uint64_t columns = ReadSonogramWindowed(audio, channel, stretch, progress, reading.Channels, pool, step,
+    std::vector<TSonogramWindowPool*> pools;
+    for (TSonogramLane& lane : lanes)
+        pools.push_back(lane.Pool.get());
+    const std::uint64_t columns = ReadSonogramWindowed(audio, channel, stretch, progress, reading.Channels, pools, step,
                                                        window.WindowFrames);
-    // Columns sized beyond the frames read show silence (their codes are 0), not what the storage held.
-    if (columns < capacity)
-        std::fill(spectra->Codes.begin() + static_cast<std::ptrdiff_t>(columns * spectra->Bins), spectra->Codes.end(), 0);
-    for (std::uint64_t column = columns; column < capacity; ++column)
-        colouring.Colour(spectra->Codes.data() + column * spectra->Bins, static_cast<std::uint32_t*>(graph.Samples) + column * SonogramRows);
-    graph.SonogramSpectra = spectra;
-    if (prepared) {
-        prepared->Complete();
-        graph.PreparedGeometry = std::move(prepared);
+    for (TSonogramLane& lane : lanes) {
+        TSonogramSpectra& spectra = *lane.Spectra;
+        // Columns sized beyond the frames read show silence (their codes are 0), not what the storage held.
+        if (columns < lane.Capacity)
+            std::fill(spectra.Codes.begin() + static_cast<std::ptrdiff_t>(columns * spectra.Bins), spectra.Codes.end(), 0);
+        for (std::uint64_t column = columns; column < lane.Capacity; ++column)
+            lane.Colouring->Colour(spectra.Codes.data() + column * spectra.Bins,
+                                   static_cast<std::uint32_t*>(lane.Graph->Samples) + column * SonogramRows);
+        lane.Graph->SonogramSpectra = lane.Spectra;
+        if (lane.Prepared) {
+            lane.Prepared->Complete();
+            lane.Graph->PreparedGeometry = std::move(lane.Prepared);
+        }
     }
+    const std::uint64_t capacity = lanes.front().Capacity;
     reading.CellsWritten = std::min(columns, capacity) * SonogramRows;
     reading.CellsDropped = (columns - std::min(columns, capacity)) * SonogramRows;
     return reading;
@@ -299,17 +371,21 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     const TSamplesLoadScope loading(component);
     // The component's view property re-colours from the spectra this reading keeps.
     component.SonogramViewApplier = ApplySonogramView;
+    // The colour scale shows the cells this reading's colours come from.
+    component.SonogramCodeCells = [](const TSonogramViewSettings& view) { return SonogramCodeCells(view); };
     reading.Channels = ChannelCount(audio, channel);
     if (reading.Channels == 0)
         return reading;
     reading.TotalBytes = StretchBytes(audio, channel, stretch);
     TSondrelGraphItem* graph = item->GraphItems->Items(0);
     const TSonogramWindowSettings window = graph->SonogramWindow;
-    if (reading.Problem = SonogramMemoryProblem(reading.TotalBytes / (std::uint64_t {4} * reading.Channels), window, memoryBudget);
+    if (reading.Problem = SonogramMemoryProblem(reading.TotalBytes / (std::uint64_t {4} * reading.Channels), window,
+                                                memoryBudget / SonogramLanes(window, reading.Channels));
         !reading.Problem.empty())
         return reading;
     if (!window.Classic())
-        return ReadSonogramWindowedCells(component, *item, *graph, audio, channel, stretch, progress, reading);
+        return ReadSonogramWindowedCells(component, *item, audio, channel, stretch, progress, reading);
+    ArrangeSonogramLanes(*item, 1);
     reading.Columns = SonogramColumnCount(SonogramBinCount(reading.TotalBytes, reading.Channels));
 
     graph->PreparedGeometry.reset();

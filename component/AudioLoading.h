@@ -32,8 +32,10 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
                                      const TSummaryCaching& caching = {});
 
 //! Reads the sonogram of channel into graph item 0 of the component's display item 0 (a sonogram graph
-//! item of 256 rows): K columns are sized, then each 512-point spectrum fills the next column. Reads
-//! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
+//! item of 256 rows): K columns are sized, then each 512-point spectrum fills the next column. With
+//! graph item 0's window set to each channel, the item gets one graph item per channel (up to 8; the
+//! others made like graph item 0, Group = lane) and MultiCount = lanes; a reading of the mix drops such
+//! lanes again. Reads while the channel is active; a failed read ends it. Throws what sizing the samples throws.
 //! Settings whose cells and level codes would take more than memoryBudget bytes for the stretch are
 //! refused before anything is sized or read (Problem says why; the display item is left empty).
 TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,

@@ -34,8 +34,20 @@ std::vector<TVerticalCaption> VerticalCaptions(const TVerticalCaptionInput& in)
     const std::int32_t gc = std::max(1, in.GridCount);
     const double h = in.ViewHeight;
     switch (in.DisplayType) {
-    case TSondrelType::sdtPositive:
     case TSondrelType::sdtSonogramMono:
+        if (in.MultiCount > 1) {
+            // One axis a lane, as the lanes are drawn: 2 % of each slot kept free above and below.
+            const std::int32_t m = in.MultiCount;
+            const double slot = 0.945 * h / m;
+            for (std::int32_t lane = 0; lane < m; ++lane) {
+                const double bottom = h - 0.0275 * h - (m - 1 - lane) * slot - 0.02 * slot;
+                AddGroup(out, true, bottom, 0.96 * slot / gc, in, gc, in.Base);
+            }
+            break;
+        }
+        AddGroup(out, true, h - 0.0275 * h, 0.945 * h / gc, in, gc, in.Base);
+        break;
+    case TSondrelType::sdtPositive:
         AddGroup(out, true, h - 0.0275 * h, 0.945 * h / gc, in, gc, in.Base);
         break;
     case TSondrelType::sdtMono: {

@@ -14,6 +14,7 @@
 #include "component/Sondrel3D.h"
 #include "component/SondrelFonts.h"
 #include "component/SondrelPanel.h"
+#include "component/SonogramColourScale.h"
 
 namespace {
 QSize MeasureText(const QFont& font, const QString& text)
@@ -145,10 +146,12 @@ void TSondrel3D::PlacePanels()
     // bounds in PanelGraph coordinates are its bounds in the container.
     const int left = PanelCaptionsLeft->width() + 1;
     const int top = PanelCaptionsTop->height() + 1;
-    const int viewWidth = PanelGraph->width() - PanelCaptionsRight->width() - PanelCaptionsLeft->width() - 3;
+    const int viewWidth = PanelGraph->width() - PanelCaptionsRight->width() - PanelCaptionsLeft->width() - 3
+        - SonogramColourScaleWidth();
     const int viewHeight = PanelGraph->height() - PanelCaptionsTop->height() - PanelCaptionsBottom->height() - 3;
     PanelSample->setGeometry(left, top, std::max(0, viewWidth), std::max(0, viewHeight));
     PanelSample->raise();
+    PlaceSonogramColourScale(left, top, std::max(0, viewWidth), std::max(0, viewHeight));
     if (Picture->isVisibleTo(this))
         Picture->raise();
 
@@ -166,6 +169,8 @@ void TSondrel3D::ShowLogo()
     Picture->raise();
     for (TSondrelPanel* panel : { PanelCaptionsTop, PanelCaptionsLeft, PanelCaptionsBottom, PanelCaptionsRight })
         panel->hide();
+    if (FSonogramColourScale)
+        FSonogramColourScale->hide();
     DeleteAllCaptionLabelsX();
     DeleteAllCaptionLabelsY();
 }

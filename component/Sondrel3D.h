@@ -40,6 +40,7 @@ class TSampleThread;
 class TSondrel3DPanelControls;
 class TSondrel3DRenderThread;
 class TSondrelPanel;
+class TSonogramColourScale;
 
 //! What a frame left behind: nothing drawn (no device, re-initialising: tried
 //! again later), a still picture, or one that moves (draw again next period).
@@ -237,7 +238,7 @@ public:
     //! (the render loop then keeps drawing) or whether no frame could be drawn.
     TFrameOutcome Render();
     bool RenderItemFrame(std::int32_t index);
-    void SetupSamplesMatrices(std::int32_t index, std::int32_t graphIndex);
+    void SetupSamplesMatrices(std::int32_t index, std::int32_t graphIndex, bool spanLanes = false);
     void SetupSelectionMatrices(std::int32_t index, std::int32_t graphIndex);
     void SetupOverlayMatrices(std::int32_t index, TSondrelGraphItemStereoID stereoID, std::int32_t row);
     //! The last presented frame (null image before the first one).
@@ -377,6 +378,21 @@ public:
     //! Compares what the screen reader reads of the view and the bars with what it read last and
     //! announces changes, on the next turn of the event loop (any thread; coalesced).
     void AnnounceAccessibleChanges();
+    // Sonogram colour scale: a bar beside a sonogram showing its colours' levels (SonogramColourScale.cpp)
+    bool SonogramColourScale() const { return FSonogramColourScaleOn; }
+    //! Shows or hides the bar beside sonogram items (the view narrows by its width).
+    void SetSonogramColourScale(bool value);
+    //! The cells of every level code under a view, as a sonogram's cells are made; set by the code that
+    //! keeps the spectra (the loading library), as SonogramViewApplier. The bar shows only with it.
+    std::function<std::vector<std::uint32_t>(const TSonogramViewSettings& view)> SonogramCodeCells;
+    //! The bar (null until first shown).
+    TSonogramColourScale* SonogramColourScaleBar() const { return FSonogramColourScale; }
+    //! Width the bar takes beside the active item now (0: not shown).
+    int SonogramColourScaleWidth() const;
+    //! Places the bar right of a view at left, top, width x height and has it follow the active item's view.
+    void PlaceSonogramColourScale(int viewLeft, int viewTop, int viewWidth, int viewHeight);
+    //! The active sonogram's view changed: the bar shows it (repainted only when it changed).
+    void UpdateSonogramColourScale();
 
 protected:
     bool event(QEvent* e) override;
@@ -503,6 +519,9 @@ private:
     friend class TKeyboardNavigation;
     std::unique_ptr<TKeyboardNavigation> FKeyboard;
     std::unique_ptr<TAccessibleAnnouncer> FAnnouncer;
+    // Sonogram colour scale
+    bool FSonogramColourScaleOn = false;
+    TSonogramColourScale* FSonogramColourScale = nullptr; //!< a child of PanelGraph
 };
 
 //! Process-wide sink of ReportError; the default shows a modal warning box.

@@ -28,6 +28,7 @@ QString ApplySonogramView(TSondrel3D& component, std::int32_t index, std::int32_
         !problem.isEmpty())
         return problem;
     graph->SonogramView = view;
+    component.UpdateSonogramColourScale();
     if (!spectra || spectra->Bins == 0 || graph->GraphDataType != TGraphDataType::sdgdtSampleSonogram
         || graph->SonogramRowCount != SonogramViewRows)
         return {};

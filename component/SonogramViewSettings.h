@@ -37,6 +37,8 @@ struct TSonogramViewSettings {
 
 //! The window function each spectrum's frames are weighted with. Hann (periodic) is the back end's own.
 enum class TSonogramWindowFunction : std::uint8_t { Hann = 0, Hamming = 1, BlackmanHarris = 2, Rectangular = 3 };
+//! Which audio the spectra are read from: the channels mixed as (L + R) / 2, or one lane per channel.
+enum class TSonogramChannels : std::uint8_t { Mix = 0, Each = 1 };
 
 //! How a sonogram reads its spectra: frames per spectrum, frames from one column's start to the next,
 //! and the window function. The defaults are the classic reading (the back end's 512-frame spectra,
@@ -52,10 +54,21 @@ struct TSonogramWindowSettings {
     std::uint32_t WindowFrames { 512 }; //!< a power of two from 256 to 16384
     std::uint32_t StepFrames { 0 }; //!< 0: the window size
     TSonogramWindowFunction Function { TSonogramWindowFunction::Hann };
+    //! One lane per channel (at most MaximumLanes, the first channels) instead of the mix.
+    TSonogramChannels Channels { TSonogramChannels::Mix };
+    static constexpr std::uint32_t MaximumLanes = 8;
 
     std::uint32_t Step() const { return StepFrames != 0 ? StepFrames : WindowFrames; }
     //! The classic reading: the back end's own spectra.
-    bool Classic() const { return WindowFrames == 512 && Step() == 512 && Function == TSonogramWindowFunction::Hann; }
+    bool Classic() const
+    {
+        return WindowFrames == 512 && Step() == 512 && Function == TSonogramWindowFunction::Hann && Channels == TSonogramChannels::Mix;
+    }
+    //! Both read the same spectra (a step given as the window size reads as the default step).
+    bool SameReading(const TSonogramWindowSettings& other) const
+    {
+        return WindowFrames == other.WindowFrames && Step() == other.Step() && Function == other.Function && Channels == other.Channels;
+    }
     bool operator==(const TSonogramWindowSettings&) const = default;
 };
 

@@ -23,6 +23,8 @@ QString SonogramWindowProblem(const TSonogramWindowSettings& window)
             .arg(step);
     if (window.Function > TSonogramWindowFunction::Rectangular)
         return QStringLiteral("Unknown window function.");
+    if (window.Channels > TSonogramChannels::Each)
+        return QStringLiteral("Unknown channel choice.");
     return {};
 }
 
@@ -77,7 +79,7 @@ QString TSondrel3D::SetSonogramWindow(std::int32_t index, std::int32_t graphInde
     // A step given as the window size reads as the default step does: nothing to read again.
     const TSonogramWindowSettings old = graph->SonogramWindow;
     graph->SonogramWindow = window;
-    if (window.WindowFrames == old.WindowFrames && window.Step() == old.Step() && window.Function == old.Function)
+    if (window.SameReading(old))
         return {};
     if (OnSonogramWindowChange)
         OnSonogramWindowChange(this, Items()->Find(index), graph);

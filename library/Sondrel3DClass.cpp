@@ -550,6 +550,9 @@ std::int32_t TSondrel3DWindow::SetSonogramView(const TSonogramViewSettings& view
     }
     if (!ApplySonogramView(*FSondrel3D, 0, 0, view).isEmpty())
         return SONDREL3D_REFUSED;
+    // The lanes of a sonogram per channel share the view.
+    for (std::int32_t lane = 1; lane < item->GraphItems->Count(); ++lane)
+        ApplySonogramView(*FSondrel3D, 0, lane, view);
     FSonogramView = view;
     return SONDREL3D_OK;
 }
@@ -559,8 +562,7 @@ std::int32_t TSondrel3DWindow::SetSonogramWindow(const TSonogramWindowSettings& 
     if (!FSondrel3D || !SonogramWindowProblem(window).isEmpty())
         return SONDREL3D_REFUSED;
     // A step given as the window size reads as the default step does: nothing to read again.
-    const bool sameReading = window.WindowFrames == FSonogramWindow.WindowFrames && window.Step() == FSonogramWindow.Step()
-        && window.Function == FSonogramWindow.Function;
+    const bool sameReading = window.SameReading(FSonogramWindow);
     FSonogramWindow = window;
     if (sameReading)
         return SONDREL3D_OK;

@@ -20,6 +20,7 @@
 #include "Sondrel3DLibraryDefs.h"
 #include "XlibErrorHandlers.h"
 #include "component/Sondrel3D.h"
+#include "ExportCalls.h"
 
 namespace {
 
@@ -541,7 +542,10 @@ SONDREL3D_API int32_t Sondrel3D_SetSonogramWindow(TSondrel3DHandle Sondrel3DWind
     window.StepFrames = static_cast<std::uint32_t>(StepFrames);
     window.Function = static_cast<TSonogramWindowFunction>(WindowFunction);
     // May read the file again: a load's checks (not while loading, nor inside a callback) and guard.
-    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& w) { return w.SetSonogramWindow(window); });
+    return LoadCall(Sondrel3DWindow, [&](TSondrel3DWindow& w) {
+        window.Channels = w.FSonogramWindow.Channels; // set by its own call
+        return w.SetSonogramWindow(window);
+    });
 }
 
 SONDREL3D_API int32_t Sondrel3D_GetSonogramWindow(TSondrel3DHandle Sondrel3DWindow, int32_t* WindowFrames, int32_t* StepFrames,
@@ -752,3 +756,25 @@ SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow)
 }
 
 } // extern "C"
+
+// For the exports defined in other files of this folder (ExportCalls.h).
+std::int32_t SondrelLoadCall(TSondrel3DHandle handle, const std::function<std::int32_t(TSondrel3DWindow&)>& call)
+{
+    return LoadCall(handle, call);
+}
+
+std::int32_t SondrelQueryCall(TSondrel3DHandle handle, const std::function<std::int32_t(TSondrel3DWindow&)>& call)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = Window(handle);
+        return window ? call(*window) : refused;
+    });
+}
+
+std::int32_t SondrelSteadyCall(TSondrel3DHandle handle, const std::function<std::int32_t(TSondrel3DWindow&)>& call)
+{
+    return Guarded<std::int32_t>(refused, [&]() -> std::int32_t {
+        TSondrel3DWindow* window = SteadyWindow(handle);
+        return window ? call(*window) : refused;
+    });
+}

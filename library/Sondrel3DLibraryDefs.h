@@ -499,6 +499,29 @@ SONDREL3D_API int32_t Sondrel3D_GetCursor(TSondrel3DHandle Sondrel3DWindow, int3
  *  picture (and announces it to a host-drawn display's frame-ready callback). 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow);
 
+/* ---- Sonogram per channel ------------------------------------------------------------------------
+ * A sonogram reads the mix of its channels ((L + R) / 2 for stereo), or shows one lane per channel
+ * (the first 8 channels, channel 1 at the top) with the same view and window settings in each. */
+#define SONDREL3D_SONOGRAM_MIX 0          /*!< the channels mixed (the default) */
+#define SONDREL3D_SONOGRAM_EACH_CHANNEL 1 /*!< one lane per channel */
+/*! Gives the display the channel choice, kept for later sonogram loads. Like Sondrel3D_SetSonogramWindow:
+ *  a sonogram shown from a file is read again at once (the result is then the load's); unchanged, nothing
+ *  is read. SONDREL3D_REFUSED, nothing changed, for a bad handle, an unknown choice, or a call while
+ *  loading or from inside one of the display's callbacks. */
+SONDREL3D_API int32_t Sondrel3D_SetSonogramChannels(TSondrel3DHandle Sondrel3DWindow, int32_t Channels);
+/*! The display's channel choice into *Channels. 0; SONDREL3D_REFUSED for a bad handle or a null pointer. */
+SONDREL3D_API int32_t Sondrel3D_GetSonogramChannels(TSondrel3DHandle Sondrel3DWindow, int32_t* Channels);
+
+/* ---- Sonogram colour scale ---------------------------------------------------------------------------
+ * A bar right of a sonogram's view showing its colours from the view's lowest level to its highest,
+ * labelled in dB (with the root formula: the dB of the magnitude, placed where the formula puts it).
+ * It follows Sondrel3D_SetSonogramView and shows in host-drawn frames too; off by default. */
+/*! Shows (Shown true) or hides the bar; the view narrows by its width. 0; SONDREL3D_REFUSED for a bad
+ *  handle, or a call while loading or from inside one of the display's callbacks. */
+SONDREL3D_API int32_t Sondrel3D_SetSonogramColourScale(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Shown);
+/*! Whether the bar is on, into *Shown (1 or 0). 0; SONDREL3D_REFUSED for a bad handle or a null pointer. */
+SONDREL3D_API int32_t Sondrel3D_GetSonogramColourScale(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool* Shown);
+
 #ifdef __cplusplus
 }
 #endif

@@ -270,9 +270,15 @@ bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
     // Draws Count vertices of the bound buffer once per band of the layout.
     auto drawBands = [&](std::uint32_t count) {
         switch (displayType) {
+        case TSondrelType::sdtSonogramMono:
+            // A sonogram of several lanes has a grid in each.
+            for (std::int32_t row = multiCount > 1 ? 1 : 0; row <= (multiCount > 1 ? multiCount : 0); ++row) {
+                SetupOverlayMatrices(index, TSondrelGraphItemStereoID::sdgisidLeft, row);
+                context.Draw(count, 0);
+            }
+            break;
         case TSondrelType::sdtPositive:
         case TSondrelType::sdtMono:
-        case TSondrelType::sdtSonogramMono:
             SetupOverlayMatrices(index, TSondrelGraphItemStereoID::sdgisidLeft, 0);
             context.Draw(count, 0);
             break;
@@ -372,7 +378,7 @@ bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
     auto drawMarkers = [&] {
         if (!item->Markers->Visible || !overlaysShown())
             return;
-        SetupSamplesMatrices(index, 0);
+        SetupSamplesMatrices(index, 0, true);
         Guarded([&] {
             if (item->VertexCountMarkers > 0) {
                 context.IASetVertexBuffer(item->VertexBufferMarkers);
@@ -395,7 +401,7 @@ bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
                 context.Draw(2, 8);
             };
             if (item->SelectionMode == TSondrelItemSelectionMode::sdismGlobal) {
-                SetupSamplesMatrices(index, 0);
+                SetupSamplesMatrices(index, 0, true);
                 drawSelection(item->VertexBufferSelection);
             } else {
                 for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g) {
@@ -410,7 +416,7 @@ bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
         });
     drawMarkers();
     if (ShowCursor && overlaysShown()) {
-        SetupSamplesMatrices(index, 0);
+        SetupSamplesMatrices(index, 0, true);
         Guarded([&] {
             context.IASetVertexBuffer(item->VertexBufferCursor);
             if (SolidCursor) {
@@ -479,16 +485,19 @@ double FirstGraphScaleY(const TSondrelItem& item, double viewWidth)
 {
     if (item.GraphItems->Count() == 0)
         return 0;
-    return BandTransformTerms(BandInput(item, *item.GraphItems->Items(0), viewWidth), TBandTransformKind::Samples).ScaleY;
+    TBandTransformInput in = BandInput(item, *item.GraphItems->Items(0), viewWidth);
+    in.SpanLanes = true;
+    return BandTransformTerms(in, TBandTransformKind::Samples).ScaleY;
 }
 
-void TSondrel3D::SetupSamplesMatrices(std::int32_t index, std::int32_t graphIndex)
+void TSondrel3D::SetupSamplesMatrices(std::int32_t index, std::int32_t graphIndex, bool spanLanes)
 {
     TSondrelItem* item = FItems->Items(index);
     const TSondrelGraphItem* graphItem = item->GraphItems->Items(graphIndex);
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
-    const TBandTransformTerms terms = BandTransformTerms(BandInput(*item, *graphItem, ViewWidth(renderer)),
-                                                         TBandTransformKind::Samples);
+    TBandTransformInput in = BandInput(*item, *graphItem, ViewWidth(renderer));
+    in.SpanLanes = spanLanes;
+    const TBandTransformTerms terms = BandTransformTerms(in, TBandTransformKind::Samples);
     bool rotate = false;
     double progress = 1;
     if (Animations.Load().Contains(TSondrelAnimation::sdaStartupRotation) && item->StartupAnim) {

@@ -140,6 +140,11 @@ TBandTransformTerms BandTransformTerms(const TBandTransformInput& in, TBandTrans
         if (samples) {
             scaleY = sy * 0.0027;
             yo = -572.5;
+            if (lanes > 1 && !in.SpanLanes) {
+                const TSonogramLaneBand band = SonogramLaneBand(lanes, in.Group);
+                scaleY *= band.Share;
+                yo = band.Bottom;
+            }
             const std::uint32_t rows = in.SonogramRowCount;
             sx = rows == 0 ? 1.0 : (1 / (m / rows)) * z * (1198.2 - 1 / z);
         }
@@ -197,6 +202,16 @@ TStartupRotationStep StepStartupRotation(double now, double startTime, double du
     return step;
 }
 
+TSonogramLaneBand SonogramLaneBand(std::int32_t lanes, std::int32_t lane)
+{
+    // The whole item spans 566 units up from -572.5; each lane keeps 2 % of its slot free above and
+    // below, so that neighbouring lanes stay apart.
+    const std::int32_t count = LaneCount(lanes);
+    const double slot = 566.0 / count;
+    const std::int32_t fromBottom = count - 1 - std::clamp(lane, 0, count - 1);
+    return { -572.5 + fromBottom * slot + 0.02 * slot, 0.96 / count };
+}
+
 TMatrix4x4 OverlayWorldMatrix(double viewWidth, TSondrelType itemDisplayType, TSondrelGraphItemStereoID stereoID,
                               std::int32_t row, std::int32_t multiCount)
 {
@@ -208,6 +223,11 @@ TMatrix4x4 OverlayWorldMatrix(double viewWidth, TSondrelType itemDisplayType, TS
     case TSondrelType::sdtSonogramMono:
         sy = 566;
         yo = -572.5;
+        if (itemDisplayType == TSondrelType::sdtSonogramMono && multiCount > 1) {
+            const TSonogramLaneBand band = SonogramLaneBand(multiCount, row - 1);
+            sy *= band.Share;
+            yo = band.Bottom;
+        }
         break;
     case TSondrelType::sdtMono:
         sy = 283;

@@ -35,6 +35,9 @@ struct TBandTransformInput {
     std::int32_t Group { 0 }; //!< lane of the multi layout
     std::int32_t MultiCount { 1 }; //!< lanes of the multi layout; below 1 counts as 1
     std::uint32_t SonogramRowCount { 0 };
+    //! A sonogram item with MultiCount above 1 shows one lane per graph item (Group from 0 at the top);
+    //! true: the transform of the whole item instead, for what spans every lane (markers, cursor).
+    bool SpanLanes { false };
     double ItemPosition { 0 }; //!< P, the item's Position in scroll-bar units
     double GraphPosition { 0 }; //!< Gp, the graph item's stored position
 };
@@ -72,7 +75,15 @@ struct TStartupRotationStep {
 };
 TStartupRotationStep StepStartupRotation(double now, double startTime, double duration);
 
-//! World matrix of the overlay grid of one band (Row counts lanes from 1).
+//! Bottom (world units) and height of lane Lane (0 at the top) of a sonogram item of Lanes lanes.
+struct TSonogramLaneBand {
+    double Bottom { 0 };
+    double Share { 1 }; //!< of the whole item's height
+};
+TSonogramLaneBand SonogramLaneBand(std::int32_t lanes, std::int32_t lane);
+
+//! World matrix of the overlay grid of one band (Row counts lanes from 1; a sonogram item with more
+//! than one lane counts them too).
 TMatrix4x4 OverlayWorldMatrix(double viewWidth, TSondrelType itemDisplayType, TSondrelGraphItemStereoID stereoID,
                               std::int32_t row, std::int32_t multiCount);
 

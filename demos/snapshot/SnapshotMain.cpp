@@ -45,6 +45,7 @@ int Usage(const QString& error)
                  "                          [--scale linear|log|mel] [--fmin HZ] [--fmax HZ] [--colours hsl|viridis|magma|inferno|grey]\n"
                  "                          [--floor DB] [--gain DB] [--window N] [--step N]\n"
                  "                          [--window-function hann|hamming|blackman-harris|rectangular]\n"
+                 "                          [--channels each|mix] [--colour-scale]\n"
                  "                          [--no-cache]\n"
                  "       sondrel3d-snapshot --audio FILE --peaks-out OUT.dat|OUT.json [--samples-per-pixel N] [--bits 8|16]\n"
                  "       sondrel3d-snapshot --peaks-in FILE.dat|FILE.json --out FILE [--size WxH] [--aa N]\n"
@@ -255,6 +256,10 @@ QString SonogramWindowFromOptions(const QCommandLineParser& parser, TSonogramWin
     if (!functions.contains(function))
         return "unknown window function '" + function + "' (expected " + functions.join(", ") + ")";
     window.Function = static_cast<TSonogramWindowFunction>(functions.indexOf(function));
+    const QString channels = parser.value("channels");
+    if (channels != "mix" && channels != "each")
+        return "unknown channel choice '" + channels + "' (expected each or mix)";
+    window.Channels = channels == "each" ? TSonogramChannels::Each : TSonogramChannels::Mix;
     return SonogramWindowProblem(window);
 }
 
@@ -300,7 +305,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(parser.applicationDescription() +
                                      "\nSummary cache (peaks mode): " + (cacheFolder.isEmpty() ? QStringLiteral("none (no HOME)") : cacheFolder) +
                                      " ($XDG_CACHE_HOME/sondrel3d, else ~/.cache/sondrel3d).");
-    const QStringList sonogramOptions { "scale", "fmin", "fmax", "colours", "floor", "gain", "window", "step", "window-function" };
+    const QStringList sonogramOptions { "scale", "fmin", "fmax", "colours", "floor", "gain", "window", "step", "window-function",
+                                      "channels", "colour-scale" };
     parser.addOptions({
         { "scale", "With --sonogram: frequency axis linear, log (from 20 Hz unless --fmin) or mel.", "SCALE", "linear" },
         { "fmin", "With --sonogram: lowest frequency shown.", "HZ" },
@@ -311,6 +317,8 @@ int main(int argc, char** argv)
         { "window", "With --sonogram: frames per spectrum, a power of two from 256 to 16384.", "N", "512" },
         { "step", "With --sonogram: frames from one column to the next (default the window size).", "N" },
         { "window-function", "With --sonogram: hann (the back end's), hamming, blackman-harris or rectangular.", "NAME", "hann" },
+        { "channels", "With --sonogram: mix (the channels mixed) or each (one lane per channel, at most 8).", "CHOICE", "mix" },
+        { "colour-scale", "With --sonogram: a bar beside the view showing the colours' levels in dB." },
     });
     parser.addHelpOption();
     if (!parser.parse(app.arguments()))
@@ -369,6 +377,7 @@ int main(int argc, char** argv)
     component.OffscreenRendering = !show;
     component.DetailMode = detail == "peaks" ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
     component.SummaryCache = !parser.isSet(noCacheOption);
+    component.SetSonogramColourScale(parser.isSet("colour-scale"));
     if (peaksOut) {
         const QString error = WritePeaks(parser.value(audioOption), parser.value(peaksOutOption), perPixel,
                                          parser.value(bitsOption).toUInt());

@@ -56,11 +56,12 @@ void TSonogramTrace::NewFile()
     FAxisTexts.clear();
 }
 
-void TSonogramTrace::Window(const TSonogramWindowSettings& window, const QString& function, qint64 columns)
+void TSonogramTrace::Window(const TSonogramWindowSettings& window, const QString& function, qint64 columns, int lanes)
 {
-    DemoTrace(QStringLiteral("window frames=%1 step=%2 function=%3 columns=%4")
+    DemoTrace(QStringLiteral("window frames=%1 step=%2 function=%3 columns=%4 lanes=%5")
                   .arg(window.WindowFrames)
                   .arg(window.Step())
                   .arg(function)
-                  .arg(columns));
+                  .arg(columns)
+                  .arg(lanes));
 }

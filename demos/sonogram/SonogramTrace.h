@@ -23,7 +23,7 @@ public:
     static void View(const QString& scale, const QString& colours, const QString& level, const TSonogramViewSettings& view,
                      const QString& problem);
     //! The file read again with new window settings: frames, step, function and the columns it gave.
-    static void Window(const TSonogramWindowSettings& window, const QString& function, qint64 columns);
+    static void Window(const TSonogramWindowSettings& window, const QString& function, qint64 columns, int lanes);
 
     //! A Y axis text, the first time it is asked for since the file opened.
     void AxisY(double value, const QString& text);

@@ -107,6 +107,13 @@ void TForm1::CreateControls()
                                 { QStringLiteral("Hann"), QStringLiteral("Hamming"), QStringLiteral("Blackman-Harris"),
                                   QStringLiteral("Rectangular") },
                                 QStringLiteral("Window function"), QRect(742, 714, 120, 23));
+    ComboChannels = combo("ComboChannels", { QStringLiteral("Channels mixed"), QStringLiteral("Each channel") },
+                          QStringLiteral("The channels mixed, or one lane per channel (the file is read again)"),
+                          QRect(866, 714, 118, 23));
+    CheckColourScale = new QCheckBox(QStringLiteral("Colour scale"), this);
+    CheckColourScale->setObjectName(QStringLiteral("CheckColourScale"));
+    CheckColourScale->setToolTip(QStringLiteral("A bar beside the view showing the colours' levels in dB"));
+    FPlacer->Place(CheckColourScale, QRect(456, 715, 110, 21), akLeft | akBottom);
 }
 
 void TForm1::ConnectHandlers()
@@ -123,7 +130,8 @@ void TForm1::ConnectHandlers()
     ConnectCommands(20);
     for (QComboBox* c : { ComboScale, ComboColours, ComboLevel })
         connect(c, &QComboBox::currentIndexChanged, this, [this] { Handle("view", [this] { ApplyView(); }); });
-    for (QComboBox* c : { ComboWindow, ComboStep, ComboWindowFunction })
+    connect(CheckColourScale, &QCheckBox::toggled, this, [this](bool on) { Sondrel3D1->SetSonogramColourScale(on); });
+    for (QComboBox* c : { ComboWindow, ComboStep, ComboWindowFunction, ComboChannels })
         connect(c, &QComboBox::currentIndexChanged, this, [this] { Handle("window", [this] { ApplyWindow(); }); });
     for (QSpinBox* s : { SpinMinimumHz, SpinMaximumHz })
         connect(s, &QSpinBox::valueChanged, this, [this] { Handle("view", [this] { ApplyView(); }); });
@@ -208,6 +216,9 @@ void TForm1::ApplyView()
     if (view == Item0()->GraphItems->Items(0)->SonogramView)
         return;
     const QString problem = sondrel::library::ApplySonogramView(*Sondrel3D1, 0, 0, view);
+    // The lanes of each channel share the view.
+    for (std::int32_t lane = 1; problem.isEmpty() && lane < Item0()->GraphItems->Count(); ++lane)
+        sondrel::library::ApplySonogramView(*Sondrel3D1, 0, lane, view);
     FTrace.View(ComboScale->currentText(), ComboColours->currentText(), ComboLevel->currentText(), view, problem);
     if (!problem.isEmpty())
         ShowErrorBox(this, problem);
@@ -219,6 +230,7 @@ TSonogramWindowSettings TForm1::WindowFromControls() const
     window.WindowFrames = TSonogramWindowSettings::MinimumWindowFrames << ComboWindow->currentIndex();
     window.StepFrames = ComboStep->currentIndex() > 0 ? window.WindowFrames >> ComboStep->currentIndex() : 0;
     window.Function = static_cast<TSonogramWindowFunction>(ComboWindowFunction->currentIndex());
+    window.Channels = static_cast<TSonogramChannels>(ComboChannels->currentIndex());
     return window;
 }
 
@@ -239,7 +251,9 @@ void TForm1::ApplyWindow()
     if (!problem.isEmpty()) {
         // Nothing was read: the cells of the previous window stay, and so do its settings.
         item->GraphItems->Items(0)->SonogramWindow = previous;
-        const QSignalBlocker blockWindow(ComboWindow), blockStep(ComboStep), blockFunction(ComboWindowFunction);
+        const QSignalBlocker blockWindow(ComboWindow), blockStep(ComboStep), blockFunction(ComboWindowFunction),
+            blockChannels(ComboChannels);
+        ComboChannels->setCurrentIndex(static_cast<int>(previous.Channels));
         ComboWindow->setCurrentIndex(std::countr_zero(previous.WindowFrames / TSonogramWindowSettings::MinimumWindowFrames));
         ComboStep->setCurrentIndex(previous.StepFrames == 0 ? 0 : std::countr_zero(previous.WindowFrames / previous.StepFrames));
         ComboWindowFunction->setCurrentIndex(static_cast<int>(previous.Function));
@@ -249,10 +263,12 @@ void TForm1::ApplyWindow()
     }
     TSondrelGraphItem* graph = item->GraphItems->Items(0);
     // The new cells in the view shown (the classic window's are read in the classic view).
-    sondrel::library::ApplySonogramView(*Sondrel3D1, 0, 0, graph->SonogramView);
+    for (std::int32_t lane = 0; lane < item->GraphItems->Count(); ++lane)
+        sondrel::library::ApplySonogramView(*Sondrel3D1, 0, lane, graph->SonogramView);
     Sondrel3D1->Initialize(0);
     Sondrel3D1->StartRendering();
     Sondrel3D1->UpdateCaptions();
     FTrace.Window(window, ComboWindowFunction->currentText(),
-                  graph->SonogramRowCount > 0 ? qint64(graph->SampleCount / graph->SonogramRowCount) : 0);
+                  graph->SonogramRowCount > 0 ? qint64(graph->SampleCount / graph->SonogramRowCount) : 0,
+                  item->GraphItems->Count());
 }

@@ -9,6 +9,7 @@
 #include "component/SonogramViewSettings.h"
 #include "demos/sonogram/SonogramTrace.h"
 
+class QCheckBox;
 class QComboBox;
 class QSpinBox;
 
@@ -32,6 +33,10 @@ public:
     QComboBox* ComboWindow = nullptr;
     QComboBox* ComboStep = nullptr;
     QComboBox* ComboWindowFunction = nullptr;
+    //! The channels read: mixed, or one lane each (part of the window settings: the file is read again).
+    QComboBox* ComboChannels = nullptr;
+    //! The bar beside the view saying what the colours mean in dB.
+    QCheckBox* CheckColourScale = nullptr;
     QString FileName; //!< the file shown
 
 private:

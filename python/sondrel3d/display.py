@@ -543,3 +543,25 @@ class Display:
         shape = ctypes.c_int32()
         self._call("Sondrel3D_GetCursor", ctypes.byref(shape))
         return shape.value
+
+    # ---- sonogram per channel and colour scale ------------------------------------------------
+    def set_sonogram_channels(self, channels: int) -> int:
+        """c.SONOGRAM_MIX (the channels mixed, the default) or c.SONOGRAM_EACH_CHANNEL (one lane per
+        channel, at most 8), kept for later sonogram loads. A sonogram shown from a file is read again
+        at once: the answer is then the load's (c.OK, c.NO_CHANNEL, ...)."""
+        _int32("Sondrel3D_SetSonogramChannels", channels=channels)
+        return self._call("Sondrel3D_SetSonogramChannels", channels)
+
+    def get_sonogram_channels(self) -> int:
+        channels = ctypes.c_int32()
+        self._call("Sondrel3D_GetSonogramChannels", ctypes.byref(channels))
+        return channels.value
+
+    def set_sonogram_colour_scale(self, shown: bool) -> None:
+        """Shows or hides the bar beside a sonogram that says what its colours mean in dB."""
+        self._call("Sondrel3D_SetSonogramColourScale", _flag(shown))
+
+    def get_sonogram_colour_scale(self) -> bool:
+        shown = c.Bool()
+        self._call("Sondrel3D_GetSonogramColourScale", ctypes.byref(shown))
+        return shown.value != 0

@@ -30,6 +30,7 @@ LEVEL_FORMULA, LEVEL_DB = 0, 1
 
 # ---- sonogram windows ------------------------------------------------------------------------
 WINDOW_HANN, WINDOW_HAMMING, WINDOW_BLACKMAN_HARRIS, WINDOW_RECTANGULAR = 0, 1, 2, 3
+SONOGRAM_MIX, SONOGRAM_EACH_CHANNEL = 0, 1  #: a sonogram of the channels mixed, or one lane per channel
 
 # ---- displays drawn by the host --------------------------------------------------------------
 FRAME_BGRA_PREMULTIPLIED = 0  #: bytes B, G, R, A (cairo ARGB32, GDK B8G8R8A8_PREMULTIPLIED)
@@ -159,6 +160,11 @@ SIGNATURES = {
     "Sondrel3D_KeyEvent": (_i32, [Handle, _u32, Bool, _u32]),
     "Sondrel3D_FocusEvent": (_i32, [Handle, Bool]),
     "Sondrel3D_GetCursor": (_i32, [Handle, _i32_p]),
+    # Sonogram per channel and colour scale
+    "Sondrel3D_SetSonogramChannels": (_i32, [Handle, _i32]),
+    "Sondrel3D_GetSonogramChannels": (_i32, [Handle, _i32_p]),
+    "Sondrel3D_SetSonogramColourScale": (_i32, [Handle, Bool]),
+    "Sondrel3D_GetSonogramColourScale": (_i32, [Handle, ctypes.POINTER(Bool)]),
 }
 
 #: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.

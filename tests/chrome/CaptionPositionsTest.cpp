@@ -92,6 +92,32 @@ TEST(CaptionPositions, UpwardValuesOfThePositiveLayoutsStartAtTheBase)
     EXPECT_DOUBLE_EQ(VerticalCaptions(mono).front().Value, 0.1);
 }
 
+TEST(CaptionPositions, SonogramLanesRepeatTheAxisInEachLane)
+{
+    for (const std::int32_t lanes : { 2, 4 }) {
+        TVerticalCaptionInput in;
+        in.DisplayType = T::sdtSonogramMono;
+        in.ViewHeight = 400;
+        in.GridCount = 4;
+        in.Range = 256;
+        in.MultiCount = lanes;
+        const std::vector<TVerticalCaption> labels = VerticalCaptions(in);
+        ASSERT_EQ(labels.size(), static_cast<std::size_t>(4 * lanes));
+        const double slot = 0.945 * 400 / lanes;
+        for (std::int32_t lane = 0; lane < lanes; ++lane) {
+            // Lane 0 at the top: its labels 64 .. 256 upwards, inside its slot (label centres).
+            const double slotTop = 0.0275 * 400 + lane * slot;
+            for (std::int32_t q = 0; q < 4; ++q) {
+                const TVerticalCaption& label = labels[static_cast<std::size_t>(4 * lane + q)];
+                EXPECT_EQ(label.Value, 64.0 * (q + 1)) << lanes << " lanes, lane " << lane;
+                const double centre = label.Top + in.FontSize / 2.0;
+                EXPECT_GE(centre, slotTop - 1) << lanes << " lanes, lane " << lane << ", label " << q;
+                EXPECT_LE(centre, slotTop + slot + 1) << lanes << " lanes, lane " << lane << ", label " << q;
+            }
+        }
+    }
+}
+
 TEST(CaptionPositions, RangeAndBaseFollowTheRangeType)
 {
     using R = TSondrelItemAxisRangeType;

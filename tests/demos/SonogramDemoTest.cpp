@@ -18,7 +18,7 @@ const QString kProgram = QStringLiteral(SONOGRAM_PROGRAM);
 const QRect kView(8, 8, 976, 671);
 const QPoint kOpen(57, 697), kZoom(157, 697), kShowAll(238, 697), kSelectAll(325, 697), kAddMarker(406, 697);
 const QPoint kScale(605, 697), kColours(680, 697);
-const QPoint kWindow(605, 725);
+const QPoint kWindow(605, 725), kChannels(925, 725);
 
 // Pixels of a clearly coloured (not black, white or grey) cell.
 bool IsColoured(QRgb pixel)
@@ -129,6 +129,23 @@ TEST_F(SonogramDemo, AWindowSizeChangeReadsTheFileAgainAndKeepsTheView)
     // Still the sonogram of the tone, drawn again.
     EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsColoured, 2000), kView, IsColoured), 2000);
     EXPECT_TRUE(session.WaitForLine(QRegularExpression("^opened"), 200, from).isEmpty()) << "the same file, not a new one";
+}
+
+TEST_F(SonogramDemo, EachChannelReadsTheFileAgainIntoALanePerChannel)
+{
+    const std::int64_t frames = 44100 * 2;
+    ASSERT_TRUE(session.Start(kProgram, { WriteSound("lanes.wav", 2, frames) })) << session.Lines().join('\n').toStdString();
+    session.WaitForLine(QRegularExpression("^opened"));
+    session.WaitForPixels(kView, IsColoured, 2000);
+    const int from = session.LineCount();
+    ASSERT_TRUE(session.Click(kChannels.x(), kChannels.y()));
+    session.Pause(300);
+    session.Key("Down");
+    session.Key("Return");
+    const QString window = session.WaitForLine(QRegularExpression("^window "), 60000, from);
+    EXPECT_EQ(TraceValue(window, "lanes"), "2") << window.toStdString();
+    EXPECT_EQ(TraceValue(window, "columns"), QString::number(frames / 512 + 1)) << window.toStdString();
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsColoured, 2000), kView, IsColoured), 2000);
 }
 
 TEST_F(SonogramDemo, ColumnsFollowTheFrameCountAndASecondFileReplacesTheFirst)

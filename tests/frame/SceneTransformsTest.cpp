@@ -303,4 +303,44 @@ TEST(FollowPlayback, StopsNearTheEnd)
     }
 }
 
+TEST(BandTransforms, SonogramLanesSplitTheItemTopDownAndOverlaysSpanThem)
+{
+    TBandTransformInput in;
+    in.MaximumVertexCount = 300000;
+    in.SonogramRowCount = 256;
+    in.DisplayType = T::sdtSonogramMono;
+    const auto whole = BandTransformTerms(in, TBandTransformKind::Samples);
+    const float bottom = WorldY(whole, 0), top = WorldY(whole, 1);
+    const float itemGrid = TransformPoint(OverlayWorldMatrix(820, T::sdtSonogramMono, S::sdgisidLeft, 0, 0), 0, 0, 1)[1];
+    for (const std::int32_t lanes : { 0, 1 }) {
+        // Without lanes, as before: the whole item.
+        in.MultiCount = lanes;
+        in.Group = 0;
+        const auto terms = BandTransformTerms(in, TBandTransformKind::Samples);
+        EXPECT_EQ(terms.ScaleY, whole.ScaleY);
+        EXPECT_EQ(terms.OffsetY, whole.OffsetY);
+    }
+    for (const std::int32_t lanes : { 2, 3, 8 }) {
+        in.MultiCount = lanes;
+        float above = top;
+        for (std::int32_t lane = 0; lane < lanes; ++lane) {
+            in.Group = lane;
+            in.SpanLanes = false;
+            const auto terms = BandTransformTerms(in, TBandTransformKind::Samples);
+            const float laneTop = WorldY(terms, 1), laneBottom = WorldY(terms, 0);
+            // Each lane below the one before, apart from it, all within the item, of equal heights.
+            EXPECT_LT(laneTop, above) << lanes << " lanes, lane " << lane;
+            EXPECT_GT(laneBottom, bottom - 1e-3f) << lanes << " lanes, lane " << lane;
+            EXPECT_NEAR(laneTop - laneBottom, (top - bottom) * 0.96 / lanes, 1e-2) << lanes;
+            above = laneBottom;
+            // The grid of the lane (rows from 1) stands to the lane's cells as the item's grid to its cells.
+            const TMatrix4x4 grid = OverlayWorldMatrix(820, T::sdtSonogramMono, S::sdgisidLeft, lane + 1, lanes);
+            EXPECT_NEAR(TransformPoint(grid, 0, 0, 1)[1] - laneBottom, itemGrid - bottom, 1e-2) << lanes;
+            // What spans the lanes (markers, cursor) takes the whole item.
+            in.SpanLanes = true;
+            EXPECT_EQ(BandTransformTerms(in, TBandTransformKind::Samples).ScaleY, whole.ScaleY);
+        }
+    }
+}
+
 } // namespace

@@ -34,6 +34,7 @@
 #include "component/KeyboardNavigation.h"
 #include "component/Sondrel3D.h"
 #include "component/Sondrel3DPanelControls.h"
+#include "component/SonogramColourScale.h"
 #include "render/NewestFrame.h"
 
 // Xlib after Qt: its macros (None, Bool, Status, CursorShape) would break Qt's headers.
@@ -916,6 +917,62 @@ TEST_F(LibraryOffscreen, SizesWhoseFrameBuffersPassTheBudgetAreRefusedWithTheRea
     EXPECT_EQ(Display(h).size(), QSize(400, 250));
     EXPECT_TRUE(reports.empty());
     SetErrorReporter(nullptr);
+}
+
+TEST_F(LibraryOffscreen, SonogramPerChannelAndItsColourScaleThroughTheCInterface)
+{
+    const std::string path = scratch.file("stereo.wav");
+    ASSERT_TRUE(sondrel::audio::test::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100,
+                                                     sondrel::audio::test::makeSignal(2, 44100, 44100 * 2, 440, 0.8)));
+    const std::u16string stereo(path.begin(), path.end());
+    TSondrel3DHandle h = Offscreen();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Sondrel3D_LoadAudioFileSonogram(h, Text(stereo)), 0);
+    auto lanes = [&] { return Display(h).Items()->Find(0)->GraphItems->Count(); };
+    std::int32_t channels = -5;
+    ASSERT_EQ(Sondrel3D_GetSonogramChannels(h, &channels), 0);
+    EXPECT_EQ(channels, SONDREL3D_SONOGRAM_MIX);
+    EXPECT_EQ(lanes(), 1);
+    // The file is read again with a lane per channel; the window settings keep the choice.
+    ASSERT_EQ(Sondrel3D_SetSonogramChannels(h, SONDREL3D_SONOGRAM_EACH_CHANNEL), 0);
+    EXPECT_EQ(lanes(), 2);
+    EXPECT_EQ(Display(h).Items()->Find(0)->MultiCount, 2);
+    ASSERT_EQ(Sondrel3D_SetSonogramWindow(h, 1024, 0, SONDREL3D_WINDOW_HANN), 0);
+    EXPECT_EQ(lanes(), 2);
+    ASSERT_EQ(Sondrel3D_GetSonogramChannels(h, &channels), 0);
+    EXPECT_EQ(channels, SONDREL3D_SONOGRAM_EACH_CHANNEL);
+    for (const std::int32_t bad : { 2, -1, 1000 })
+        EXPECT_EQ(Sondrel3D_SetSonogramChannels(h, bad), SONDREL3D_REFUSED) << bad;
+    EXPECT_EQ(Sondrel3D_GetSonogramChannels(h, nullptr), SONDREL3D_REFUSED);
+    EXPECT_EQ(Sondrel3D_GetSonogramChannels(nullptr, &channels), SONDREL3D_REFUSED);
+    EXPECT_EQ(lanes(), 2);
+
+    // The colour scale is in the frames the host reads, where the display shows it.
+    TSondrel3DBool shown = 5;
+    ASSERT_EQ(Sondrel3D_GetSonogramColourScale(h, &shown), 0);
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(Sondrel3D_SetSonogramColourScale(h, 1), 0);
+    ASSERT_EQ(Sondrel3D_GetSonogramColourScale(h, &shown), 0);
+    EXPECT_EQ(shown, 1);
+    const TSonogramColourScale* bar = Display(h).SonogramColourScaleBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const std::vector<TColourScaleLabel> labels = bar->Labels();
+    ASSERT_GE(labels.size(), 3u);
+    QImage image;
+    EXPECT_TRUE(PumpUntil([&] {
+        image = Read(h, displayWidth, displayHeight);
+        for (const TColourScaleLabel& label : labels) {
+            const QPoint at = bar->mapTo(&Display(h), QPoint(bar->BarRect().center().x(), bar->LabelRow(label)));
+            if (!Near(image.pixel(at), bar->ColourAt(label.Decibels), 0))
+                return false;
+        }
+        return true;
+    }));
+    ASSERT_EQ(Sondrel3D_SetSonogramColourScale(h, 0), 0);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(Sondrel3D_SetSonogramColourScale(nullptr, 1), SONDREL3D_REFUSED);
+    EXPECT_EQ(Sondrel3D_GetSonogramColourScale(h, nullptr), SONDREL3D_REFUSED);
 }
 
 } // namespace

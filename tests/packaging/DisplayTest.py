@@ -493,6 +493,25 @@ class OffscreenDisplayTest(unittest.TestCase):
                 finished = subprocess.run([sys.executable, "-c", program, self.loud], capture_output=True, timeout=60)
                 self.assertEqual(finished.returncode, 0, finished.stderr.decode(errors="replace")[-2000:])
 
+    def test_the_sonogram_channels_and_colour_scale_round_trip_and_show(self):
+        display = self.make(300, 150)
+        self.assertEqual(display.get_sonogram_channels(), c.SONOGRAM_MIX)
+        self.assertFalse(display.get_sonogram_colour_scale())
+        for bad in [2, -1, 2**32]:
+            with self.subTest(bad=bad):
+                with self.assertRaises(sondrel3d.RefusedError):
+                    display.set_sonogram_channels(bad)
+        self.assertEqual(display.load_sonogram(self.loud), sondrel3d.OK)
+        mixed = self.fresh_frame(display)
+        self.assertEqual(display.set_sonogram_channels(c.SONOGRAM_EACH_CHANNEL), sondrel3d.OK)
+        self.assertEqual(display.get_sonogram_channels(), c.SONOGRAM_EACH_CHANNEL)
+        display.set_sonogram_colour_scale(True)
+        self.assertTrue(display.get_sonogram_colour_scale())
+        # The bar changes the picture the host reads (the file is mono: its one lane is the mix).
+        self.assertTrue(self.pump_until(lambda: display.read_frame().pixels != mixed.pixels))
+        display.set_sonogram_colour_scale(False)
+        self.assertFalse(display.get_sonogram_colour_scale())
+
 
 HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "library", "Sondrel3DLibraryDefs.h")
 

@@ -395,3 +395,40 @@ TEST(SnapshotTool, SonogramWindowOptionsReadTheSpectraAgainAndAreChecked)
         EXPECT_TRUE(bad.errors.contains(c.message)) << bad.errors.toStdString();
     }
 }
+
+TEST(SnapshotTool, ChannelAndColourScaleOptionsChangeThePictureAndAreChecked)
+{
+    QTemporaryDir directory;
+    const QString wav = directory.filePath("lanes.wav");
+    WriteStereoWav(wav, 100'000);
+    const QStringList common { "--audio", wav, "--sonogram", "--colours", "viridis", "--floor", "-80", "--size", "640x400", "--aa", "1" };
+    const struct {
+        QStringList extra;
+    } runs[] = { { {} }, { { "--channels", "each" } }, { { "--colour-scale" } }, { { "--channels", "mix", "--colour-scale" } } };
+    std::vector<QImage> pictures;
+    for (const auto& r : runs) {
+        const QString png = directory.filePath(QString("run%1.png").arg(pictures.size()));
+        const ToolRun run = RunTool(common + r.extra + QStringList { "--out", png });
+        ASSERT_EQ(run.exitCode, 0) << r.extra.join(' ').toStdString() << run.errors.toStdString();
+        pictures.emplace_back(png);
+        ASSERT_FALSE(pictures.back().isNull());
+    }
+    // Lanes and the bar each change the picture; --channels mix is the default.
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_EQ(pictures[2], pictures[3]);
+
+    const struct {
+        QStringList extra;
+        QString message;
+    } cases[] = {
+        { { "--sonogram", "--channels", "both" }, "unknown channel choice 'both'" },
+        { { "--channels", "each" }, "--channels needs --sonogram" },
+        { { "--colour-scale" }, "--colour-scale needs --sonogram" },
+    };
+    for (const auto& c : cases) {
+        const ToolRun bad = RunTool(QStringList { "--audio", wav, "--out", directory.filePath("bad.png") } + c.extra);
+        EXPECT_EQ(bad.exitCode, 2) << c.extra.join(' ').toStdString();
+        EXPECT_TRUE(bad.errors.contains(c.message)) << bad.errors.toStdString();
+    }
+}

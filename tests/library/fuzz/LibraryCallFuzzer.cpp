@@ -458,7 +458,7 @@ bool RefusedInsideOwnCallback(const char* name)
                                                "LoadBASSChannelWaveform", "LoadBASSChannelSonogram", "ReInitialize",
                                                "ReAlignIntegratedWindow", "SetDetailMode", "LoadWaveformDataFile",
                                                "SetSonogramView", "SetSonogramWindow", "ResizeOffscreen", "PointerEvent", "WheelEvent",
-                                               "KeyEvent", "FocusEvent"};
+                                               "KeyEvent", "FocusEvent", "SetSonogramChannels", "SetSonogramColourScale"};
     for (const char* refused : refusedNames)
         if (std::strcmp(refused, name) == 0)
             return true;
@@ -964,6 +964,25 @@ const std::vector<TCall>& CallTable()
              SimpleCall(b, "GetSonogramWindow", [&](TSondrel3DHandle h) {
                  return none ? Sondrel3D_GetSonogramWindow(h, nullptr, nullptr, nullptr) : Sondrel3D_GetSonogramWindow(h, &frames, &step, &function);
              });
+         }, 1},
+        {"SetSonogramChannels", [](TBytes& b) {
+             Pump(1);
+             const std::int32_t channels = b.Chance(95) ? b.Under(2) : b.Int(9);
+             SimpleCall(b, "SetSonogramChannels", [=](TSondrel3DHandle h) { return Sondrel3D_SetSonogramChannels(h, channels); });
+         }, 1},
+        {"GetSonogramChannels", [](TBytes& b) {
+             std::int32_t channels = 0;
+             std::int32_t* into = b.Chance(10) ? nullptr : &channels;
+             SimpleCall(b, "GetSonogramChannels", [into](TSondrel3DHandle h) { return Sondrel3D_GetSonogramChannels(h, into); });
+         }, 1},
+        {"SetSonogramColourScale", [](TBytes& b) {
+             const TSondrel3DBool shown = b.Chance(50) ? -1 : 0;
+             SimpleCall(b, "SetSonogramColourScale", [=](TSondrel3DHandle h) { return Sondrel3D_SetSonogramColourScale(h, shown); });
+         }, 1},
+        {"GetSonogramColourScale", [](TBytes& b) {
+             TSondrel3DBool shown = 0;
+             TSondrel3DBool* into = b.Chance(10) ? nullptr : &shown;
+             SimpleCall(b, "GetSonogramColourScale", [into](TSondrel3DHandle h) { return Sondrel3D_GetSonogramColourScale(h, into); });
          }, 1},
     };
     return table;
