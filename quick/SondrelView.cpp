@@ -35,7 +35,6 @@ TSondrelView::TSondrelView(QQuickItem* parent) : QQuickItem(parent)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         FError = QStringLiteral("SondrelView needs a QApplication (Qt Widgets), not only a QGuiApplication: "
                                 "create QApplication in main() before loading the QML.");
-        qmlWarning(this) << FError;
         return;
     }
     FDisplay = new TSondrel3D(nullptr);
@@ -84,6 +83,10 @@ void TSondrelView::AttachHandlers()
 void TSondrelView::componentComplete()
 {
     QQuickItem::componentComplete();
+    if (!FDisplay) {
+        qmlWarning(this) << FError; // here the warning names the QML file and line
+        return;
+    }
     FitDisplay();
     if (!FSource.isEmpty())
         Load();
@@ -158,17 +161,18 @@ void TSondrelView::updatePolish()
     const double ratio = Ratio();
     const QSize size(static_cast<int>(std::ceil(FDisplay->width() * ratio)), static_cast<int>(std::ceil(FDisplay->height() * ratio)));
     FDisplay->PanelSample->TakeFrame();
-    // A new image each time: the scene graph may still hold the last one for its upload.
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(FBackground);
+    // The same image each time: the scene graph's texture holds a copy of its own (or a reference,
+    // and then this image detaches before it is painted).
+    if (FPicture.size() != size || FPicture.devicePixelRatio() != ratio) {
+        FPicture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        FPicture.setDevicePixelRatio(ratio);
+        FPicture.fill(FBackground);
+    }
     {
-        QPainter painter(&picture);
+        QPainter painter(&FPicture);
         FDisplay->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
-    FPicture = std::move(picture);
     FPictureNew = true;
-    update();
 }
 
 QSGNode* TSondrelView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
