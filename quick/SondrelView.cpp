@@ -166,8 +166,9 @@ void TSondrelView::updatePolish()
     if (FPicture.size() != size || FPicture.devicePixelRatio() != ratio) {
         FPicture = QImage(size, QImage::Format_ARGB32_Premultiplied);
         FPicture.setDevicePixelRatio(ratio);
-        FPicture.fill(FBackground);
     }
+    // Not every part of the tree paints all of its pixels: nothing of the last copy may stay.
+    FPicture.fill(FBackground);
     {
         QPainter painter(&FPicture);
         FDisplay->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);

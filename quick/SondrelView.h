@@ -80,6 +80,8 @@ public:
     void DisplayChanged();
     //! Pictures handed to the scene graph so far.
     std::uint64_t PicturesShown() const { return FPicturesShown; }
+    //! The last copy of the display (device pixels).
+    QImage Picture() const { return FPicture; }
 
 signals:
     void sourceChanged();

@@ -1,7 +1,7 @@
 // The Qt Quick item in a real QQuickView: the display's picture reaches the window where the
 // display lays it out, at the window's device pixel ratio; a drag selects, a wheel turn zooms, a
-// resize draws at the new size, and an idle item makes Qt Quick draw nothing. The program runs at
-// QT_SCALE_FACTOR 1 and 2.
+// resize draws at the new size, and an idle item makes Qt Quick draw nothing. The program runs on
+// offscreen, xcb and wayland, at QT_SCALE_FACTOR 1 and 2.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -89,7 +89,10 @@ protected:
         const QString path = Dir.filePath(QStringLiteral("main.qml"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("import QtQuick\nimport Sondrel3D\nSondrelView { width: 560; height: 340 }\n");
+        // The item inside a frame of the scene's own, so that its place in the window is tested too.
+        file.write("import QtQuick\nimport Sondrel3D\n"
+                   "Rectangle { width: 560; height: 340; color: \"#203040\"\n"
+                   "  SondrelView { objectName: \"view\"; anchors.fill: parent; anchors.margins: 8 } }\n");
         file.close();
         View = std::make_unique<QQuickView>();
         View->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -97,7 +100,7 @@ protected:
         ASSERT_EQ(View->status(), QQuickView::Ready);
         View->resize(560, 340);
         View->show();
-        Item = qobject_cast<TSondrelView*>(View->rootObject());
+        Item = View->rootObject() ? View->rootObject()->findChild<TSondrelView*>("view") : nullptr;
         ASSERT_NE(Item, nullptr);
         ASSERT_NE(Item->Display(), nullptr);
         QObject::connect(View.get(), &QQuickWindow::frameSwapped, View.get(), [this] { ++Swapped; });
@@ -179,7 +182,8 @@ TEST_F(QuickView, TheWaveformReachesTheWindowInsideTheViewAtTheWindowsRatio)
     const double ratio = View->effectiveDevicePixelRatio();
     EXPECT_DOUBLE_EQ(ratio, qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? 2.0 : 1.0);
     const QImage picture = View->grabWindow();
-    EXPECT_EQ(picture.size(), (QSize(560, 340) * ratio));
+    // (A Wayland window may come out a pixel larger than asked.)
+    EXPECT_EQ(picture.size(), View->size() * ratio);
     // The display's frames are drawn at the device size.
     EXPECT_EQ(Display().LastFrame().size(), Display().PanelSample->size() * ratio);
     const QRect panel = PanelRect();
@@ -252,12 +256,13 @@ TEST_F(QuickView, AResizeDrawsAtTheNewSize)
     const int shown = static_cast<int>(Item->PicturesShown());
     View->resize(700, 420);
     ASSERT_TRUE(PumpUntil([&] {
-        return Display().LastFrame().size() == Display().PanelSample->size() * ratio && Display().width() == 700;
+        return Display().LastFrame().size() == Display().PanelSample->size() * ratio && Item->width() >= 700 - 16 &&
+               Display().width() == std::lround(Item->width());
     }, 10000));
     ASSERT_TRUE(Settle());
     EXPECT_GT(static_cast<int>(Item->PicturesShown()), shown);
     const QImage picture = View->grabWindow();
-    EXPECT_EQ(picture.size(), QSize(700, 420) * ratio);
+    EXPECT_EQ(picture.size(), View->size() * ratio);
     const QRect panel = PanelRect();
     EXPECT_GT(panel.right(), 560 * ratio); // the view grew with the window
     const TCounts counts = CountWave(picture, panel);
