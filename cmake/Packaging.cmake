@@ -206,8 +206,10 @@ with typed records and callbacks.")
 
 set(CPACK_DEBIAN_QML_PACKAGE_NAME ${SONDREL_DEB_QML})
 set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
-# The plugin holds the display itself; QtQuick is what every program that imports it uses too.
-set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS "qml6-module-qtquick")
+# The plugin holds the display itself and reads files through the runtime package's audio back end
+# (which dpkg-shlibdeps cannot map before that package exists); QtQuick is what every program
+# that imports it uses too.
+set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS "${SONDREL_DEB_RUNTIME} (= ${SONDREL_DEB_VERSION}), qml6-module-qtquick")
 set(CPACK_COMPONENT_QML_DESCRIPTION "Sondrel3D display for Qt Quick (QML module Sondrel3D)
 The QML item SondrelView (import Sondrel3D): GPU-drawn waveforms and
 sonograms of audio files with animated zoom, scrolling, selection and

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlinfo.h>
 
 #include "OffscreenBudget.h"
+#include "QuickFileLoad.h"
 #include "QuickInput.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
@@ -56,6 +57,7 @@ TSondrelView::~TSondrelView()
 {
     if (!FDisplay)
         return;
+    FLoad.reset();
     FDisplay->StopRendering();
     FInput.reset();
     delete FDisplay;
@@ -172,6 +174,11 @@ void TSondrelView::updatePolish()
     {
         QPainter painter(&FPicture);
         FDisplay->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        // Emptied, the view keeps the last frame of what it showed before: the background goes over it.
+        if (FDisplay->Items()->Count() == 0) {
+            const QWidget* panel = FDisplay->PanelSample;
+            painter.fillRect(QRect(panel->mapTo(FDisplay, QPoint(0, 0)), panel->size()), FBackground);
+        }
     }
     FPictureNew = true;
 }
@@ -540,7 +547,79 @@ void TSondrelView::Sync()
     }
 }
 
+void TSondrelView::Empty()
+{
+    FDisplay->StopRendering();
+    FDisplay->Items()->Clear();
+    Sync();
+    PictureChanged();
+}
+
 void TSondrelView::Load()
 {
-    // Filled in by the file loading below.
+    if (!FDisplay)
+        return;
+    FLoad.reset(); // cancels a reading under way
+    Empty();
+    SetError(QString());
+    SetProgress(0);
+    if (FSource.isEmpty()) {
+        SetLoading(false);
+        return;
+    }
+    // A URL names a local file; text without a scheme is a path.
+    const QString path = FSource.isLocalFile() ? FSource.toLocalFile() : FSource.scheme().isEmpty() ? FSource.toString() : QString();
+    if (path.isEmpty()) {
+        SetLoading(false);
+        SetError(QStringLiteral("%1: only local files can be shown").arg(FSource.toString()));
+        return;
+    }
+    if (FSonogram) {
+        SetLoading(false);
+        SetError(QStringLiteral("%1: files are shown as waveforms only here; the sonogram is not available").arg(path));
+        return;
+    }
+    SetLoading(true);
+    FLoad = std::make_unique<TQuickFileLoad>(path);
+    connect(FLoad.get(), &TQuickFileLoad::Progress, this, [this](double fraction) { SetProgress(fraction); });
+    connect(FLoad.get(), &TQuickFileLoad::Finished, this, [this](const QString& problem) { LoadFinished(problem); });
+    FLoad->Start();
+}
+
+void TSondrelView::LoadFinished(const QString& problem)
+{
+    const std::unique_ptr<TQuickFileLoad> load = std::move(FLoad);
+    SetLoading(false);
+    if (!problem.isEmpty() || !load) {
+        SetError(problem);
+        return;
+    }
+    // One lane per audio channel, the length in sample frames, the captions in seconds.
+    const std::uint32_t channels = load->Channels;
+    const std::uint64_t frames = load->Frames();
+    TSondrelItem* item = FDisplay->Items()->Add();
+    item->DisplayType = channels > 1 ? TSondrelType::sdtMulti : TSondrelType::sdtMono;
+    item->MultiCount = static_cast<std::int32_t>(channels);
+    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
+    item->Axis->AxisY.CustomRangeMaximum = 1.0;
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        TSondrelGraphItem* graph = item->GraphItems->Add();
+        graph->Group = static_cast<std::int32_t>(c);
+        graph->Color = 0x00FF00;
+        graph->BottomColor = 0x00FF00;
+        graph->GraphDataType = TGraphDataType::sdgdtSample;
+        graph->SetSamplesLength(frames);
+        auto* samples = static_cast<float*>(graph->Samples);
+        for (std::uint64_t f = 0; f < frames; ++f)
+            samples[f] = load->Audio[f * channels + c];
+    }
+    item->SetLength(static_cast<double>(frames));
+    const double rate = load->Rate > 0 ? load->Rate : 1.0;
+    FDisplay->OnNeedAxisXText = [rate](QObject*, TSondrelItem*, double value) {
+        return QStringLiteral("%1 s").arg(value / rate, 0, 'f', 2);
+    };
+    SetProgress(1);
+    FDisplay->Initialize(0);
+    FDisplay->StartRendering();
+    DisplayChanged();
 }

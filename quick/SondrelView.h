@@ -15,6 +15,7 @@
 
 class TSondrel3D;
 class TSondrelQuickInput;
+class TQuickFileLoad;
 class TSondrelItem;
 
 class TSondrelView : public QQuickItem {
@@ -139,9 +140,14 @@ private:
     void Sync();
     void AfterInput();
     void Load();
+    //! Shows the read file (or, with a problem, nothing and the problem as the error).
+    void LoadFinished(const QString& problem);
+    //! Takes everything off the display.
+    void Empty();
 
     TSondrel3D* FDisplay = nullptr; //!< a top-level widget kept off the screen, deleted with the item
     std::unique_ptr<TSondrelQuickInput> FInput;
+    std::unique_ptr<TQuickFileLoad> FLoad; //!< the reading under way
     QUrl FSource;
     DetailMode FDetailMode = Decimated;
     bool FSonogram = false;

@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <sndfile.h>
+
+#include "AudioTestFiles.h"
 #include "SondrelView.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
@@ -76,6 +79,18 @@ TCounts CountWave(const QImage& image, const QRect& rect)
             if (IsWave(image.pixel(x, y)))
                 ++(rect.contains(x, y) ? c.Inside : c.Outside);
     return c;
+}
+
+//! Pixels of the green files are drawn in, inside rect.
+int CountGreen(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(image.height() - 1, rect.bottom()); ++y)
+        for (int x = std::max(0, rect.left()); x <= std::min(image.width() - 1, rect.right()); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qGreen(p) > 200 && qRed(p) < 60 && qBlue(p) < 60 ? 1 : 0;
+        }
+    return n;
 }
 
 class QuickView : public testing::Test {
@@ -286,6 +301,56 @@ TEST_F(QuickView, AnIdleItemDrawsNothing)
     // A change draws once more and the window shows it.
     Item->selectAll();
     ASSERT_TRUE(PumpUntil([&] { return Swapped > swapped && Item->PicturesShown() > shown; }, 5000));
+}
+
+TEST_F(QuickView, ASourceIsReadAndShownOrSaysWhyNot)
+{
+    using namespace sondrel::audio::test;
+    ScratchDirectory scratch;
+    const std::string good = scratch.file("tone.wav");
+    ASSERT_TRUE(writeSoundFile(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, makeSignal(2, 44100, 44100 * 2, 220, 0.6)));
+    const std::string empty = scratch.file("empty.wav");
+    QFile(QString::fromStdString(empty)).open(QIODevice::WriteOnly);
+    const std::string text = scratch.file("notes.wav");
+    {
+        QFile file(QString::fromStdString(text));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("these are no samples\n").repeated(200));
+    }
+    const struct {
+        const char* name;
+        QUrl source;
+        const char* problem; //!< in the error; null: shown
+    } cases[] = {
+        { "a WAV file as a URL", QUrl::fromLocalFile(QString::fromStdString(good)), nullptr },
+        { "a missing file", QUrl::fromLocalFile(QString::fromStdString(scratch.file("missing.wav"))), "not found" },
+        { "an empty file", QUrl::fromLocalFile(QString::fromStdString(empty)), "empty" },
+        { "a text file", QUrl::fromLocalFile(QString::fromStdString(text)), "not audio" },
+        { "a WAV file as a plain path", QUrl(QString::fromStdString(good)), nullptr },
+        { "a remote URL", QUrl("https://example.org/tone.wav"), "only local files" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy loading(Item, &TSondrelView::loadingChanged);
+        Item->setProperty("source", c.source);
+        ASSERT_TRUE(PumpUntil([&] { return !Item->Loading(); }, 30000));
+        ASSERT_TRUE(Settle());
+        const QImage picture = View->grabWindow();
+        if (!c.problem) {
+            EXPECT_TRUE(Item->Error().isEmpty()) << qPrintable(Item->Error());
+            EXPECT_EQ(loading.count(), 2); // on, then off
+            EXPECT_DOUBLE_EQ(Item->Progress(), 1.0);
+            EXPECT_DOUBLE_EQ(Item->Length(), 44100.0 * 2);
+            const QRect panel = PanelRect();
+            EXPECT_GT(CountGreen(picture, panel), panel.width() / 2);
+        } else {
+            EXPECT_TRUE(Item->Error().contains(c.problem)) << qPrintable(Item->Error());
+            EXPECT_EQ(Display().Items()->Count(), 0);
+            EXPECT_DOUBLE_EQ(Item->Length(), 0.0);
+            // Nothing of the earlier file stays in the view.
+            EXPECT_EQ(CountGreen(picture, PanelRect()), 0);
+        }
+    }
 }
 
 } // namespace
