@@ -11,10 +11,10 @@
 #include <QtQml/qqmlinfo.h>
 
 #include "OffscreenBudget.h"
-#include "QuickFileLoad.h"
 #include "QuickInput.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
+#include "component/SondrelFileShow.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TSondrelView::~TSondrelView()
 {
     if (!FDisplay)
         return;
-    FLoad.reset();
+    FShow.reset();
     FDisplay->StopRendering();
     FInput.reset();
     delete FDisplay;
@@ -559,7 +559,7 @@ void TSondrelView::Load()
 {
     if (!FDisplay)
         return;
-    FLoad.reset(); // cancels a reading under way
+    FShow.reset(); // cancels a reading under way and waits for it
     Empty();
     SetError(QString());
     SetProgress(0);
@@ -574,52 +574,28 @@ void TSondrelView::Load()
         SetError(QStringLiteral("%1: only local files can be shown").arg(FSource.toString()));
         return;
     }
-    if (FSonogram) {
-        SetLoading(false);
-        SetError(QStringLiteral("%1: files are shown as waveforms only here; the sonogram is not available").arg(path));
-        return;
-    }
+    TSondrelFileShowSettings settings;
+    settings.Kind = FSonogram ? TSondrelFileShowSettings::TKind::Sonogram : TSondrelFileShowSettings::TKind::Waveform;
+    settings.DetailMode = FDetailMode == Peaks ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
+    if (FSonogramWindowSize > 0)
+        settings.SonogramWindow.WindowFrames = static_cast<std::uint32_t>(FSonogramWindowSize);
+    FShow = std::make_unique<TSondrelFileShow>(FDisplay);
+    connect(FShow.get(), &TSondrelFileShow::Progress, this, [this](int percent) { SetProgress(percent / 100.0); });
+    connect(FShow.get(), &TSondrelFileShow::Finished, this,
+            [this](TSondrelFileShow::TOutcome outcome, const QString& message) { LoadFinished(outcome == TSondrelFileShow::TOutcome::Shown ? QString() : message); });
     SetLoading(true);
-    FLoad = std::make_unique<TQuickFileLoad>(path);
-    connect(FLoad.get(), &TQuickFileLoad::Progress, this, [this](double fraction) { SetProgress(fraction); });
-    connect(FLoad.get(), &TQuickFileLoad::Finished, this, [this](const QString& problem) { LoadFinished(problem); });
-    FLoad->Start();
+    FShow->Start(path, settings);
 }
 
 void TSondrelView::LoadFinished(const QString& problem)
 {
-    const std::unique_ptr<TQuickFileLoad> load = std::move(FLoad);
     SetLoading(false);
-    if (!problem.isEmpty() || !load) {
+    if (!problem.isEmpty()) {
         SetError(problem);
+        Sync();
+        PictureChanged();
         return;
     }
-    // One lane per audio channel, the length in sample frames, the captions in seconds.
-    const std::uint32_t channels = load->Channels;
-    const std::uint64_t frames = load->Frames();
-    TSondrelItem* item = FDisplay->Items()->Add();
-    item->DisplayType = channels > 1 ? TSondrelType::sdtMulti : TSondrelType::sdtMono;
-    item->MultiCount = static_cast<std::int32_t>(channels);
-    item->Axis->AxisY.RangeType = TSondrelItemAxisRangeType::sdiartCustom;
-    item->Axis->AxisY.CustomRangeMaximum = 1.0;
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        TSondrelGraphItem* graph = item->GraphItems->Add();
-        graph->Group = static_cast<std::int32_t>(c);
-        graph->Color = 0x00FF00;
-        graph->BottomColor = 0x00FF00;
-        graph->GraphDataType = TGraphDataType::sdgdtSample;
-        graph->SetSamplesLength(frames);
-        auto* samples = static_cast<float*>(graph->Samples);
-        for (std::uint64_t f = 0; f < frames; ++f)
-            samples[f] = load->Audio[f * channels + c];
-    }
-    item->SetLength(static_cast<double>(frames));
-    const double rate = load->Rate > 0 ? load->Rate : 1.0;
-    FDisplay->OnNeedAxisXText = [rate](QObject*, TSondrelItem*, double value) {
-        return QStringLiteral("%1 s").arg(value / rate, 0, 'f', 2);
-    };
     SetProgress(1);
-    FDisplay->Initialize(0);
-    FDisplay->StartRendering();
     DisplayChanged();
 }

@@ -15,7 +15,7 @@
 
 class TSondrel3D;
 class TSondrelQuickInput;
-class TQuickFileLoad;
+class TSondrelFileShow;
 class TSondrelItem;
 
 class TSondrelView : public QQuickItem {
@@ -97,7 +97,7 @@ signals:
     void errorChanged();
     void showControlsChanged();
     void backgroundColorChanged();
-    //! A marker was added (0), deleted (1) or moved (2) at position.
+    //! A marker was added (0), deleted (1) or moved (2) at position (positions: the display's units).
     void markerChanged(int change, double position);
     //! The user asked for playback from position (a click on the play symbol, a quick play).
     void playRequested(double position);
@@ -147,7 +147,7 @@ private:
 
     TSondrel3D* FDisplay = nullptr; //!< a top-level widget kept off the screen, deleted with the item
     std::unique_ptr<TSondrelQuickInput> FInput;
-    std::unique_ptr<TQuickFileLoad> FLoad; //!< the reading under way
+    std::unique_ptr<TSondrelFileShow> FShow; //!< the reading under way (a child of the display)
     QUrl FSource;
     DetailMode FDetailMode = Decimated;
     bool FSonogram = false;

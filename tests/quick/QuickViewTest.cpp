@@ -321,17 +321,20 @@ TEST_F(QuickView, ASourceIsReadAndShownOrSaysWhyNot)
         const char* name;
         QUrl source;
         const char* problem; //!< in the error; null: shown
+        bool sonogram = false;
     } cases[] = {
         { "a WAV file as a URL", QUrl::fromLocalFile(QString::fromStdString(good)), nullptr },
-        { "a missing file", QUrl::fromLocalFile(QString::fromStdString(scratch.file("missing.wav"))), "not found" },
+        { "a WAV file as a sonogram", QUrl::fromLocalFile(QString::fromStdString(good)), nullptr, true },
+        { "a missing file", QUrl::fromLocalFile(QString::fromStdString(scratch.file("missing.wav"))), "no such file" },
         { "an empty file", QUrl::fromLocalFile(QString::fromStdString(empty)), "empty" },
-        { "a text file", QUrl::fromLocalFile(QString::fromStdString(text)), "not audio" },
+        { "a text file", QUrl::fromLocalFile(QString::fromStdString(text)), "no decoder" },
         { "a WAV file as a plain path", QUrl(QString::fromStdString(good)), nullptr },
         { "a remote URL", QUrl("https://example.org/tone.wav"), "only local files" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QSignalSpy loading(Item, &TSondrelView::loadingChanged);
+        Item->setProperty("sonogram", c.sonogram);
         Item->setProperty("source", c.source);
         ASSERT_TRUE(PumpUntil([&] { return !Item->Loading(); }, 30000));
         ASSERT_TRUE(Settle());
@@ -340,9 +343,20 @@ TEST_F(QuickView, ASourceIsReadAndShownOrSaysWhyNot)
             EXPECT_TRUE(Item->Error().isEmpty()) << qPrintable(Item->Error());
             EXPECT_EQ(loading.count(), 2); // on, then off
             EXPECT_DOUBLE_EQ(Item->Progress(), 1.0);
-            EXPECT_DOUBLE_EQ(Item->Length(), 44100.0 * 2);
+            // In the display's units: bytes of the decoded 32-bit samples, both channels.
+            EXPECT_DOUBLE_EQ(Item->Length(), 44100.0 * 2 * 2 * sizeof(float));
             const QRect panel = PanelRect();
-            EXPECT_GT(CountGreen(picture, panel), panel.width() / 2);
+            if (!c.sonogram) {
+                EXPECT_GT(CountGreen(picture, panel), panel.width() / 2);
+            } else {
+                // A sonogram fills the view with the colours of its levels.
+                std::map<QRgb, int> colours;
+                for (int y = panel.top(); y <= panel.bottom(); ++y)
+                    for (int x = panel.left(); x <= panel.right(); ++x)
+                        ++colours[picture.pixel(x, y)];
+                EXPECT_GT(colours.size(), 20u);
+                EXPECT_EQ(Display().Items()->Items(0)->DisplayType, TSondrelType::sdtSonogramMono);
+            }
         } else {
             EXPECT_TRUE(Item->Error().contains(c.problem)) << qPrintable(Item->Error());
             EXPECT_EQ(Display().Items()->Count(), 0);
