@@ -1,7 +1,8 @@
 // The Qt Quick item in a real QQuickView: the display's picture reaches the window where the
-// display lays it out, at the window's device pixel ratio; a drag selects, a wheel turn zooms, a
-// resize draws at the new size, and an idle item makes Qt Quick draw nothing. The program runs on
-// offscreen, xcb and wayland, at QT_SCALE_FACTOR 1 and 2.
+// display lays it out, at the window's device pixel ratio; a drag selects, a wheel turn zooms, keys
+// move the view, a resize draws at the new size, a source is shown or says why not, and an idle item
+// makes Qt Quick draw nothing. The program runs on offscreen, xcb and wayland, at QT_SCALE_FACTOR 1
+// and 2.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -263,6 +264,27 @@ TEST_F(QuickView, AWheelTurnZooms)
     ASSERT_TRUE(PumpUntil([&] { return Item->Zoom() > 1.0; }, 5000));
     EXPECT_GT(spy.count(), 0);
     EXPECT_LT(Item->VisibleLength(), Item->Length());
+}
+
+TEST_F(QuickView, KeysReachTheDisplayWhenTheItemHasTheFocus)
+{
+    const QPointF at = PanelPoint(0.5, 0.5);
+    QWheelEvent wheel(at, View->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View.get(), &wheel);
+    ASSERT_TRUE(PumpUntil([&] { return Item->Zoom() > 1.0; }, 5000));
+    ASSERT_TRUE(Settle());
+    // As in a window: the hover over the view gives the keys to its scroll bar.
+    QTest::mouseMove(View.get(), at.toPoint());
+    Item->forceActiveFocus();
+    ASSERT_TRUE(Item->hasActiveFocus());
+    const double start = Item->VisibleStart();
+    QSignalSpy spy(Item, &TSondrelView::visibleRangeChanged);
+    QTest::keyClick(View.get(), Qt::Key_Right);
+    ASSERT_TRUE(PumpUntil([&] { return Item->VisibleStart() > start; }, 5000));
+    EXPECT_GT(spy.count(), 0);
+    const double moved = Item->VisibleStart();
+    QTest::keyClick(View.get(), Qt::Key_Left);
+    EXPECT_TRUE(PumpUntil([&] { return Item->VisibleStart() < moved; }, 5000));
 }
 
 TEST_F(QuickView, AResizeDrawsAtTheNewSize)
