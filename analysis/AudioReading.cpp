@@ -76,7 +76,7 @@ std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD chann
 
     std::uint64_t columns = 0, framesRead = 0, bytesRead = 0;
     bool ended = false;
-    while (!ended && audio.BASS_ChannelIsActive(channel) != 0) {
+    while (!ended && !progress.Stopped() && audio.BASS_ChannelIsActive(channel) != 0) {
         float* block = pool.Acquire();
         std::uint64_t filled = 0;
         while (filled < blockFrames) {
@@ -163,7 +163,7 @@ std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD cha
         pendingCount -= drop;
         pendingStart += drop;
     };
-    while (audio.BASS_ChannelIsActive(channel) != 0) {
+    while (!progress.Stopped() && audio.BASS_ChannelIsActive(channel) != 0) {
         std::uint64_t want = requestFrames;
         if (stretch.Limited)
             want = std::min(want, (stretch.TotalBytes - bytesRead + frameBytes - 1) / frameBytes);

@@ -36,6 +36,10 @@ struct TLoadProgress {
     //! Receives the percentage: a whole stretch, position / length x 100; a limited one, bytes read
     //! before the block / T x 100 (both truncated). Null: no reports.
     std::function<void(std::int32_t percent)> Report;
+    //! Asked after each block whether to stop reading (a cancelled load); null: never. A stopped
+    //! reading keeps what it read and is not stored in the summary cache.
+    std::function<bool()> Stop {};
+    bool Stopped() const { return Stop && Stop(); }
 };
 
 //! What a waveform reading did.

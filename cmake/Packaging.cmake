@@ -3,6 +3,7 @@
 #   dev      headers, link names, the CMake packages and pkg-config files     -> libsondrel3d-dev
 #   tools    the three demos, the picture tool, desktop entries, icon, manual -> sondrel3d-tools
 #   python   the Python package sondrel3d                                     -> python3-sondrel3d
+#   qml      the QML module Sondrel3D (quick/CMakeLists.txt installs it)      -> qml6-module-sondrel3d
 # Included by the top CMakeLists.txt when SONDREL_INSTALL is on (the default for this tree's own
 # build; a host that builds the tree inside its own asks for it).
 include(GNUInstallDirs)
@@ -111,13 +112,14 @@ set(SONDREL_DEB_RUNTIME libsondrel3d${SONDREL_SOVERSION})
 set(SONDREL_DEB_DEV libsondrel3d-dev)
 set(SONDREL_DEB_TOOLS sondrel3d-tools)
 set(SONDREL_DEB_PYTHON python3-sondrel3d)
+set(SONDREL_DEB_QML qml6-module-sondrel3d)
 set(SONDREL_DEB_VERSION ${PROJECT_VERSION})
 
 # Each package carries its copyright and a compressed changelog under /usr/share/doc/PACKAGE.
 string(TIMESTAMP SONDREL_DEB_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
 set(SONDREL_DEB_MAINTAINER "Sondrel3D developers <sondrel3d-developers@users.noreply.github.com>")
 set(changelogs)
-foreach(component runtime dev tools python)
+foreach(component runtime dev tools python qml)
   string(TOUPPER ${component} upper)
   set(package ${SONDREL_DEB_${upper}})
   configure_file(${SONDREL_PACKAGING_DIR}/changelog.in ${PROJECT_BINARY_DIR}/packaging/${package}/changelog @ONLY)
@@ -140,7 +142,7 @@ set(CPACK_PACKAGE_VERSION ${SONDREL_DEB_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
-set(CPACK_COMPONENTS_ALL runtime dev tools python)
+set(CPACK_COMPONENTS_ALL runtime dev tools python qml)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
@@ -201,5 +203,16 @@ set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Python 3 binding of the Sondrel3D displa
 The module sondrel3d: the Sondrel3D display in a window of a Python
 program (Tk, GTK on X11, ...) through the library's plain C interface,
 with typed records and callbacks.")
+
+set(CPACK_DEBIAN_QML_PACKAGE_NAME ${SONDREL_DEB_QML})
+set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
+# The plugin holds the display itself and reads files through the runtime package's audio back end
+# (which dpkg-shlibdeps cannot map before that package exists); QtQuick is what every program
+# that imports it uses too.
+set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS "${SONDREL_DEB_RUNTIME} (= ${SONDREL_DEB_VERSION}), qml6-module-qtquick")
+set(CPACK_COMPONENT_QML_DESCRIPTION "Sondrel3D display for Qt Quick (QML module Sondrel3D)
+The QML item SondrelView (import Sondrel3D): GPU-drawn waveforms and
+sonograms of audio files with animated zoom, scrolling, selection and
+markers in Qt Quick programs. The program needs a QApplication.")
 
 include(CPack)

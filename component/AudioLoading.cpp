@@ -165,7 +165,7 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     else
         block.resize(static_cast<std::size_t>(largestRequest / 4));
     std::uint64_t bytesRead = 0;
-    while (audio.BASS_ChannelIsActive(channel) != 0) {
+    while (!progress.Stopped() && audio.BASS_ChannelIsActive(channel) != 0) {
         std::uint64_t request = largestRequest;
         if (stretch.Limited)
             request = std::min(request, reading.TotalBytes - bytesRead);
@@ -203,7 +203,7 @@ TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFu
     }
     std::vector<TPeakSummary> built = summaries->Finish();
     // Stored only when the file stayed the same while it was read, and the reading is whole.
-    if (cache && !roomless && IdentifyFile(caching.File) == identity) {
+    if (cache && !roomless && !progress.Stopped() && IdentifyFile(caching.File) == identity) {
         TCachedWaveform entry;
         try {
             entry.Channels = reading.Channels;
@@ -451,7 +451,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     };
 
     std::uint64_t bytesRead = 0;
-    while (audio.BASS_ChannelIsActive(channel) != 0) {
+    while (!progress.Stopped() && audio.BASS_ChannelIsActive(channel) != 0) {
         const DWORD got = audio.BASS_ChannelGetData(channel, batches[current].data() + filled, BASS_DATA_FFT512);
         if (got == readFailed || got == 0)
             break;

@@ -374,3 +374,46 @@ TEST_F(AudioLoading, NothingToReadLeavesTheDisplayAlone)
 
 } // namespace
 } // namespace sondrel::library
+
+namespace sondrel::library {
+namespace {
+
+// A stop asked for after the third report ends every kind of reading there: the channel is left
+// where the reading stopped, far from its end, and no further report comes.
+TEST_F(AudioLoading, AStopEndsTheReadingAfterTheBlockItWasAskedIn)
+{
+    const std::string path = scratch.file("stop.wav");
+    const std::int64_t frames = 44100 * 20;
+    WriteRampFile(path, 2, frames);
+    const QWORD length = std::uint64_t(frames) * 2 * 4;
+    enum class Kind { Decimated, Peaks, Sonogram, WindowedSonogram };
+    for (Kind kind : {Kind::Decimated, Kind::Peaks, Kind::Sonogram, Kind::WindowedSonogram}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const bool sonogram = kind == Kind::Sonogram || kind == Kind::WindowedSonogram;
+        Display display(sonogram ? 1 : 2, sonogram ? TGraphDataType::sdgdtSampleSonogram : TGraphDataType::sdgdtSample);
+        display.component.DetailMode = kind == Kind::Peaks ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
+        display.component.SummaryCache = false;
+        if (kind == Kind::WindowedSonogram)
+            display.Graph(0)->SonogramWindow.WindowFrames = 2048;
+        const DWORD channel = Open(path);
+        int reports = 0;
+        TLoadProgress progress;
+        progress.Report = [&](std::int32_t) { ++reports; };
+        progress.Stop = [&] { return reports >= 3; };
+        if (sonogram)
+            ReadSonogramCells(display.component, audio, channel, {}, progress);
+        else
+            ReadWaveformSamples(display.component, audio, channel, {}, progress);
+        // The column pool reports once per column of a block: the stop comes at the block's end.
+        if (kind == Kind::Sonogram)
+            EXPECT_GE(reports, 3);
+        else
+            EXPECT_EQ(reports, 3);
+        const QWORD position = BASS_ChannelGetPosition(channel, BASS_POS_BYTE);
+        EXPECT_GT(position, 0u);
+        EXPECT_LT(position, length / 4) << "the reading went on after the stop";
+    }
+}
+
+} // namespace
+} // namespace sondrel::library
