@@ -8,15 +8,12 @@
 // Figures: processor time of the whole process in cores (getrusage), frames per
 // second, resident memory. Builds on trees without drawing on change as well
 // (frames are counted in AfterD3DRender), so the same scene can be measured there.
-#include <sys/resource.h>
-
 #include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +21,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
+#include "BenchSupport.h"
 #include "Sondrel3DClass.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
@@ -40,29 +37,9 @@ namespace {
 
 constexpr QSize kView(1109, 556);
 
-void Run(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double ProcessCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+using BenchSupport::ProcessCpuSeconds;
+using BenchSupport::ResidentKiB;
+using BenchSupport::Run;
 
 //! A stereo WAV of Seconds at 44.1 kHz, 16 bits: a sweep whose pitch depends on Seed.
 std::string WriteStereoFile(const std::filesystem::path& folder, int seed, int seconds)
