@@ -511,6 +511,10 @@ private:
     void LetGoOfAskedItem(std::shared_ptr<TSondrelItem>& item);
     //! Places the cursor at Position (the host's answer).
     void UpdateCursorGeometryAt(std::int32_t index, double position);
+    //! Frees the items LetGoOfAskedItem kept (main thread; also before the component's members go).
+    void FreeRetiredItems();
+    //! Items removed while the host was asked about them; under InitializationCriticalSection.
+    std::vector<std::shared_ptr<TSondrelItem>> FRetiredItems;
     RelaxedAtomic<std::uint64_t> FTakeWakeups { 0 };
     RelaxedAtomic<std::uint64_t> FTakeTimeouts { 0 };
 };

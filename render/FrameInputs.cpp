@@ -117,11 +117,22 @@ TSondrel3D::TPlaybackAnswers TSondrel3D::AskPlayback(std::int32_t active, bool c
 
 void TSondrel3D::LetGoOfAskedItem(std::shared_ptr<TSondrelItem>& item)
 {
-    // Removed from the list while the host answered: the last reference goes to the main
-    // thread, which frees items.
-    if (item && item.use_count() == 1)
-        QMetaObject::invokeMethod(this, [last = std::move(item)] {}, Qt::QueuedConnection);
+    // Removed from the list while the host answered: the main thread frees items, and must do so
+    // while the component is whole (a queued call that owned it would run, or be dropped, after).
+    if (item && item.use_count() == 1) {
+        FRetiredItems.push_back(std::move(item));
+        QMetaObject::invokeMethod(this, [this] { FreeRetiredItems(); }, Qt::QueuedConnection);
+    }
     item.reset();
+}
+
+void TSondrel3D::FreeRetiredItems()
+{
+    std::vector<std::shared_ptr<TSondrelItem>> retired;
+    {
+        std::lock_guard initializationLock(InitializationCriticalSection);
+        retired.swap(FRetiredItems);
+    }
 }
 
 bool TSondrel3D::PictureMovedWhileIdle()
