@@ -64,6 +64,7 @@ std::shared_ptr<TDXRenderer> TSondrel3D::CreateViewRenderer()
         std::shared_ptr<TNewestFrame> frames = PanelSample->Frames();
         if (!frames)
             frames = std::make_shared<TNewestFrame>();
+        frames->WakeOnTake(FFrameRequests);
         TPanelSample* panel = PanelSample;
         renderer->PresentInto(frames, [panel, published = OnFramePublished] {
             panel->FrameReady();

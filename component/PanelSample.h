@@ -40,6 +40,8 @@ public:
     void TakeFramesOnRequest(bool onRequest);
     //! Takes the newest frame (when there is one) for the paints that follow. Main thread.
     void TakeFrame();
+    //! Identifies the frame TakeFrame took last (0 for none): another key, another picture.
+    qint64 TakenFrameKey() const { return FTaken.cacheKey(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

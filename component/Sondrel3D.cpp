@@ -143,6 +143,7 @@ TSondrel3D::~TSondrel3D()
     StopRendering();
     CancelSampleThread(); // its handler must not write into items that are going
     D3DFree(true);
+    FreeRetiredItems();
     ControlsCustom.clear();
     delete PanelSample;
     PanelSample = nullptr;

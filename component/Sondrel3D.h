@@ -393,6 +393,11 @@ public:
     void PlaceSonogramColourScale(int viewLeft, int viewTop, int viewWidth, int viewHeight);
     //! The active sonogram's view changed: the bar shows it (repainted only when it changed).
     void UpdateSonogramColourScale();
+    // Drawing on change: the render thread's waits for the take of a frame
+    //! Times the render thread woke while it waited for a published frame to be taken (tests).
+    std::uint64_t FrameTakeWakeups() const { return FTakeWakeups; }
+    //! Waits for a take that ended at their time limit with the frame still untaken (tests).
+    std::uint64_t FrameTakeTimeouts() const { return FTakeTimeouts; }
 
 protected:
     bool event(QEvent* e) override;
@@ -522,6 +527,30 @@ private:
     // Sonogram colour scale
     bool FSonogramColourScaleOn = false;
     TSonogramColourScale* FSonogramColourScale = nullptr; //!< a child of PanelGraph
+    // Drawing on change: the host is asked with no lock of ours held
+    //! The host's playback answers for one frame or idle look, and the item they were asked for
+    //! (kept alive while the host runs, with no lock held).
+    struct TPlaybackAnswers {
+        std::shared_ptr<TSondrelItem> Item;
+        bool Playing = false;
+        bool HasPosition = false;
+        double Position = 0;
+    };
+    //! Asks the play status of the active item (when the picture depends on it) and the playback
+    //! position (with CursorPosition, or while playing with SampleScroll), taking no lock of ours
+    //! while the host answers. Render thread.
+    TPlaybackAnswers AskPlayback(std::int32_t active, bool cursorPosition);
+    //! Drops the item AskPlayback kept; one the main thread removed meanwhile is freed there.
+    //! Under InitializationCriticalSection.
+    void LetGoOfAskedItem(std::shared_ptr<TSondrelItem>& item);
+    //! Places the cursor at Position (the host's answer).
+    void UpdateCursorGeometryAt(std::int32_t index, double position);
+    //! Frees the items LetGoOfAskedItem kept (main thread; also before the component's members go).
+    void FreeRetiredItems();
+    //! Items removed while the host was asked about them; under InitializationCriticalSection.
+    std::vector<std::shared_ptr<TSondrelItem>> FRetiredItems;
+    RelaxedAtomic<std::uint64_t> FTakeWakeups { 0 };
+    RelaxedAtomic<std::uint64_t> FTakeTimeouts { 0 };
 };
 
 //! Process-wide sink of ReportError; the default shows a modal warning box.

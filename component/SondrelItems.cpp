@@ -205,6 +205,13 @@ TSondrelItem* TSondrelItems::Find(std::int32_t index) const
     return List[static_cast<std::size_t>(index)].get();
 }
 
+std::shared_ptr<TSondrelItem> TSondrelItems::Share(std::int32_t index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return List[static_cast<std::size_t>(index)];
+}
+
 void TSondrelItems::SetItems(std::int32_t index, TSondrelItem* item)
 {
     if (index < 0 || index >= Count())

@@ -108,9 +108,11 @@ public:
     void SetItems(std::int32_t index, TSondrelItem* item);
     //! Item at Index or null: for callers that test rather than fail.
     TSondrelItem* Find(std::int32_t index) const;
+    //! Item at Index or null, kept alive by the answer even when removed from the list.
+    std::shared_ptr<TSondrelItem> Share(std::int32_t index) const;
 
     TSondrel3D* Owner; //!< back reference
 
 private:
-    std::vector<std::unique_ptr<TSondrelItem>> List;
+    std::vector<std::shared_ptr<TSondrelItem>> List; //!< shared: a frame keeps the item it asks the host about
 };

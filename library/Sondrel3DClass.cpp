@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "component/AudioLoading.h"
+#include "ComposedFrame.h"
 #include "HostWindowLink.h"
 #include "OffscreenInput.h"
 #include "LoadingArithmetic.h"
@@ -170,6 +171,7 @@ std::int32_t TSondrel3DWindow::CreateOffscreen(int width, int height, double rat
     // Only the host's copies take frames: the announcement waits for them.
     FSondrel3D->PanelSample->TakeFramesOnRequest(true);
     FInput = std::make_unique<TOffscreenInput>(FSondrel3D);
+    FComposed = std::make_unique<TComposedFrame>(FSondrel3D);
     FOffscreenWidth = width;
     FOffscreenHeight = height;
     FOffscreenRatio = ratio;
@@ -212,12 +214,24 @@ std::int32_t TSondrel3DWindow::ReadFrame(void* pixels, int width, int height, st
     if (image.isNull())
         return SONDREL3D_REFUSED;
     image.setDevicePixelRatio(FOffscreenRatio);
+    FSondrel3D->PanelSample->TakeFrame();
+    // Neither a new frame nor a repaint of the chrome since the last read: the same picture.
+    const qint64 frameKey = FSondrel3D->PanelSample->TakenFrameKey();
+    if (FComposed->CopyKept(image, frameKey))
+        return 0;
     const TColor background = FParameters.BackgroundColor;
     image.fill(QColor(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF));
-    FSondrel3D->PanelSample->TakeFrame();
-    QPainter painter(&image);
-    FSondrel3D->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    {
+        QPainter painter(&image);
+        FSondrel3D->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    FComposed->Keep(image, frameKey);
     return 0;
+}
+
+std::uint64_t TSondrel3DWindow::Compositions() const
+{
+    return FComposed ? FComposed->Compositions() : 0;
 }
 
 void TSondrel3DWindow::FrameChanged()

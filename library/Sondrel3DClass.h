@@ -22,6 +22,7 @@ class TSondrel3D;
 class TSondrelItem;
 class THostWindowLink;
 class TOffscreenInput;
+class TComposedFrame;
 class QWindow;
 
 //! A host callback field: written by the display thread, read by the drawing thread as well.
@@ -50,6 +51,8 @@ public:
     //! pixels; a buffer of another size gets it at its top left, clipped or edged with the
     //! background colour. 0.
     std::int32_t ReadFrame(void* pixels, int width, int height, std::int64_t stride, std::int32_t format);
+    //! Whole pictures painted for ReadFrame so far (a read of an unchanged display copies the last).
+    std::uint64_t Compositions() const;
     //! True for a display made by CreateOffscreen.
     bool Offscreen() const { return FInput != nullptr; }
     //! The offscreen display's input (null for a display in a host window).
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<THostWindowLink> FHostLink;
     QWindow* FHostStandIn = nullptr; //!< Qt's stand-in of the host window; deleted after the component
     std::unique_ptr<TOffscreenInput> FInput;
+    std::unique_ptr<TComposedFrame> FComposed; //!< the last picture ReadFrame gave (offscreen displays)
     int FOffscreenWidth = 0;
     int FOffscreenHeight = 0;
     double FOffscreenRatio = 1.0;

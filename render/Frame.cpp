@@ -157,10 +157,23 @@ TFrameOutcome TSondrel3D::Render()
     if (active < 0 || FNoRender)
         return TFrameOutcome::Skipped;
     TFrameAnnouncement announcement; // before the locks: the host hears of the frame after them
+    // Playback moves the picture without a call: asked before the locks, as no host code may
+    // run under them.
+    TPlaybackAnswers answers = AskPlayback(active, ShowCursor && FFrameVisible);
     std::lock_guard initializationLock(InitializationCriticalSection);
+    struct TLetGo {
+        TSondrel3D* Self;
+        std::shared_ptr<TSondrelItem>& Item;
+        ~TLetGo() { Self->LetGoOfAskedItem(Item); }
+    } letGo { this, answers.Item };
     TSondrelItem* item = FItems->Find(active); // null outside the list
     if (!item)
         return TFrameOutcome::Skipped;
+    if (item != answers.Item.get()) {
+        // The item changed while the host answered: the next frame asks about the new one.
+        RequestFrame();
+        return TFrameOutcome::Skipped;
+    }
     std::unique_lock renderLock(item->RenderCriticalSection);
     const std::shared_ptr<TDXRenderer> renderer = Renderer;
     announcement.Renderer = renderer;
@@ -178,19 +191,18 @@ TFrameOutcome TSondrel3D::Render()
                 UpdateGraphItemSelectionGeometryOf(active, false, item->GraphItems->Items(g));
         }
         item->VertexCountMarkers = ShowMarkers ? InitMarkersGeometry(active, static_cast<std::int32_t>(FActiveMarker.Load())) : 0u;
-        // Playback moves the picture without a call: while playing, frames go on.
-        const bool playing = (SampleScroll || ShowCursor) && OnNeedPlayStatus
-            && OnNeedPlayStatus(this, item) == TSondrelPlayStatus::sdpsPlaying;
-        if (SampleScroll && playing && OnNeedPlaybackPosition) {
-            const TFollowPlayback follow = FollowPlayback(OnNeedPlaybackPosition(this, item), item->FLength, VisibleLengthOf(*item));
+        // While playing, frames go on.
+        const bool playing = answers.Playing;
+        if (SampleScroll && playing && answers.HasPosition) {
+            const TFollowPlayback follow = FollowPlayback(answers.Position, item->FLength, VisibleLengthOf(*item));
             if (follow.Follow) {
                 item->FPosition = follow.NewPosition;
                 PostMessage(SM_SCROLLBARPOSITION, 0, std::make_unique<TScrollBarPositionPacket>(follow.Fraction));
             }
         }
         const double cursorBefore = FDrawnPlaybackPosition;
-        if (ShowCursor)
-            UpdateCursorGeometry(active);
+        if (ShowCursor && FFrameVisible && answers.HasPosition)
+            UpdateCursorGeometryAt(active, answers.Position);
         const bool cursorMoved = FDrawnPlaybackPosition != cursorBefore;
         FDrawnSignature = FrameInputsSignature(*item);
         // The item's locks guard what the passes read; drawing the recording

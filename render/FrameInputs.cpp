@@ -90,22 +90,68 @@ std::uint64_t TSondrel3D::FrameInputsSignature(const TSondrelItem& item) const
     return digest.Value();
 }
 
+TSondrel3D::TPlaybackAnswers TSondrel3D::AskPlayback(std::int32_t active, bool cursorPosition)
+{
+    // The handlers and the item are read under the lock, the host is asked after it: a host
+    // handler may wait for a thread of the host that is calling into the display.
+    TPlaybackAnswers answers;
+    TSondrelNeedPlayStatusEvent status;
+    TSondrelNeedPlaybackPositionEvent position;
+    bool follows = false;
+    {
+        std::lock_guard initializationLock(InitializationCriticalSection);
+        answers.Item = FItems->Share(active);
+        if (!answers.Item)
+            return answers;
+        if (SampleScroll || ShowCursor)
+            status = OnNeedPlayStatus;
+        position = OnNeedPlaybackPosition;
+        follows = SampleScroll;
+    }
+    answers.Playing = status && status(this, answers.Item.get()) == TSondrelPlayStatus::sdpsPlaying;
+    if (position && (cursorPosition || (follows && answers.Playing))) {
+        answers.Position = position(this, answers.Item.get());
+        answers.HasPosition = true;
+    }
+    return answers;
+}
+
+void TSondrel3D::LetGoOfAskedItem(std::shared_ptr<TSondrelItem>& item)
+{
+    // Removed from the list while the host answered: the main thread frees items, and must do so
+    // while the component is whole (a queued call that owned it would run, or be dropped, after).
+    if (item && item.use_count() == 1) {
+        FRetiredItems.push_back(std::move(item));
+        QMetaObject::invokeMethod(this, [this] { FreeRetiredItems(); }, Qt::QueuedConnection);
+    }
+    item.reset();
+}
+
+void TSondrel3D::FreeRetiredItems()
+{
+    std::vector<std::shared_ptr<TSondrelItem>> retired;
+    {
+        std::lock_guard initializationLock(InitializationCriticalSection);
+        retired.swap(FRetiredItems);
+    }
+}
+
 bool TSondrel3D::PictureMovedWhileIdle()
 {
     const std::int32_t active = FActiveIndex;
     if (active < 0 || FNoRender)
         return false;
-    std::lock_guard initializationLock(InitializationCriticalSection);
-    TSondrelItem* item = FItems->Find(active);
-    if (!item)
-        return false;
-    std::lock_guard renderLock(item->RenderCriticalSection);
     // The host starts playback by answering "playing" (no call of ours): ask.
-    if ((SampleScroll || ShowCursor) && OnNeedPlayStatus && OnNeedPlayStatus(this, item) == TSondrelPlayStatus::sdpsPlaying)
-        return true;
-    if (ShowCursor && FFrameVisible && OnNeedPlaybackPosition && OnNeedPlaybackPosition(this, item) != FDrawnPlaybackPosition)
-        return true;
-    return FrameInputsSignature(*item) != FDrawnSignature;
+    const bool cursorShown = ShowCursor && FFrameVisible;
+    TPlaybackAnswers answers = AskPlayback(active, cursorShown);
+    std::lock_guard initializationLock(InitializationCriticalSection);
+    bool moved = answers.Playing || (cursorShown && answers.HasPosition && answers.Position != FDrawnPlaybackPosition);
+    if (!moved && answers.Item && FItems->Find(active) == answers.Item.get()) {
+        std::lock_guard renderLock(answers.Item->RenderCriticalSection);
+        moved = FrameInputsSignature(*answers.Item) != FDrawnSignature;
+    }
+    LetGoOfAskedItem(answers.Item);
+    return moved;
 }
 
 std::chrono::steady_clock::duration TSondrel3D::FramePeriod() const
@@ -132,8 +178,12 @@ void TSondrel3D::WaitForFrameTaken(const std::function<bool()>& stop)
     // Hidden, nobody paints: frames go on at the screen's pace.
     if (!slot || !FFrameVisible)
         return;
-    // Taking a frame tells nobody; look every 2 ms (this runs only while something moves).
+    // Taking the frame wakes this wait (the slot tells the frame requests).
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (slot->Untaken() && !stop() && std::chrono::steady_clock::now() < end)
-        FFrameRequests->WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(2), stop);
+    while (slot->Untaken() && !stop() && std::chrono::steady_clock::now() < end) {
+        FFrameRequests->WaitUntil(end, [&] { return !slot->Untaken() || stop(); });
+        FTakeWakeups = FTakeWakeups + 1;
+    }
+    if (slot->Untaken() && !stop())
+        FTakeTimeouts = FTakeTimeouts + 1;
 }

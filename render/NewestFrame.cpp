@@ -1,5 +1,7 @@
 #include "render/NewestFrame.h"
 
+#include "render/FrameRequests.h"
+
 #include <utility>
 
 QImage TNewestFrame::Canvas(const QSize& size, QImage::Format format)
@@ -45,9 +47,24 @@ bool TNewestFrame::Untaken() const
 
 QImage TNewestFrame::Take()
 {
+    QImage taken;
+    std::shared_ptr<TFrameRequests> wake;
+    {
+        std::lock_guard lock(Mutex);
+        FWaiting = false;
+        taken = FNewest;
+        wake = FTakeWakes.lock();
+    }
+    // After the slot's lock: the waiter checks Untaken under the requests' lock.
+    if (wake)
+        wake->Wake();
+    return taken;
+}
+
+void TNewestFrame::WakeOnTake(const std::shared_ptr<TFrameRequests>& requests)
+{
     std::lock_guard lock(Mutex);
-    FWaiting = false;
-    return FNewest;
+    FTakeWakes = requests;
 }
 
 QImage TNewestFrame::Newest() const

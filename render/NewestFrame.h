@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include <QImage>
+
+class TFrameRequests;
 
 class TNewestFrame {
 public:
@@ -30,6 +33,8 @@ public:
     QImage Take();
     //! The newest frame without taking it.
     QImage Newest() const;
+    //! Take wakes whoever waits on Requests (the render loop waiting for its frame to be shown).
+    void WakeOnTake(const std::shared_ptr<TFrameRequests>& requests);
     //! Drops the newest frame (the next Publish tells the consumer again).
     void Clear();
 
@@ -46,4 +51,5 @@ private:
     bool FAnnounce = false; //!< a publication that has to be told, not yet handed out
     std::uint64_t FPublished = 0;
     std::uint64_t FReplaced = 0;
+    std::weak_ptr<TFrameRequests> FTakeWakes;
 };

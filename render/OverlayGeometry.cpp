@@ -253,8 +253,12 @@ void TSondrel3D::UpdateCursorGeometry(std::int32_t index)
 {
     if (!FFrameVisible || !OnNeedPlaybackPosition)
         return;
+    UpdateCursorGeometryAt(index, OnNeedPlaybackPosition(this, FItems->Items(index)));
+}
+
+void TSondrel3D::UpdateCursorGeometryAt(std::int32_t index, double position)
+{
     TSondrelItem* item = FItems->Items(index);
-    const double position = OnNeedPlaybackPosition(this, item);
     FDrawnPlaybackPosition = position;
     const bool sonogram = IsSonogramItem(*item);
     // A zero Length maps to x = 0 rather than stopping the frames.

@@ -7,6 +7,7 @@
 
 #include "component/Sondrel3D.h"
 #include "render/FrameRequests.h"
+#include "render/FreedMemory.h"
 
 namespace {
 using TClock = std::chrono::steady_clock;
@@ -64,6 +65,7 @@ void TSondrel3DRenderThread::Execute(TSondrel3D* sondrel3D, const std::shared_pt
 {
     TFrameRequests& requests = *state->Requests;
     const auto stop = [&] { return state->Terminated.load(); };
+    TFreedMemory freed;
     while (!stop()) {
         // Read before the frame: a change while it draws gives another one.
         const std::uint64_t generation = requests.Generation();
@@ -88,9 +90,13 @@ void TSondrel3DRenderThread::Execute(TSondrel3D* sondrel3D, const std::shared_pt
         }
         // Still, or not drawn (no device, re-initialising): sleep until the picture
         // changes. A frame that could not be drawn is tried again at the poll.
+        if (outcome == TFrameOutcome::Still)
+            freed.BurstEnded();
         while (!requests.WaitForChange(generation, kIdlePoll, stop) && !stop()) {
             if (outcome == TFrameOutcome::Skipped || (sondrel3D && sondrel3D->PictureMovedWhileIdle()))
                 break;
+            // Idle for a poll: what the frames and the load freed goes back to the system.
+            freed.TrimIfDue();
         }
     }
 }

@@ -3,20 +3,21 @@
 // component's own window on the Qt platform it runs on (X11 window under xcb,
 // Qt's image path under wayland or offscreen) or a display drawn by its host,
 // which reads every announced frame into its own memory. With --displays N the
-// host-drawn scene holds N displays of N different 30-second stereo files.
-//   IdleCostBench --path window|host --scene idle|moving|playback [--seconds S] [--warmup S] [--displays N]
+// host-drawn scene holds N displays of N different 30-second stereo files; the
+// scroll scene moves the first one's view every frame while the others stay idle
+// (run it with --displays 1 for the same display alone). The host-drawn path also
+// reports the resident memory per display: made but empty, added by its load,
+// added by drawing and reading, its data (samples and sample geometry) and the rest.
+//   IdleCostBench --path window|host --scene idle|moving|playback|scroll [--seconds S] [--warmup S] [--displays N] [--view WxH]
 // Figures: processor time of the whole process in cores (getrusage), frames per
 // second, resident memory. Builds on trees without drawing on change as well
 // (frames are counted in AfterD3DRender), so the same scene can be measured there.
-#include <sys/resource.h>
-
 #include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +25,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
+#include "BenchSupport.h"
 #include "Sondrel3DClass.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "demos/detailed/DetailedDataSets.h"
+#include "render/SD3DTypes.h"
 
 #if __has_include("render/FrameRequests.h")
 #define IDLE_BENCH_USER_DATA 1
@@ -40,29 +42,9 @@ namespace {
 
 constexpr QSize kView(1109, 556);
 
-void Run(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double ProcessCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+using BenchSupport::ProcessCpuSeconds;
+using BenchSupport::ResidentKiB;
+using BenchSupport::Run;
 
 //! A stereo WAV of Seconds at 44.1 kHz, 16 bits: a sweep whose pitch depends on Seed.
 std::string WriteStereoFile(const std::filesystem::path& folder, int seed, int seconds)
@@ -230,6 +212,7 @@ int main(int argc, char** argv)
     parser.addOption({ "seconds", "measured seconds", "S", "10" });
     parser.addOption({ "warmup", "seconds before measuring (after the start-up animation)", "S", "3" });
     parser.addOption({ "displays", "host-drawn displays of different files", "N", "1" });
+    parser.addOption({ "view", "view size of the host-drawn displays, WxH", "WxH", "1109x556" });
     parser.process(app);
     const QString path = parser.value("path"), scene = parser.value("scene");
     const int seconds = parser.value("seconds").toInt(), warmup = parser.value("warmup").toInt();
@@ -278,30 +261,35 @@ int main(int argc, char** argv)
 
     // Host-drawn displays.
     const int count = std::max(1, parser.value("displays").toInt());
+    const QStringList viewSize = parser.value("view").split('x');
+    const QSize view = viewSize.size() == 2 ? QSize(std::max(50, viewSize[0].toInt()), std::max(50, viewSize[1].toInt())) : kView;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sondrel-idle-bench";
     std::filesystem::create_directories(folder);
     std::vector<std::string> files;
     for (int i = 0; i < count; ++i)
-        files.push_back(scene == "moving" ? std::string() : WriteStereoFile(folder, i, count > 1 ? 30 : 20));
+        files.push_back(scene == "moving" ? std::string() : WriteStereoFile(folder, i, count > 1 || scene == "scroll" ? 30 : 20));
     const long rssBefore = ResidentKiB();
     QElapsedTimer creating;
     creating.start();
     std::vector<std::unique_ptr<THostDisplay>> displays;
+    // All displays made first, then all loaded: the memory of an empty display apart from its load's.
+    for (int i = 0; i < count; ++i)
+        displays.push_back(MakeHostDisplay(view + QSize(120, 60)));
+    Run(300);
+    const long rssCreated = ResidentKiB();
     for (int i = 0; i < count; ++i) {
-        displays.push_back(MakeHostDisplay(kView + QSize(120, 60)));
-        TSondrel3D& component = *displays.back()->Window->FSondrel3D;
+        TSondrel3D& component = *displays[static_cast<std::size_t>(i)]->Window->FSondrel3D;
         if (scene == "moving") {
             Attach(component, counters);
             component.Animate = false;
             component.Antialiasing = 4;
             component.DetailMode = TSondrelDetailMode::sddmPeaks;
             component.OnNeedSamples = [](QObject*, TSondrelItem* item, TSondrelGraphItem* graph) { FillDetailedSamples(item, graph); };
-            Run(300);
             GenerateDetailedDataSet(component, TDetailedDataSet::Mono, false);
             component.StartRendering();
         } else {
             const std::u16string name = QString::fromStdString(files[static_cast<std::size_t>(i)]).toStdU16String();
-            if (displays.back()->Window->LoadAudioFileWaveform(QString::fromStdU16String(name)) != 0) {
+            if (displays[static_cast<std::size_t>(i)]->Window->LoadAudioFileWaveform(QString::fromStdU16String(name)) != 0) {
                 std::fprintf(stderr, "IdleCostBench: %s did not load\n", files[static_cast<std::size_t>(i)].c_str());
                 return 1;
             }
@@ -311,27 +299,43 @@ int main(int argc, char** argv)
         }
     }
     const double creationSeconds = creating.nsecsElapsed() / 1e9;
+    const long rssLoaded = ResidentKiB();
     TSondrel3D& first = *displays.front()->Window->FSondrel3D;
-    for (int i = 0; i < 3 && first.PanelSample->size() != kView; ++i) {
-        const QSize grow = kView - first.PanelSample->size();
+    for (int i = 0; i < 3 && first.PanelSample->size() != view; ++i) {
+        const QSize grow = view - first.PanelSample->size();
         for (auto& display : displays)
             display->Window->ResizeOffscreen(display->Window->OffscreenWidth() + grow.width(),
                                              display->Window->OffscreenHeight() + grow.height(), 1.0);
         Run(300);
     }
-    if (scene == "moving") {
+    // "scroll": the first display's view moves every frame, the others stay idle.
+    if (scene == "moving" || scene == "scroll") {
         ZoomToHalf(first);
         MoveEveryFrame(first, counters);
     }
     Run(1000 + warmup * 1000);
     const long rssAfter = ResidentKiB();
+    // The data each display holds: its samples and its sample geometry (TDXVertex each).
+    double dataBytes = 0;
+    for (auto& display : displays) {
+        const TSondrelItems& items = *display->Window->FSondrel3D->Items();
+        for (std::int32_t i = 0; i < items.Count(); ++i) {
+            const TSondrelGraphItems& graphs = *items.Items(i)->GraphItems;
+            for (std::int32_t g = 0; g < graphs.Count(); ++g)
+                dataBytes += graphs.Items(g)->SampleCount * 4.0 + graphs.Items(g)->VertexCountSamples * double(sizeof(TDXVertex));
+        }
+    }
+    const double dataMiB = dataBytes / count / (1024.0 * 1024.0);
     counters.Playing = scene == "playback";
     const TFigures figures = Measure(counters, seconds);
-    std::printf("platform=%s path=host scene=%s displays=%d view=%dx%d cores=%.4f fps=%.1f create_load_s=%.2f "
-                "rss_mib=%.1f mib_per_display=%.1f\n",
+    const double perDisplay = (rssAfter - rssBefore) / 1024.0 / count;
+    std::printf("platform=%s path=host scene=%s displays=%d view=%dx%d cores=%.4f fps=%.1f frame_ms=%.2f create_load_s=%.2f "
+                "rss_mib=%.1f mib_per_display=%.1f empty_display_mib=%.1f loaded_mib=%.1f drawn_mib=%.1f data_mib=%.1f "
+                "beyond_data_mib=%.1f\n",
                 qPrintable(QGuiApplication::platformName()), qPrintable(scene), count, first.PanelSample->width(),
-                first.PanelSample->height(), figures.Cores, figures.Fps, creationSeconds, rssAfter / 1024.0,
-                (rssAfter - rssBefore) / 1024.0 / count);
+                first.PanelSample->height(), figures.Cores, figures.Fps, figures.Fps > 0 ? 1000.0 / figures.Fps : 0.0,
+                creationSeconds, rssAfter / 1024.0, perDisplay, (rssCreated - rssBefore) / 1024.0 / count,
+                (rssLoaded - rssCreated) / 1024.0 / count, (rssAfter - rssLoaded) / 1024.0 / count, dataMiB, perDisplay - dataMiB);
     for (auto& display : displays)
         display->Window->FSondrel3D->StopRendering();
     return 0;

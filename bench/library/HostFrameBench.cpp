@@ -6,16 +6,15 @@
 //   HostFrameBench [--seconds S] [--warmup S] [--displays N]
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
+#include "BenchSupport.h"
 #include "Sondrel3DClass.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
@@ -26,23 +25,8 @@ namespace {
 
 constexpr QSize kView(1109, 556);
 
-void Run(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-//! Resident memory of the process in KiB.
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+using BenchSupport::ResidentKiB;
+using BenchSupport::Run;
 
 std::atomic<int> readyCalls {0};
 std::atomic<bool> readQueued {false};
