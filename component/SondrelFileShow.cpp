@@ -389,8 +389,6 @@ void TSondrelFileShow::Complete()
     for (std::int32_t g = 0; g < std::min(item->GraphItems->Count(), staged->GraphItems->Count()); ++g)
         TakeGraph(*item->GraphItems->Items(g), *staged->GraphItems->Items(g));
     work->Staging->Items()->Clear();
-    // The display's view property re-colours the sonogram from the spectra it now holds.
-    display->SonogramViewApplier = ApplySonogramView;
     if (work->Sonogram) {
         const TSonogramViewSettings view = work->Settings.SonogramView;
         // A classic reading's cells take the view afterwards, from the spectra kept.

@@ -1,6 +1,7 @@
 // The component's sonogram view and window properties: kept on the graph items; the re-colouring
-// comes from the code that kept the spectra (SonogramViewApplier), the reading from the host.
+// comes from the spectra a reading kept (or a host's SonogramViewApplier), the reading from the host.
 #include "component/Sondrel3D.h"
+#include "component/SonogramViewApply.h"
 
 #include <bit>
 
@@ -58,6 +59,9 @@ QString TSondrel3D::SetSonogramView(std::int32_t index, std::int32_t graphIndex,
         return NoGraphItem(index, graphIndex);
     if (SonogramViewApplier)
         return SonogramViewApplier(*this, index, graphIndex, view);
+    // Spectra the analysis layer kept at loading: the cells are re-coloured from them.
+    if (graph->SonogramSpectra)
+        return sondrel::library::ApplySonogramView(*this, index, graphIndex, view);
     // Cells the host wrote: nothing to re-colour them from; the view is kept for its own use.
     graph->SonogramView = view;
     return {};

@@ -74,6 +74,8 @@ int main(int argc, char** argv)
     TSondrel3D display;
     display.resize(800, 400);
     display.SummaryCache = false;
+    // The flat library's budget of 500000 vertices divided among the two channels.
+    display.MaximumVertexCount = 250000;
     display.show();
     auto* show = new TSondrelFileShow(&display);
     TSondrelFileShowSettings peaks;
@@ -81,6 +83,7 @@ int main(int argc, char** argv)
 
     TSondrel3DWindow window;
     TSondrel3DCreateParameters parameters {};
+    parameters.MaximumVertexCount = 500000;
     window.CopyParameters(parameters, QString());
     window.CreateOffscreen(800, 400, 1.0);
     window.FSondrel3D->SummaryCache = false;

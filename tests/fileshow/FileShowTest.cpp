@@ -156,7 +156,16 @@ TEST_F(FileShow, EveryKindOfFileInEveryModeAnswersWithItsReason)
                 EXPECT_GT(graph->SampleCount.Load(), 0u);
                 EXPECT_EQ(graph->GraphDataType.Load(), sonogram ? TGraphDataType::sdgdtSampleSonogram : TGraphDataType::sdgdtSample);
                 if (sonogram) {
-                    EXPECT_NE(graph->SonogramSpectra, nullptr);
+                    ASSERT_NE(graph->SonogramSpectra, nullptr);
+                    // The display's view property re-colours the cells from the spectra kept.
+                    const auto* cells = static_cast<const std::uint32_t*>(graph->Samples);
+                    const std::vector<std::uint32_t> before(cells, cells + graph->SampleCount);
+                    TSonogramViewSettings grey;
+                    grey.ColourMap = TSonogramColourMap::Grey;
+                    EXPECT_EQ(display.SetSonogramView(0, g, grey), QString());
+                    EXPECT_EQ(display.SonogramView(0, g), grey);
+                    const auto* after = static_cast<const std::uint32_t*>(graph->Samples);
+                    EXPECT_NE(before, std::vector<std::uint32_t>(after, after + graph->SampleCount));
                     continue;
                 }
                 // The peaks mode keeps a summary of every frame; the decimated mode none.
