@@ -388,9 +388,10 @@ QString TSondrelLive::Append(const float* samples, std::uint64_t frames, std::ui
         if (state->Scheduled)
             return {};
         state->Scheduled = true;
+        // Posted under the lock: the component is not deleted before its live object lets go of it.
         component = state->Component;
+        QMetaObject::invokeMethod(component, [state] { ScheduleDrain(state); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(component, [state] { ScheduleDrain(state); }, Qt::QueuedConnection);
     return {};
 }
 
