@@ -151,9 +151,15 @@ int Latency(double seconds)
             break;
         delays.push_back(Seconds(bench.Frames[frame].first - when) * 1000);
     }
-    const double period = 1000.0 / 60;
-    std::printf("latency block->frame: median %.1f ms, p99 %.1f ms (frame interval %.1f ms; %zu blocks, %zu frames)\n",
-                Percentile(delays, 0.5), Percentile(delays, 0.99), period, delays.size(), bench.Frames.size());
+    // The interval between frames actually drawn, to read the delays in frame intervals.
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < bench.Frames.size(); ++i)
+        intervals.push_back(Seconds(bench.Frames[i].first - bench.Frames[i - 1].first) * 1000);
+    const double interval = Percentile(intervals, 0.5);
+    std::printf("latency block->frame: median %.1f ms, p99 %.1f ms; median frame interval %.1f ms (%.2f and %.2f intervals; "
+                "%zu blocks, %zu frames)\n",
+                Percentile(delays, 0.5), Percentile(delays, 0.99), interval, Percentile(delays, 0.5) / interval,
+                Percentile(delays, 0.99) / interval, delays.size(), bench.Frames.size());
     return 0;
 }
 

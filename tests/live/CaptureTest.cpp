@@ -45,8 +45,15 @@ std::vector<float> ReadWav(const std::string& path, int& channels, int& rate)
     return values;
 }
 
+//! SDL's driver is chosen when its audio starts: whichever test comes first.
+void UseDiskDriver()
+{
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+}
+
 TEST(Capture, TheDiskDriversFramesReachTheHandlerTheLiveDisplayAndTheWavFile)
 {
+    UseDiskDriver();
     ScratchDirectory scratch;
     // The frames the "device" gives: a tone with a distinct value in every sample.
     std::vector<float> source(kFileFrames * kChannels);
@@ -126,6 +133,7 @@ TEST(Capture, TheDiskDriversFramesReachTheHandlerTheLiveDisplayAndTheWavFile)
 
 TEST(Capture, RecordingCallsRefuseBadInput)
 {
+    UseDiskDriver();
     BASS_DEVICEINFO info {};
     EXPECT_FALSE(BASS_RecordGetDeviceInfo(0, nullptr));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
