@@ -506,11 +506,14 @@ SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow);
 #define SONDREL3D_NOT_LIVE 8      /*!< live append: no live item runs on the display; refused */
 /*! Closes what is shown and starts a live item of Channels (1 to 8) at SampleRate frames a second, of
  *  Kind SONDREL3D_LIVE_*. The view follows the end until the user scrolls or zooms away; scrolling
- *  back to the end (or the scroll bar's End key) follows again. 0 or -1. */
+ *  back to the end (or the scroll bar's End key) follows again. 0 or -1. Refused as Sondrel3D_CloseFile
+ *  is (while the display loads, from inside its callbacks); so is Sondrel3D_LiveEnd. Closing, loading
+ *  or freeing the display ends its live item. */
 SONDREL3D_API int32_t Sondrel3D_LiveStart(TSondrel3DHandle Sondrel3DWindow, uint32_t Channels, double SampleRate,
                                           int32_t Kind);
 /*! Adds Frames interleaved frames of Channels floats at SampleRate to the live item; copies them and
- *  returns at once. Any thread. 0, SONDREL3D_LIVE_SHAPE, SONDREL3D_NOT_LIVE, or -1 (bad handle, null
+ *  returns at once. Any thread (besides Sondrel3D_GetUserData the one call answered off the display
+ *  thread). 0, SONDREL3D_LIVE_SHAPE, SONDREL3D_NOT_LIVE, or -1 (bad handle, null
  *  samples, the item full at 2^32 - 1 frames). */
 SONDREL3D_API int32_t Sondrel3D_LiveAppend(TSondrel3DHandle Sondrel3DWindow, const float* Samples, uint64_t Frames,
                                            uint32_t Channels, double SampleRate);
