@@ -36,6 +36,8 @@ struct TSondrelLive::TState {
     // Main thread only.
     TSondrelLiveKind Kind = TSondrelLiveKind::sdlkWaveform;
     std::int32_t Index = -1;
+    //! Expires when the item's first graph item goes: the item was removed or replaced.
+    std::weak_ptr<const bool> ItemAlive;
     std::uint64_t Shown = 0; //!< frames in the item
     std::uint64_t Capacity = 0; //!< frames (waveform) or columns (sonogram) the samples hold
     double SetZoom = 1; //!< the window this object set last, to tell a move by the user
@@ -228,8 +230,12 @@ void Drain(const std::shared_ptr<TSondrelLive::TState>& state)
     const auto started = TClock::now();
     state->LastDrain = started;
     TSondrelItem* item = component->Items()->Find(state->Index);
-    if (!item)
+    if (!item || state->ItemAlive.expired()) {
+        // The item went (closed, another loaded in its place): nothing more is added anywhere.
+        std::lock_guard lock(state->Lock);
+        state->Live = false;
         return;
+    }
     const std::uint64_t count = frames.size() / state->Channels;
     const double oldLength = item->FLength;
     ++state->Drains;
@@ -349,6 +355,7 @@ QString TSondrelLive::Start(std::int32_t index, std::uint32_t channels, double s
     }
     FState->Kind = kind;
     FState->Index = index;
+    FState->ItemAlive = item->GraphItems->Items(0)->Alive;
     FState->Shown = 0;
     FState->Capacity = 0;
     FState->SetZoom = 1;
@@ -411,7 +418,7 @@ void TSondrelLive::End()
     }
     TSondrel3D* component = FState->Component;
     TSondrelItem* item = component ? component->Items()->Find(FState->Index) : nullptr;
-    if (!item)
+    if (!item || FState->ItemAlive.expired())
         return;
     // A normal item: samples trimmed to what arrived, the sonogram's spectra kept for its views.
     if (FState->Kind == TSondrelLiveKind::sdlkWaveform) {

@@ -124,6 +124,7 @@ void TForm1::StartRecording()
     FRecordingFile = std::move(file);
     FRecordingPath = path;
     FRecording = true;
+    ButtonOpen->setEnabled(false); // a file opened now would take the live item's place
     ButtonRecord->setText(QStringLiteral("&Stop"));
     TTovrinTrace::Recording(path, {});
 }
@@ -142,6 +143,7 @@ void TForm1::StopRecording()
     FRecordingFile.reset();
     Sondrel3D1->DetailMode = FModeBeforeRecording;
     ButtonRecord->setText(QStringLiteral("&Record"));
+    ButtonOpen->setEnabled(true);
     TTovrinTrace::Recorded(FRecordingPath, frames, {});
     // What was recorded, as a file like any other.
     OpenFile(FRecordingPath);

@@ -222,7 +222,7 @@ void TForm1::TimerTick()
 
 bool TForm1::OpenFile(const QString& fileName)
 {
-    if (Loading())
+    if (Loading() || FRecording)
         return false;
     FLastFolder = QFileInfo(fileName).absolutePath();
     Sondrel3D1->StopRendering();

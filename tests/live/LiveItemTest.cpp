@@ -233,6 +233,18 @@ TEST_F(LiveItem, BlocksOfAnotherShapeAreRefusedWithAReason)
     live->End();
     EXPECT_FALSE(live->Append(block.data(), 400, 2, kRate).isEmpty());
     EXPECT_EQ(component->Items()->Items(0)->GraphItems->Items(1)->SampleCount, 400u);
+
+    // The item replaced while live (the host loaded something else): blocks go nowhere.
+    ASSERT_TRUE(live->Start(0, 2, kRate, TSondrelLiveKind::sdlkWaveform).isEmpty());
+    component->Items()->Clear();
+    TSondrelItem* other = component->Items()->Add();
+    other->GraphItems->Add()->SetSamplesLength(10);
+    other->GraphItems->Add()->SetSamplesLength(10);
+    EXPECT_TRUE(live->Append(block.data(), 400, 2, kRate).isEmpty());
+    live->Flush();
+    EXPECT_FALSE(live->Live());
+    EXPECT_EQ(other->GraphItems->Items(0)->SampleCount, 10u);
+    EXPECT_FALSE(live->Append(block.data(), 400, 2, kRate).isEmpty());
 }
 
 //! A display of the same samples written by a host in one go, windowed like Live.
