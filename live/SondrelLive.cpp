@@ -16,6 +16,7 @@
 #include "LoadingArithmetic.h"
 #include "SonogramSpectrum.h"
 #include "SonogramView.h"
+#include "component/SonogramViewApply.h"
 #include "component/Sondrel3D.h"
 #include "component/WindowChange.h"
 

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "Sondrel3DAudio.h"
 #include "TimeTexts.h"
 #include "WaveformWindowReader.h"
@@ -26,7 +26,7 @@
 #include "demos/common/DemoLogo.h"
 #include "demos/common/DemoMessages.h"
 #include "demos/common/ExactPeaksOption.h"
-#include "library/PeakSummaryCache.h"
+#include "analysis/PeakSummaryCache.h"
 #include "live/CaptureWavWriter.h"
 #include "live/SondrelCapture.h"
 #include "live/SondrelLive.h"

@@ -18,12 +18,12 @@
 #include <QImage>
 #include <QTest>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
 #include "component/Sondrel3D.h"
 #include "component/SampleScrollBar.h"
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 #include "live/SondrelLive.h"
 
 namespace {
