@@ -555,10 +555,14 @@ class Display:
         float32 array, or a sequence of numbers). Any thread; raises RefusedError with the reason
         for a block of another shape or when no live item runs."""
         try:
-            view = memoryview(samples).cast("B").cast("f")
-            data = (ctypes.c_float * len(view)).from_buffer_copy(view)
+            view: Optional[memoryview] = memoryview(samples)
         except TypeError:
-            values = list(samples)
+            view = None
+        if view is not None and view.format in ("f", "<f", "=f") and view.itemsize == 4 and view.c_contiguous:
+            data = (ctypes.c_float * (view.nbytes // 4)).from_buffer_copy(view.cast("B"))
+        else:
+            # Other numbers (float64 arrays, lists) are converted one by one; arrays of frames are flattened.
+            values = [float(v) for v in (samples.ravel() if hasattr(samples, "ravel") else samples)]
             data = (ctypes.c_float * len(values))(*values)
         if channels <= 0 or len(data) % channels:
             raise RefusedError("Sondrel3D_LiveAppend", f"{len(data)} values are not whole frames of {channels} channels")

@@ -54,8 +54,9 @@ for channels, rate in ((1, 48000), (3, 48000), (2, 44100)):
     check("channel count or sample rate" in reason, f"shape {channels} {rate}: {reason!r}")
 check("whole frames" in refused(display.live_append, [0.1, 0.2, 0.3], 2, 48000), "odd values refused")
 display.live_append([0.25] * 20, 2, 48000)  # a plain sequence of numbers
+display.live_append(array.array("d", [0.5] * 20), 2, 48000)  # doubles: converted, not read as pairs of floats
 display.live_end()
-check(display.get_selection()[2] == expected + 10 * 8, f"length after end {display.get_selection()[2]}")
+check(display.get_selection()[2] == expected + 20 * 8, f"length after end {display.get_selection()[2]}")
 check("no live item" in refused(display.live_append, block, 2, 48000), "append after end refused")
 display.close()
 
