@@ -70,6 +70,18 @@ double FramePeriodMs(const TSondrel3D& component)
 
 void Drain(const std::shared_ptr<TSondrelLive::TState>& state);
 
+//! Drain as the event loop runs it: nothing it throws reaches Qt.
+void DrainFromEventLoop(const std::shared_ptr<TSondrelLive::TState>& state)
+{
+    try {
+        Drain(state);
+    } catch (const std::exception& e) {
+        if (TSondrel3D* component = state->Component)
+            component->ReportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+}
+
 //! Runs Drain on the main thread no sooner than a frame period (or twice the
 //! cost of the last one) after the last.
 void ScheduleDrain(const std::shared_ptr<TSondrelLive::TState>& state)
@@ -80,10 +92,10 @@ void ScheduleDrain(const std::shared_ptr<TSondrelLive::TState>& state)
     const double period = std::max(FramePeriodMs(*component), 2 * state->DrainCostMs);
     const double since = std::chrono::duration<double, std::milli>(TClock::now() - state->LastDrain).count();
     if (since >= period) {
-        Drain(state);
+        DrainFromEventLoop(state);
         return;
     }
-    QTimer::singleShot(static_cast<int>(std::ceil(period - since)), component, [state] { Drain(state); });
+    QTimer::singleShot(static_cast<int>(std::ceil(period - since)), component, [state] { DrainFromEventLoop(state); });
 }
 
 void AddWaveformFrames(TSondrelLive::TState& state, TSondrelItem& item, const std::vector<float>& frames, std::uint64_t count)
@@ -398,7 +410,15 @@ QString TSondrelLive::Append(const float* samples, std::uint64_t frames, std::ui
         state->Scheduled = true;
         // Posted under the lock: the component is not deleted before its live object lets go of it.
         component = state->Component;
-        QMetaObject::invokeMethod(component, [state] { ScheduleDrain(state); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(component, [state] {
+        try {
+            ScheduleDrain(state);
+        } catch (...) {
+            // a timer that could not be made: the next block schedules again
+            std::lock_guard lock(state->Lock);
+            state->Scheduled = false;
+        }
+    }, Qt::QueuedConnection);
     }
     return {};
 }
