@@ -19,6 +19,7 @@
 #include "component/SonogramViewApply.h"
 #include "component/Sondrel3D.h"
 #include "component/WindowChange.h"
+#include "render/PeakAppend.h"
 
 using TClock = std::chrono::steady_clock;
 
@@ -266,8 +267,10 @@ void Drain(const std::shared_ptr<TSondrelLive::TState>& state)
     const double newLength = ShownUnits(*state);
     if (newLength != oldLength) {
         PlaceWindow(*state, *component, *item, oldLength, newLength);
+        // A waveform's summary grows by what arrived; anything else is built again.
         for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g)
-            component->CreateVertexesFromSamples(state->Index, g);
+            if (!ExtendPeakSamples(*component, state->Index, g))
+                component->CreateVertexesFromSamples(state->Index, g);
     }
     component->RequestFrame();
     state->DrainCostMs = std::chrono::duration<double, std::milli>(TClock::now() - started).count();

@@ -25,6 +25,7 @@
 #include "component/SampleScrollBar.h"
 #include "analysis/PeakSummary.h"
 #include "live/SondrelLive.h"
+#include "render/PeakGeometry.h"
 
 namespace {
 
@@ -430,3 +431,28 @@ TEST_F(LiveItem, ASonogramsColumnsRiseWithAChirpAndEqualAWholeReading)
 }
 
 } // namespace
+
+TEST_F(LiveItem, EachAdditionExtendsTheWaveformsSummaryToWhatABuildOfAllItsSamplesGives)
+{
+    ASSERT_TRUE(live->Start(0, 2, kRate, TSondrelLiveKind::sdlkWaveform).isEmpty());
+    std::vector<std::shared_ptr<TPeakState>> first;
+    // Uneven blocks, past the sample buffer's first growth (65536 frames).
+    for (const std::uint64_t frames : { 1u, 31u, 441u, 1000u, 33u, 40000u, 30000u, 7u, 4097u }) {
+        SCOPED_TRACE(testing::Message() << "after " << fed << " + " << frames << " frames");
+        Feed(2, frames);
+        const TSondrelItem* item = component->Items()->Items(0);
+        for (std::int32_t g = 0; g < 2; ++g) {
+            const TSondrelGraphItem* graph = item->GraphItems->Items(g);
+            const std::shared_ptr<TPeakState> state = graph->PeakState;
+            ASSERT_TRUE(state);
+            // Grown in place, not built again.
+            if (first.size() < 2)
+                first.push_back(state);
+            EXPECT_EQ(state, first[static_cast<std::size_t>(g)]);
+            EXPECT_EQ(state->SamplesGeneration, graph->SamplesGeneration);
+            const TPeakSummary whole({ graph->Samples, sizeof(float), graph->SampleCount, 0 });
+            EXPECT_EQ(state->Summary.SampleCount(), fed);
+            EXPECT_TRUE(state->Summary.SameAs(whole));
+        }
+    }
+}
