@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "live/SondrelLive.h"
+#include "render/PeakGeometry.h"
 
 namespace {
 
@@ -208,6 +210,20 @@ double FrameMs(TBench& bench)
     return Percentile(times, 0.5);
 }
 
+//! MiB of the live item's kept samples and of its peaks summaries.
+std::pair<double, double> KeptMiB(TBench& bench)
+{
+    double samples = 0, summaries = 0;
+    const TSondrelItem* item = bench.Component.Items()->Items(0);
+    for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g) {
+        const TSondrelGraphItem* graph = item->GraphItems->Items(g);
+        samples += double(graph->SampleCount) * sizeof(float);
+        if (const std::shared_ptr<TPeakState> state = graph->PeakState)
+            summaries += double(state->Summary.MemoryBytes());
+    }
+    return { samples / (1 << 20), summaries / (1 << 20) };
+}
+
 int Long(double minutes)
 {
     TBench bench(TSondrelLiveKind::sdlkWaveform);
@@ -215,6 +231,7 @@ int Long(double minutes)
     constexpr std::uint64_t chunk = kRate * 10; // 10 s a block, as fast as the item takes them
     std::uint64_t fed = 0;
     double startMemory = 0, startFrame = 0, startDrain = 0;
+    std::pair<double, double> startKept;
     const auto wall0 = TClock::now();
     while (fed < total) {
         const std::uint64_t n = std::min(chunk, total - fed);
@@ -229,12 +246,18 @@ int Long(double minutes)
             startMemory = ResidentKiB() / 1024.0;
             startFrame = FrameMs(bench);
             startDrain = drainMs;
+            startKept = KeptMiB(bench);
         }
-        if (fed == total)
-            std::printf("at %.0f min: %.0f MiB, frame %.1f ms, adding 10 s took %.1f ms (fed in %.0f s)\n", minutes,
-                        ResidentKiB() / 1024.0, FrameMs(bench), drainMs, Seconds(TClock::now() - wall0));
+        if (fed == total) {
+            const auto kept = KeptMiB(bench);
+            std::printf("at %.0f min: %.0f MiB (samples %.0f, summaries %.1f), frame %.1f ms, adding 10 s took %.1f ms "
+                        "(fed in %.0f s)\n",
+                        minutes, ResidentKiB() / 1024.0, kept.first, kept.second, FrameMs(bench), drainMs,
+                        Seconds(TClock::now() - wall0));
+        }
     }
-    std::printf("at 1 min: %.0f MiB, frame %.1f ms, adding 10 s took %.1f ms\n", startMemory, startFrame, startDrain);
+    std::printf("at 1 min: %.0f MiB (samples %.0f, summaries %.1f), frame %.1f ms, adding 10 s took %.1f ms\n",
+                startMemory, startKept.first, startKept.second, startFrame, startDrain);
     return 0;
 }
 
