@@ -181,9 +181,15 @@ int Cpu(TSondrelLiveKind kind, double seconds)
     const double wall = Seconds(TClock::now() - wall0);
     const double cpu = ProcessCpuSeconds() - cpu0;
     std::lock_guard guard(bench.Lock);
-    std::printf("%s, following 48 kHz stereo: %.3f cores, %.1f frames/s, %llu drains\n",
+    // Frames that showed no more of the item than the frame before them.
+    std::size_t repeated = 0;
+    for (std::size_t i = std::max<std::size_t>(frames0, 1); i < bench.Frames.size(); ++i)
+        repeated += bench.Frames[i].second == bench.Frames[i - 1].second ? 1 : 0;
+    std::printf("%s, following 48 kHz stereo: %.3f cores, %.1f frames/s, %llu drains, %zu of %zu frames showed no new "
+                "frames\n",
                 kind == TSondrelLiveKind::sdlkWaveform ? "waveform" : "sonogram", cpu / wall,
-                double(bench.Frames.size() - frames0) / wall, static_cast<unsigned long long>(bench.Live.Drains()));
+                double(bench.Frames.size() - frames0) / wall, static_cast<unsigned long long>(bench.Live.Drains()), repeated,
+                bench.Frames.size() - frames0);
     return 0;
 }
 
