@@ -271,8 +271,9 @@ void Drain(const std::shared_ptr<TSondrelLive::TState>& state)
         for (std::int32_t g = 0; g < item->GraphItems->Count(); ++g)
             if (!ExtendPeakSamples(*component, state->Index, g))
                 component->CreateVertexesFromSamples(state->Index, g);
+        component->RequestFrame();
     }
-    component->RequestFrame();
+    // Frames of an unfinished sonogram column show nothing yet: no frame for them.
     state->DrainCostMs = std::chrono::duration<double, std::milli>(TClock::now() - started).count();
 }
 

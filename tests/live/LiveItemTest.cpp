@@ -456,3 +456,25 @@ TEST_F(LiveItem, EachAdditionExtendsTheWaveformsSummaryToWhatABuildOfAllItsSampl
         }
     }
 }
+
+TEST_F(LiveItem, FramesOfAnUnfinishedSonogramColumnAskForNoFrame)
+{
+    ASSERT_TRUE(live->Start(0, 1, kRate, TSondrelLiveKind::sdlkSonogram).isEmpty());
+    // What the start asked for (captions, the first frames) is done first.
+    for (std::uint64_t before = component->FrameGeneration();;) {
+        PumpUntil([] { return false; }, 300);
+        const std::uint64_t after = component->FrameGeneration();
+        if (after == before)
+            break;
+        before = after;
+    }
+    // Less than a column at a time: only the additions that finish one change the picture.
+    constexpr std::uint64_t piece = TSondrelLive::SonogramColumnFrames / 4;
+    for (int i = 0; i < 12; ++i) {
+        const std::uint64_t columnsBefore = fed / TSondrelLive::SonogramColumnFrames;
+        const std::uint64_t generation = component->FrameGeneration();
+        Feed(1, piece);
+        const bool newColumn = fed / TSondrelLive::SonogramColumnFrames > columnsBefore;
+        EXPECT_EQ(component->FrameGeneration() != generation, newColumn) << "after " << fed << " frames";
+    }
+}
