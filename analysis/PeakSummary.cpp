@@ -107,6 +107,45 @@ void TPeakSummary::BuildLevelsAbove()
     }
 }
 
+void TPeakSummary::Append(const TSampleValues& samples)
+{
+    if (samples.Count == 0 || !samples.First)
+        return;
+    if (FLevels.empty())
+        FLevels.emplace_back();
+    std::vector<TPeakRange>& base = FLevels.front();
+    const std::uint64_t block = FBlockLength;
+    std::uint64_t i = 0;
+    // The first entry of each level whose value changes.
+    std::size_t changed = base.size();
+    if (FSampleCount % block != 0 && !base.empty()) {
+        // The values of a block are taken in order: the partial block goes on from where it stopped.
+        changed = base.size() - 1;
+        TPeakRange& last = base.back();
+        for (; i < samples.Count && (FSampleCount + i) % block != 0; ++i)
+            last.Take(samples.At(samples.Offset + i));
+    }
+    while (i < samples.Count) {
+        TPeakRange range;
+        const std::uint64_t end = std::min(samples.Count, i + block);
+        for (; i < end; ++i)
+            range.Take(samples.At(samples.Offset + i));
+        base.push_back(range);
+    }
+    FSampleCount += samples.Count;
+    for (std::size_t level = 0; FLevels[level].size() > 1; ++level) {
+        if (level + 1 == FLevels.size())
+            FLevels.emplace_back();
+        const std::vector<TPeakRange>& below = FLevels[level];
+        std::vector<TPeakRange>& above = FLevels[level + 1];
+        const std::size_t from = changed / 2;
+        above.resize((below.size() + 1) / 2);
+        for (std::size_t j = from; j < above.size(); ++j)
+            above[j] = 2 * j + 1 < below.size() ? Merged(below[2 * j], below[2 * j + 1]) : below[2 * j];
+        changed = from;
+    }
+}
+
 std::size_t TPeakSummary::MemoryBytes() const
 {
     std::size_t bytes = 0;

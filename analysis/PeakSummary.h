@@ -67,6 +67,12 @@ public:
     //! SampleCount (a recording summarised while it is read).
     TPeakSummary(std::vector<TPeakRange> blocks, std::uint64_t sampleCount, std::uint64_t blockLength);
 
+    //! Extends the pyramid by Samples, the samples that follow the last one
+    //! summarised (read from Samples.Offset on): only the last, partial entry
+    //! of each level and the new ones are made, each as a build in one go of
+    //! all the samples makes it, bit for bit.
+    void Append(const TSampleValues& samples);
+
     //! The smallest power of two, at least BlockSize, whose blocks summarise
     //! SampleCount samples in at most MaximumBlocks pairs.
     static std::uint64_t BlockLengthFor(std::uint64_t sampleCount, std::uint64_t maximumBlocks);

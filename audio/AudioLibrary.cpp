@@ -15,6 +15,11 @@
 #include <vector>
 
 namespace sondrel::audio {
+
+bool isRecordHandle(DWORD handle);
+DWORD recordActivity(DWORD handle);
+BOOL recordStop(DWORD handle);
+
 namespace {
 
 thread_local int lastError = BASS_OK;
@@ -201,6 +206,15 @@ Library& library()
     static Library instance;
     return instance;
 }
+
+} // namespace
+
+void recordLastError(int code)
+{
+    lastError = code;
+}
+
+namespace {
 
 //! Records the outcome of a call for BASS_ErrorGetCode; true on success.
 bool succeed(int code)
@@ -439,6 +453,8 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position, DWORD mode)
 
 DWORD BASS_ChannelIsActive(DWORD handle)
 {
+    if (isRecordHandle(handle))
+        return recordActivity(handle);
     return withChannel<DWORD>(handle, BASS_ACTIVE_STOPPED, [&](Channel& channel) -> DWORD {
         lastError = BASS_OK;
         return channel.activity();
@@ -484,6 +500,8 @@ BOOL BASS_ChannelPause(DWORD handle)
 
 BOOL BASS_ChannelStop(DWORD handle)
 {
+    if (isRecordHandle(handle))
+        return recordStop(handle);
     return withChannel<BOOL>(handle, FALSE, [&](Channel& channel) -> BOOL { return succeed(channel.stop()) ? TRUE : FALSE; });
 }
 

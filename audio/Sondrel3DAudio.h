@@ -165,6 +165,34 @@ SONDREL_AUDIO_API BOOL BASS_MusicFree(HMUSIC handle);
  *  BASS_ERROR_MEM when the transform cannot be set up. Any thread, no channel needed. */
 SONDREL_AUDIO_API DWORD Sondrel3DAudio_Spectra512(const float *interleaved, QWORD frames, DWORD channels, float *magnitudes);
 
+/* ---- Capture ---- */
+typedef DWORD HRECORD; /*!< recording handle, 0 = failure */
+
+/*! What BASS_RecordGetDeviceInfo reports about a capture device. */
+typedef struct BASS_DEVICEINFO {
+    const char *name;   /*!< UTF-8 name; valid until 256 more device names were asked for */
+    const char *driver; /*!< "SDL" */
+    DWORD flags;        /*!< BASS_DEVICE_* */
+} BASS_DEVICEINFO;
+#define BASS_DEVICE_ENABLED 1u /*!< the device can be opened */
+#define BASS_DEVICE_DEFAULT 2u /*!< the system's default capture device */
+
+/*! Recording procedure: runs on the capture thread with length bytes of interleaved floats; returns
+ *  FALSE to stop the recording. Called once with a null buffer and length 0 when the device went away
+ *  while recording (the recording has then ended). */
+typedef BOOL RECORDPROC(HRECORD handle, const void *buffer, DWORD length, void *user);
+
+/*! Capture device number device (0, 1, ...) into info; FALSE with BASS_ERROR_DEVICE past the last. */
+SONDREL_AUDIO_API BOOL BASS_RecordGetDeviceInfo(DWORD device, BASS_DEVICEINFO *info);
+/*! Chooses the capture device for later recordings: -1 the default, else its number. */
+SONDREL_AUDIO_API BOOL BASS_RecordInit(int device);
+/*! Stops every recording and forgets the device; refused (BASS_ERROR_BUSY) from a recording procedure. */
+SONDREL_AUDIO_API BOOL BASS_RecordFree(void);
+/*! Starts recording freq frames a second of chans channels (converted from what the device gives)
+ *  into proc. BASS_ChannelIsActive reads BASS_ACTIVE_PLAYING while it records; BASS_ChannelStop
+ *  stops it and frees the handle (from inside proc it only stops it; returning FALSE does the same). */
+SONDREL_AUDIO_API HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC *proc, void *user);
+
 #ifdef __cplusplus
 }
 #endif

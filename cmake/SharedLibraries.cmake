@@ -32,6 +32,8 @@ foreach(header ${SONDREL_COMPONENT_HEADERS})
   get_filename_component(name ${header} NAME)
   configure_file(${header} ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/component/${name} COPYONLY)
 endforeach()
+# Growing (live) items: include/Sondrel3D/live/SondrelLive.h.
+configure_file(${PROJECT_SOURCE_DIR}/live/SondrelLive.h ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/live/SondrelLive.h COPYONLY)
 foreach(header ${PROJECT_SOURCE_DIR}/library/Sondrel3DLibraryDefs.h ${PROJECT_SOURCE_DIR}/audio/Sondrel3DAudio.h)
   get_filename_component(name ${header} NAME)
   configure_file(${header} ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/${name} COPYONLY)

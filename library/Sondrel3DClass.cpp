@@ -593,6 +593,7 @@ void TSondrel3DWindow::CloseFile()
 {
     if (!FSondrel3D)
         return;
+    EndLiveItem(this);
     FSondrel3D->Items()->Clear();
     FSondrel3D->StopRendering();
     FWindowReader.reset();

@@ -75,6 +75,8 @@ public:
     void SetParametersForItem();
     //! Clears the display, stops rendering, releases a channel the library opened, detaches handlers.
     void CloseFile();
+    //! Live items: builds item 0 as a load of Channels at SampleRate would (LiveExports.cpp).
+    void BuildLiveItem(bool sonogram, std::uint32_t channels, std::uint32_t sampleRate);
     //! Sets the component's detail mode (SONDREL3D_DETAIL_DECIMATED or _PEAKS) and rebuilds the loaded
     //! display's geometry with it. SONDREL3D_OK, or SONDREL3D_REFUSED for another mode.
     std::int32_t SetDetailMode(std::int32_t mode);
@@ -181,6 +183,11 @@ private:
     int FOffscreenHeight = 0;
     double FOffscreenRatio = 1.0;
 };
+
+//! Live items: ends and forgets the display's live item, if any (display thread; LiveExports.cpp).
+void EndLiveItem(TSondrel3DWindow* window);
+//! The display of a handle that may be rebuilt now, or null (Sondrel3DExports.cpp).
+TSondrel3DWindow* SteadyLibraryWindow(TSondrel3DWindow* handle);
 
 //! The process's one binding of the audio back end (bound by the first load, never unbound).
 sondrel::library::AudioLibraryBinding& LibraryAudioBinding();

@@ -166,6 +166,11 @@ std::int32_t LoadCall(TSondrel3DHandle handle, Load&& load)
 
 } // namespace
 
+TSondrel3DWindow* SteadyLibraryWindow(TSondrel3DHandle handle)
+{
+    return SteadyWindow(handle);
+}
+
 extern "C" {
 
 SONDREL3D_API TSondrel3DHandle Sondrel3D_Create(uint64_t HostWindow, TSondrel3DCreateParameters* Parameters)

@@ -521,6 +521,26 @@ SONDREL3D_API int32_t Sondrel3D_GetSonogramChannels(TSondrel3DHandle Sondrel3DWi
 SONDREL3D_API int32_t Sondrel3D_SetSonogramColourScale(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Shown);
 /*! Whether the bar is on, into *Shown (1 or 0). 0; SONDREL3D_REFUSED for a bad handle or a null pointer. */
 SONDREL3D_API int32_t Sondrel3D_GetSonogramColourScale(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool* Shown);
+/* ---- Live items: a display fed blocks of samples as they arrive ---- */
+#define SONDREL3D_LIVE_WAVEFORM 0 /*!< one lane per channel, drawn in the peaks mode */
+#define SONDREL3D_LIVE_SONOGRAM 1 /*!< 512-frame spectra of the channels mixed */
+#define SONDREL3D_LIVE_SHAPE 7    /*!< live append: the block's channel count or rate is not the live item's; refused */
+#define SONDREL3D_NOT_LIVE 8      /*!< live append: no live item runs on the display; refused */
+/*! Closes what is shown and starts a live item of Channels (1 to 8) at SampleRate frames a second, of
+ *  Kind SONDREL3D_LIVE_*. The view follows the end until the user scrolls or zooms away; scrolling
+ *  back to the end (or the scroll bar's End key) follows again. 0 or -1. Refused as Sondrel3D_CloseFile
+ *  is (while the display loads, from inside its callbacks); so is Sondrel3D_LiveEnd. Closing, loading
+ *  or freeing the display ends its live item. */
+SONDREL3D_API int32_t Sondrel3D_LiveStart(TSondrel3DHandle Sondrel3DWindow, uint32_t Channels, double SampleRate,
+                                          int32_t Kind);
+/*! Adds Frames interleaved frames of Channels floats at SampleRate to the live item; copies them and
+ *  returns at once. Any thread (besides Sondrel3D_GetUserData the one call answered off the display
+ *  thread). 0, SONDREL3D_LIVE_SHAPE, SONDREL3D_NOT_LIVE, or -1 (bad handle, null
+ *  samples, the item full at 2^32 - 1 frames). */
+SONDREL3D_API int32_t Sondrel3D_LiveAppend(TSondrel3DHandle Sondrel3DWindow, const float* Samples, uint64_t Frames,
+                                           uint32_t Channels, double SampleRate);
+/*! Adds what is still pending and keeps the item as a normal display. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_LiveEnd(TSondrel3DHandle Sondrel3DWindow);
 
 #ifdef __cplusplus
 }

@@ -73,3 +73,14 @@ void TTovrinTrace::Information(const QString& length, const QString& start, cons
         DemoTrace(QStringLiteral("information ") + shown);
     }
 }
+
+void TTovrinTrace::Recording(const QString& fileName, const QString& problem)
+{
+    DemoTrace(problem.isEmpty() ? QStringLiteral("recording file=%1").arg(fileName)
+                                : QStringLiteral("recording failed problem=%1").arg(problem));
+}
+
+void TTovrinTrace::Recorded(const QString& fileName, std::uint64_t frames, const QString& reason)
+{
+    DemoTrace(QStringLiteral("recorded file=%1 frames=%2%3").arg(fileName).arg(frames).arg(reason.isEmpty() ? QString() : QStringLiteral(" ended=") + reason));
+}

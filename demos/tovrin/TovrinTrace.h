@@ -23,6 +23,10 @@ public:
     static void OpenFailed(const QString& fileName);
     static void Opened(const QString& fileName, const BASS_CHANNELINFO& info, TSondrel3D& display);
     static void Progress(std::int32_t percent);
+    //! A recording started into fileName, or could not (problem).
+    static void Recording(const QString& fileName, const QString& problem);
+    //! A recording ended with frames captured (why it ended by itself, or empty).
+    static void Recorded(const QString& fileName, std::uint64_t frames, const QString& reason);
 
     //! The zoom of item (1 without one) when it changed since the last call.
     void Zoom(const TSondrelItem* item);

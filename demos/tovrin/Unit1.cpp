@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,6 +28,9 @@
 #include "demos/common/DemoMessages.h"
 #include "demos/common/ExactPeaksOption.h"
 #include "analysis/PeakSummaryCache.h"
+#include "live/CaptureWavWriter.h"
+#include "live/SondrelCapture.h"
+#include "live/SondrelLive.h"
 
 namespace {
 constexpr TColor kChannelColor = 0x227722;
@@ -41,6 +45,7 @@ const QStringList kHelpLines = {
     QStringLiteral("- Right mouse click on marker: delete"),
     QStringLiteral("- Left mouse click on marker: drag"),
     QStringLiteral("- Add Marker will add a marker at the selection start"),
+    QStringLiteral("- Record (Ctrl+R): show the default capture device live and write it to a WAV file; Stop opens it"),
 };
 
 // Pauses the channel when playback reaches the selection end (runs on the back end's sync thread).
@@ -56,10 +61,12 @@ TForm1::TForm1()
 {
     CreateControls();
     ConnectHandlers();
+    CreateRecordControls();
 }
 
 TForm1::~TForm1()
 {
+    EndRecordingOnClose();
     Sondrel3D1->StopRendering(); // the render thread asks the back end for positions
     CloseDecoding();
     BASS_Stop();
@@ -78,7 +85,7 @@ void TForm1::CreateControls()
 
     const TAnchors bottomLeft = akLeft | akBottom;
     ButtonOpen = new QPushButton(QStringLiteral("Open Audio..."), this);
-    FPlacer->Place(ButtonOpen, QRect(8, 570, 98, 140), bottomLeft);
+    FPlacer->Place(ButtonOpen, QRect(8, 570, 98, 104), bottomLeft);
 
     auto group = [&](const QString& title, const QRect& place, TAnchors anchors) {
         auto* g = new QGroupBox(title, this);
@@ -191,6 +198,8 @@ void TForm1::ConnectHandlers()
         return position == static_cast<QWORD>(-1) ? 0.0 : static_cast<double>(position);
     };
     Sondrel3D1->OnNeedPlayStatus = [this](QObject*, TSondrelItem*) {
+        if (FRecording)
+            return TSondrelPlayStatus::sdpsRecording;
         switch (BASS_ChannelIsActive(FChannel)) {
         case BASS_ACTIVE_PLAYING: return TSondrelPlayStatus::sdpsPlaying;
         case BASS_ACTIVE_STALLED:
@@ -214,8 +223,9 @@ void TForm1::TimerTick()
 
 bool TForm1::OpenFile(const QString& fileName)
 {
-    if (Loading())
+    if (Loading() || FRecording)
         return false;
+    FLastFolder = QFileInfo(fileName).absolutePath();
     Sondrel3D1->StopRendering();
     const std::uint32_t old = FChannel.exchange(0);
     FreeAudioChannel(old); // its syncs go with it

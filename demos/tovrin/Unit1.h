@@ -17,6 +17,10 @@ class TWaveformWindowReader;
 }
 
 class QCheckBox;
+class QPushButton;
+class TCaptureWavWriter;
+class TSondrelCapture;
+class TSondrelLive;
 class QComboBox;
 class QLabel;
 class QRadioButton;
@@ -68,4 +72,24 @@ private:
     std::unique_ptr<sondrel::library::TWaveformWindowReader> FWindowReader; //!< reads from FDecoding
     int FSelectionGraph = -1; //!< graph item whose selection was made last; -1 for the item's own
     TTovrinTrace FTrace;
+
+    // Recording: the default capture device shown live and written to a WAV file (TovrinRecording.cpp)
+public:
+    QPushButton* ButtonRecord = nullptr;
+    //! Starts recording, or stops and opens what was recorded.
+    void ToggleRecording();
+
+private:
+    void CreateRecordControls();
+    void StartRecording();
+    void StopRecording();
+    //! Stops a recording without opening it (the window closes).
+    void EndRecordingOnClose();
+    std::atomic<bool> FRecording { false }; //!< read by the render thread's play status
+    std::unique_ptr<TSondrelCapture> FCapture;
+    std::unique_ptr<TSondrelLive> FLive;
+    std::unique_ptr<TCaptureWavWriter> FRecordingFile;
+    QString FRecordingPath;
+    QString FLastFolder; //!< folder of the file opened last: recordings go beside it
+    TSondrelDetailMode FModeBeforeRecording {};
 };

@@ -565,3 +565,37 @@ class Display:
         shown = c.Bool()
         self._call("Sondrel3D_GetSonogramColourScale", ctypes.byref(shown))
         return shown.value != 0
+    # ---- live items -----------------------------------------------------------------------------
+    def live_start(self, channels: int, sample_rate: float, kind: int = c.LIVE_WAVEFORM) -> None:
+        """Closes what is shown and starts a live item of channels (1 to 8) at sample_rate, kind
+        c.LIVE_WAVEFORM or c.LIVE_SONOGRAM; the view follows the end until the user moves it away."""
+        self._call("Sondrel3D_LiveStart", channels, sample_rate, kind)
+
+    def live_append(self, samples: Any, channels: int, sample_rate: float) -> None:
+        """Adds interleaved float frames (a buffer of 32-bit floats such as array('f') or a numpy
+        float32 array, or a sequence of numbers). Any thread; raises RefusedError with the reason
+        for a block of another shape or when no live item runs."""
+        try:
+            view: Optional[memoryview] = memoryview(samples)
+        except TypeError:
+            view = None
+        if view is not None and view.format in ("f", "<f", "=f") and view.itemsize == 4 and view.c_contiguous:
+            data = (ctypes.c_float * (view.nbytes // 4)).from_buffer_copy(view.cast("B"))
+        else:
+            # Other numbers (float64 arrays, lists) are converted one by one; arrays of frames are flattened.
+            values = [float(v) for v in (samples.ravel() if hasattr(samples, "ravel") else samples)]
+            data = (ctypes.c_float * len(values))(*values)
+        if channels <= 0 or len(data) % channels:
+            raise RefusedError("Sondrel3D_LiveAppend", f"{len(data)} values are not whole frames of {channels} channels")
+        handle = self.handle
+        result = self._library.Sondrel3D_LiveAppend(handle, data, len(data) // channels, channels, sample_rate)
+        if result == c.LIVE_SHAPE:
+            raise RefusedError("Sondrel3D_LiveAppend", "the block's channel count or sample rate is not the live item's")
+        if result == c.NOT_LIVE:
+            raise RefusedError("Sondrel3D_LiveAppend", "no live item runs")
+        if result != c.OK:
+            raise RefusedError("Sondrel3D_LiveAppend")
+
+    def live_end(self) -> None:
+        """Adds what is pending and keeps the live item as a normal display."""
+        self._call("Sondrel3D_LiveEnd")

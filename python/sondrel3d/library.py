@@ -165,7 +165,17 @@ SIGNATURES = {
     "Sondrel3D_GetSonogramChannels": (_i32, [Handle, _i32_p]),
     "Sondrel3D_SetSonogramColourScale": (_i32, [Handle, Bool]),
     "Sondrel3D_GetSonogramColourScale": (_i32, [Handle, ctypes.POINTER(Bool)]),
+    # Live items
+    "Sondrel3D_LiveStart": (_i32, [Handle, _u32, _double, _i32]),
+    "Sondrel3D_LiveAppend": (_i32, [Handle, ctypes.POINTER(ctypes.c_float), ctypes.c_uint64, _u32, _double]),
+    "Sondrel3D_LiveEnd": (_i32, [Handle]),
 }
+
+# ---- live items --------------------------------------------------------------------------------
+LIVE_WAVEFORM = 0  #: one lane per channel, drawn in the peaks mode
+LIVE_SONOGRAM = 1  #: 512-frame spectra of the channels mixed
+LIVE_SHAPE = 7  #: live append: the block's channel count or rate is not the live item's; refused
+NOT_LIVE = 8  #: live append: no live item runs on the display; refused
 
 #: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.
 SONAME = "libSondrel3DLibrary.so.0.3"

@@ -5,7 +5,12 @@
 
 #include <sndfile.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "DemoSession.h"
@@ -19,6 +24,7 @@ using namespace sondrel::audio::test;
 const QString kProgram = QStringLiteral(TOVRIN_PROGRAM);
 const QRect kView(8, 8, 1109, 556);
 const QPoint kOpen(57, 640);
+const QPoint kRecord(57, 695);
 const QPoint kLines(112 + 60, 570 + 28), kTriangles(112 + 60, 570 + 50);
 const QPoint kZoom(654 + 49, 570 + 36), kShowAll(654 + 137, 570 + 36), kSelectAll(654 + 49, 570 + 70), kAddMarker(654 + 137, 570 + 70);
 const QPoint kHelp(846 + 130, 570 + 80);
@@ -412,6 +418,56 @@ TEST_F(TovrinDemo, TheInformationBoxNamesTheAudioBackEndDocumentation)
     session.Key("Return");
     EXPECT_TRUE(session.WaitForWindowGone("^Tovrin$"));
     EXPECT_TRUE(session.Running());
+}
+
+TEST_F(TovrinDemo, RecordShowsTheCaptureLiveAndStopOpensTheRecordedFile)
+{
+    // SDL's disk driver stands for the capture device: it records the frames of a file we write.
+    constexpr int frames = 24000; // half a second at 48 kHz
+    std::vector<float> input(frames * 2);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>(0.7 * std::sin(double(i / 2) * 0.05) * (i % 2 ? 0.5 : 1.0));
+    const QString raw = directory.filePath("capture.raw");
+    ASSERT_TRUE(writeBytes(raw.toStdString(), std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(input.data()),
+                                                                         reinterpret_cast<const unsigned char*>(input.data() + input.size()))));
+    const QString first = WriteSound("first.wav", 1, 1.0);
+    ASSERT_TRUE(session.Start(kProgram, { first },
+                              { "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILEIN=" + raw,
+                                "SDL_DISKAUDIOFILE=" + directory.filePath("output.raw") }))
+        << session.Lines().join('\n').toStdString();
+    ASSERT_FALSE(session.WaitForLine(QRegularExpression("^opened file=first.wav")).isEmpty());
+
+    const QString recording = KeyFor("ctrl+r", QRegularExpression("^recording "));
+    ASSERT_TRUE(recording.startsWith("recording file=")) << recording.toStdString();
+    const QString path = recording.mid(QStringLiteral("recording file=").size());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(first).absolutePath()); // beside the file opened last
+    // The capture shows live: both lanes fill with its green.
+    EXPECT_GT(CountWhere(session.WaitForPixels(kView, IsGreen, 2000, 20000), kView, IsGreen), 2000);
+    session.Pause(800);
+
+    const int from = session.LineCount();
+    ASSERT_TRUE(session.Click(kRecord.x(), kRecord.y()));
+    const QString recorded = session.WaitForLine(QRegularExpression("^recorded "), 30000, from);
+    ASSERT_FALSE(recorded.isEmpty());
+    const qint64 captured = TraceValue(recorded, "frames").toLongLong();
+    EXPECT_GE(captured, frames);
+    const QString opened = session.WaitForLine(QRegularExpression("^opened "), 30000, from);
+    EXPECT_EQ(TraceValue(opened, "file"), QFileInfo(path).fileName().section(' ', 0, 0)); // the trace's value ends at a space
+    EXPECT_EQ(TraceValue(opened, "channels"), "2");
+    EXPECT_EQ(TraceValue(opened, "length"), QString::number(captured * 2 * 4));
+
+    // The file holds the captured frames: the device's, then its silence.
+    SF_INFO info {};
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.frames, captured);
+    std::vector<float> written(static_cast<std::size_t>(info.frames * 2));
+    sf_readf_float(file, written.data(), info.frames);
+    sf_close(file);
+    ASSERT_GE(written.size(), input.size());
+    EXPECT_EQ(0, std::memcmp(written.data(), input.data(), input.size() * sizeof(float)));
 }
 
 } // namespace

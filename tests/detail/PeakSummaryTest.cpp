@@ -230,3 +230,44 @@ TEST(SonogramSummary, LoudnessOrdersCellsByLightness)
         EXPECT_EQ(LouderCell(c.b, c.a), c.louder) << std::hex << c.b << " " << c.a;
     }
 }
+
+TEST(PeakSummary, GrownByBlocksEqualsTheSummaryBuiltInOneGo)
+{
+    // Spikes, NaN and both zeros at and beside block edges: the order of taking must not show.
+    std::vector<float> values = RandomValues(20'011, 11);
+    values[0] = -0.0f;
+    values[1] = 0.0f;
+    values[31] = std::numeric_limits<float>::quiet_NaN();
+    values[32] = 0.99f;
+    values[4'095] = -0.98f;
+    values[4'096] = std::numeric_limits<float>::quiet_NaN();
+    values[20'010] = 0.97f;
+    // Frames per addition: under one block, one block, odd, prime, powers of two and beyond.
+    const std::uint64_t blockSizes[] = { 1, 7, 31, 32, 33, 100, 480, 512, 1'000, 4'097, 20'011 };
+    for (const std::uint64_t blockSize : blockSizes) {
+        SCOPED_TRACE(testing::Message() << "additions of " << blockSize);
+        TPeakSummary grown;
+        for (std::uint64_t at = 0; at < values.size(); at += blockSize) {
+            const std::uint64_t count = std::min<std::uint64_t>(blockSize, values.size() - at);
+            grown.Append({ values.data() + at, sizeof(float), count, at });
+            // Equal after every addition, not only at the end.
+            if ((at / blockSize) % 37 != 0 && at + count < values.size())
+                continue;
+            const std::vector<float> head(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at + count));
+            ASSERT_TRUE(grown.SameAs(TPeakSummary(Values(head)))) << "after " << at + count << " samples";
+        }
+        ASSERT_TRUE(grown.SameAs(TPeakSummary(Values(values))));
+        EXPECT_EQ(grown.SampleCount(), values.size());
+        const TSampleValues samples = Values(values);
+        for (const auto& [first, last] : { std::pair<std::uint64_t, std::uint64_t> { 0, 20'011 }, { 4'000, 4'200 }, { 31, 33 } }) {
+            const TPeakRange expected = BruteRange(values, first, last);
+            const TPeakRange actual = grown.Range(first, last, &samples);
+            EXPECT_EQ(actual.Minimum, expected.Minimum);
+            EXPECT_EQ(actual.Maximum, expected.Maximum);
+        }
+    }
+    // Nothing appended changes nothing; appending to an empty summary starts it.
+    TPeakSummary empty;
+    empty.Append({ values.data(), sizeof(float), 0, 0 });
+    EXPECT_TRUE(empty.SameAs(TPeakSummary()));
+}
