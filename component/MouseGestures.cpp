@@ -71,6 +71,8 @@ void TSondrel3D::PanelMouseDown(int button, std::int32_t x, std::int32_t y)
     TSondrelItem* item = FItems->Items(FActiveIndex);
     const double value = MousePosition2XValue(ViewColumn(x));
     RequestFrame();
+    if (RegionMouseDown(button, value))
+        return;
     switch (button) {
     case mbLeft:
         PanelSample->FMouseButtonLeft = true;
@@ -114,6 +116,8 @@ void TSondrel3D::PanelMouseMove(std::int32_t x, std::int32_t y)
     FMouseX = x;
     FMouseY = y;
     const double value = MousePosition2XValue(ViewColumn(x)); // no hover test during a drag
+    if (RegionMouseMove(value))
+        return;
     if (PanelSample->FMouseButtonLeft) {
         TSondrelMarker* marker = MarkerAt(*item, FActiveMarker);
         if (!marker) {

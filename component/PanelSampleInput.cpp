@@ -51,6 +51,7 @@ void TPanelSample::mouseReleaseEvent(QMouseEvent* e)
         else
             FMouseButtonRight = false;
         TSondrel3D* component = ContentParent;
+        component->RegionMouseUp();
         const TMousePoint point = MousePointOf(e);
         if (component->OnMouseUp)
             component->OnMouseUp(component, *button, point.X, point.Y);
@@ -114,6 +115,7 @@ void TPanelSample::leaveEvent(QEvent*)
     FMouseButtonMiddle = false;
     if (ContentParent) {
         ContentParent->FActiveMarker = -1;
+        ContentParent->RegionMouseLeave();
         ContentParent->RequestFrame();
     }
 }

@@ -366,6 +366,32 @@ public:
     //! Guards device creation, device release and each frame.
     std::recursive_mutex InitializationCriticalSection;
 
+    // Regions: named ranges over the view (SondrelRegions.h, RegionPointer.cpp, LabelTransfer.h)
+    TSondrelRegionChangeEvent OnRegionChange;
+    RelaxedAtomic<bool> ShowRegions { true };
+    //! Makes a region of the active item's selection (the selected lane's in the single selection
+    //! mode); null without an active item or when the host refused it.
+    TSondrelRegion* RegionFromSelection(const QString& name);
+    //! Key of the region under the pointer in the active item, 0 for none.
+    std::uint64_t HoveredRegion() const { return FRegionPointer.Hovered; }
+    //! Key of the region the left button is dragging, 0 for none.
+    std::uint64_t DraggedRegion() const { return FRegionPointer.Dragged; }
+    //! Asks the host (OnRegionChange) and tells Qt (RegionChanged); false when the host refused.
+    bool NotifyRegionChange(TSondrelItem* item, TSondrelRegion* region, TSondrelRegionChangeType changeType);
+    //! A region left its list: the pointer lets go of it.
+    void RegionRemoved(TSondrelItem* item, std::uint64_t key);
+    //! The view's pointer over the regions: true when the regions took the press or the move.
+    bool RegionMouseDown(int button, double value);
+    bool RegionMouseMove(double value);
+    void RegionMouseUp();
+    void RegionMouseLeave();
+    //! Builds the bands of the regions in view of item Index (drawing thread, each frame).
+    std::uint32_t InitRegionsGeometry(std::int32_t index);
+    //! The names drawn over the bands, kept from frame to frame (drawing thread).
+    std::shared_ptr<class TRegionNameCache>& RegionNameCache() { return FRegionNames; }
+    //! A region of item ItemIndex was added, deleted, moved, hovered or left (TSondrelRegionChangeType).
+    Q_SIGNAL void RegionChanged(int itemIndex, quint64 regionKey, int changeType);
+
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -486,6 +512,10 @@ private:
     //! Release/acquire pair around posted messages, so that ThreadSanitizer sees
     //! the hand-off that Qt's own (uninstrumented) queue lock performs.
     std::atomic<std::uint64_t> FPostedMessages { 0 };
+
+    // Regions: the pointer over them, and the names drawn over the bands (RegionNames.h)
+    TRegionPointerState FRegionPointer;
+    std::shared_ptr<class TRegionNameCache> FRegionNames;
 };
 
 //! Process-wide sink of ReportError; the default shows a modal warning box.

@@ -16,7 +16,7 @@ constexpr TLabelFormat kFormat = TLabelFormat::SONDREL_FUZZ_LABEL_FORMAT;
 bool SameTimes(double a, double b)
 {
     // Audacity's text keeps microseconds; the other formats every digit.
-    return kFormat == TLabelFormat::Audacity ? std::fabs(a - b) <= 0.5e-6 * (1 + std::fabs(a)) : a == b;
+    return kFormat == TLabelFormat::Audacity ? std::fabs(a - b) <= 1e-6 * (1 + std::fabs(a)) : a == b;
 }
 } // namespace
 

@@ -1,0 +1,291 @@
+#include "render/RegionBands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include "component/Sondrel3D.h"
+#include "render/FrameBands.h"
+#include "render/OverlayVertices.h"
+#include "render/PeakGeometry.h"
+#include "render/SD3DMatrix.h"
+#include "render/SD3DRenderer.h"
+#include "render/SD3DShader.h"
+#include "render/VertexColor.h"
+
+namespace {
+
+TDXVertex Vertex(float x, float y, const TFourSingleArray& color) { return TDXVertex { x, y, 0, color }; }
+
+bool IsSonogram(const TSondrelItem& item) { return item.DisplayType == TSondrelType::sdtSonogramMono; }
+
+std::uint32_t RowsOf(const TSondrelItem& item)
+{
+    return item.GraphItems->Count() > 0 ? item.GraphItems->Items(0)->SonogramRowCount.Load() : 0u;
+}
+
+TDXBlendDesc AlphaBlend()
+{
+    TDXBlendDesc blend;
+    blend.BlendEnable = true;
+    blend.SrcBlend = TDXBlend::SrcAlpha;
+    blend.DestBlend = TDXBlend::InvSrcAlpha;
+    blend.SrcBlendAlpha = TDXBlend::One;
+    blend.DestBlendAlpha = TDXBlend::InvSrcAlpha;
+    return blend;
+}
+
+void SetBlendState(TDXRenderer& renderer, const TDXBlendDesc& description)
+{
+    static constexpr TFourSingleArray kBlendFactor { 0, 0, 0, 0 };
+    TBlendStateRef state;
+    renderer.Device()->CreateBlendState(description, state);
+    renderer.DeviceContext()->OMSetBlendState(state, kBlendFactor, 0xFFFFFFFF);
+}
+
+constexpr std::int32_t kNameRows = 3;
+constexpr std::int32_t kNamePadding = 3; //!< pixels around a name's text in its box
+
+} // namespace
+
+//! The names of the last frame as a texture, kept while the placements stay the same.
+class TRegionNameCache {
+public:
+    std::vector<TRegionNamePlacement> Placements;
+    std::int32_t ViewWidth { 0 };
+    std::int32_t ViewHeight { 0 };
+    TTexture2DRef Texture;
+    TVertexBufferRef Quad;
+    std::int32_t TextureWidth { 0 }, TextureHeight { 0 };
+};
+
+std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands, float halfHeight)
+{
+    std::vector<TDXVertex> v;
+    v.reserve(bands.size() * 10);
+    const float h = halfHeight;
+    for (const TRegionBand& band : bands) {
+        TFourSingleArray fill = ColorToVertexColor(band.Color);
+        fill[3] = band.Hovered ? kRegionHoverAlpha : kRegionAlpha;
+        v.insert(v.end(), { Vertex(band.XStart, h, fill), Vertex(band.XStart, -h, fill), Vertex(band.XEnd, -h, fill),
+                            Vertex(band.XEnd, -h, fill), Vertex(band.XEnd, h, fill), Vertex(band.XStart, h, fill) });
+    }
+    for (const TRegionBand& band : bands) {
+        TFourSingleArray line = ColorToVertexColor(band.Color);
+        line[3] = band.Hovered ? 1.0f : 0.8f;
+        v.insert(v.end(), { Vertex(band.XStart, h, line), Vertex(band.XStart, -h, line), Vertex(band.XEnd, h, line),
+                            Vertex(band.XEnd, -h, line) });
+    }
+    return v;
+}
+
+std::vector<TRegionNamePlacement> PlaceRegionNames(std::vector<TRegionNameInput> names, double viewWidth, std::int32_t rowHeight,
+                                                   std::int32_t maxRows, const std::function<std::int32_t(const QString&)>& width,
+                                                   const std::function<QString(const QString&, std::int32_t)>& elide)
+{
+    std::vector<TRegionNamePlacement> placed;
+    std::stable_sort(names.begin(), names.end(), [](const TRegionNameInput& a, const TRegionNameInput& b) { return a.Left < b.Left; });
+    std::vector<double> rowEnd(static_cast<std::size_t>(std::max(1, maxRows)), -1e300); // first free pixel of each row
+    constexpr std::int32_t kGap = 2;
+    constexpr std::int32_t kShortest = 14; // narrower boxes would show an ellipsis alone
+    for (const TRegionNameInput& name : names) {
+        if (name.Name.isEmpty() || name.Right < 0 || name.Left >= viewWidth)
+            continue;
+        const double left = std::max(0.0, name.Left) + 1;
+        const double right = std::min(viewWidth, name.Right) - 1;
+        const std::int32_t wanted = width(name.Name) + 2 * kNamePadding;
+        // The first row free at the band's left; else the row that frees up first, from where it does.
+        std::size_t row = rowEnd.size();
+        for (std::size_t r = 0; r < rowEnd.size(); ++r)
+            if (rowEnd[r] <= left) {
+                row = r;
+                break;
+            }
+        double start = left;
+        if (row == rowEnd.size()) {
+            row = static_cast<std::size_t>(std::min_element(rowEnd.begin(), rowEnd.end()) - rowEnd.begin());
+            start = rowEnd[row];
+        }
+        const auto boxLeft = static_cast<std::int32_t>(std::ceil(start));
+        const std::int32_t room = static_cast<std::int32_t>(std::floor(right)) - boxLeft;
+        if (room < kShortest)
+            continue;
+        TRegionNamePlacement placement;
+        placement.Left = boxLeft;
+        placement.Top = static_cast<std::int32_t>(row) * (rowHeight + 1) + 1;
+        placement.Height = rowHeight;
+        placement.Color = name.Color;
+        if (wanted <= room) {
+            placement.Text = name.Name;
+            placement.Width = wanted;
+        } else {
+            placement.Text = elide(name.Name, room - 2 * kNamePadding);
+            if (placement.Text.isEmpty())
+                continue;
+            placement.Width = std::min(room, width(placement.Text) + 2 * kNamePadding);
+        }
+        rowEnd[row] = placement.Left + placement.Width + kGap;
+        placed.push_back(std::move(placement));
+    }
+    return placed;
+}
+
+std::uint32_t TSondrel3D::InitRegionsGeometry(std::int32_t index)
+{
+    const std::shared_ptr<TDXRenderer> renderer = Renderer;
+    if (!renderer || !renderer->Device())
+        return 0;
+    TSondrelItem* item = FItems->Items(index);
+    std::lock_guard lock(item->RenderCriticalSection);
+    item->VertexBufferRegions.reset();
+    if (!item->Regions->Visible || item->Regions->Count() == 0 || item->GraphItems->Count() == 0)
+        return 0;
+    const double windowStart = item->FPosition;
+    const double visible = VisibleLengthOf(*item);
+    const auto inView = item->Regions->Overlapping(windowStart, windowStart + visible);
+    if (inView.empty())
+        return 0;
+    const bool sonogram = IsSonogram(*item);
+    const std::uint32_t rows = sonogram ? RowsOf(*item) : 0u;
+    const double length = item->FLength;
+    const std::uint32_t vertexCount = item->MaximumVertexCount();
+    const std::uint64_t hovered = FRegionPointer.Item == index ? FRegionPointer.Hovered : 0;
+    std::vector<TRegionBand> bands;
+    bands.reserve(inView.size());
+    for (const TSondrelRegion* region : inView) {
+        // Ends far outside the window are held near it: single-precision x keeps its pixels.
+        const double start = std::max(region->Start(), windowStart - visible);
+        const double end = std::min(region->End(), windowStart + 2 * visible);
+        bands.push_back({ static_cast<float>(PositionToSampleX(start, length, vertexCount, sonogram, rows)),
+                          static_cast<float>(PositionToSampleX(end, length, vertexCount, sonogram, rows)), region->Color(),
+                          region->Key() == hovered });
+    }
+    const float halfHeight = CoveringHalfHeight(kOverlayHalfHeight, FirstGraphScaleY(*item, RendererViewWidth(renderer.get())));
+    const auto vertices = RegionBandVertices(bands, halfHeight);
+    if (Failed(renderer->Device()->CreateVertexBuffer(vertices.data(), vertices.size(), item->VertexBufferRegions)))
+        return 0;
+    return static_cast<std::uint32_t>(bands.size());
+}
+
+void DrawRegions(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index)
+{
+    TSondrelItem* item = component.Items()->Items(index);
+    const std::uint32_t count = item->VertexCountRegions;
+    if (count == 0 || !item->VertexBufferRegions || !component.ShowRegions)
+        return;
+    TDXDeviceContext& context = *renderer.DeviceContext();
+    component.SetupSamplesMatrices(index, 0);
+    SetBlendState(renderer, AlphaBlend());
+    context.IASetVertexBuffer(item->VertexBufferRegions);
+    context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context.Draw(count * 6, 0);
+    context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+    context.Draw(count * 4, count * 6);
+
+    // Names: placed in view pixels over the bands they belong to.
+    const double viewWidth = renderer.Width();
+    const std::int32_t viewHeight = renderer.Height();
+    const TColumnMapping mapping = PeakColumnMapping(component, viewWidth, index, 0, 1.0);
+    const double windowStart = item->FPosition;
+    const double visible = item->Zoom > 0 ? item->Length() / item->Zoom : item->Length();
+    const bool sonogram = IsSonogram(*item);
+    const std::uint32_t rows = sonogram ? RowsOf(*item) : 0u;
+    std::vector<TRegionNameInput> names;
+    for (const TSondrelRegion* region : item->Regions->Overlapping(windowStart, windowStart + visible)) {
+        if (region->Name().isEmpty())
+            continue;
+        auto pixel = [&](double position) {
+            const double x = PositionToSampleX(std::clamp(position, windowStart - visible, windowStart + 2 * visible), item->FLength,
+                                               item->MaximumVertexCount(), sonogram, rows);
+            return mapping.PixelOffset + mapping.PixelPerModel * x;
+        };
+        const double left = pixel(region->Start()), right = pixel(region->End());
+        if (right - left >= 16) // narrower bands show no name
+            names.push_back({ left, right, region->Name(), region->Color() });
+    }
+    SetBlendState(renderer, TDXBlendDesc {});
+    if (names.empty())
+        return;
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const std::int32_t rowHeight = metrics.height() + 2;
+    auto placed = PlaceRegionNames(
+        std::move(names), viewWidth, rowHeight, kNameRows, [&](const QString& text) { return metrics.horizontalAdvance(text); },
+        [&](const QString& text, std::int32_t width) { return metrics.elidedText(text, Qt::ElideRight, width); });
+    if (placed.empty())
+        return;
+    std::shared_ptr<TRegionNameCache>& cache = component.RegionNameCache();
+    if (!cache)
+        cache = std::make_shared<TRegionNameCache>();
+    auto same = [&] {
+        if (cache->ViewWidth != static_cast<std::int32_t>(viewWidth) || cache->ViewHeight != viewHeight
+            || cache->Placements.size() != placed.size())
+            return false;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const auto &a = placed[i], &b = cache->Placements[i];
+            if (a.Left != b.Left || a.Top != b.Top || a.Width != b.Width || a.Text != b.Text || a.Color != b.Color)
+                return false;
+        }
+        return true;
+    };
+    if (!same() || !cache->Texture || !cache->Quad) {
+        const std::int32_t width = std::max(1, static_cast<std::int32_t>(viewWidth));
+        const std::int32_t height = std::min(viewHeight, kNameRows * (rowHeight + 1) + 1);
+        if (height <= 0)
+            return;
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            for (const TRegionNamePlacement& name : placed) {
+                const TColor c = name.Color;
+                // The box in the region's colour, darkened so that white text reads on it.
+                painter.fillRect(QRect(name.Left, name.Top, name.Width, name.Height),
+                                 QColor(int(c & 0xFF) / 2, int((c >> 8) & 0xFF) / 2, int((c >> 16) & 0xFF) / 2, 220));
+                painter.setPen(Qt::white);
+                painter.drawText(QRect(name.Left + kNamePadding, name.Top, name.Width - 2 * kNamePadding, name.Height),
+                                 Qt::AlignLeft | Qt::AlignVCenter, name.Text);
+            }
+        }
+        cache->Texture.reset();
+        cache->Quad.reset();
+        renderer.Device()->CreateTexture2D(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                           reinterpret_cast<const std::uint32_t*>(image.constBits()), cache->Texture);
+        const auto w = static_cast<float>(width), h = static_cast<float>(height);
+        auto corner = [](float x, float y, float u, float v) { return TDXVertex { x, y, 0, { u, v, 0, 1 } }; };
+        const std::vector<TDXVertex> quad { corner(0, 0, 0, 0), corner(w, 0, 1, 0), corner(0, h, 0, 1),
+                                            corner(w, 0, 1, 0), corner(w, h, 1, 1), corner(0, h, 0, 1) };
+        renderer.Device()->CreateVertexBuffer(quad.data(), quad.size(), cache->Quad);
+        cache->Placements = std::move(placed);
+        cache->ViewWidth = static_cast<std::int32_t>(viewWidth);
+        cache->ViewHeight = viewHeight;
+        cache->TextureWidth = width;
+        cache->TextureHeight = height;
+    }
+    TDXTextureShader* shader = renderer.TextureShader();
+    if (!shader || !cache->Texture || !cache->Quad)
+        return;
+    // View pixels (y down) to clip space.
+    const TMatrix4x4 pixels = MatrixMultiply(MatrixScaling(static_cast<float>(2.0 / viewWidth), static_cast<float>(-2.0 / viewHeight), 1.0f),
+                                             MatrixTranslation(-1.0f, 1.0f, 0.0f));
+    renderer.Shader()->SetMatrices(context, pixels, TMatrix4x4::Identity(), TMatrix4x4::Identity());
+    // The image holds premultiplied colours.
+    TDXBlendDesc premultiplied = AlphaBlend();
+    premultiplied.SrcBlend = TDXBlend::One;
+    SetBlendState(renderer, premultiplied);
+    shader->Activate(context);
+    context.PSSetTexture(cache->Texture);
+    context.IASetVertexBuffer(cache->Quad);
+    context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context.Draw(6, 0);
+    context.PSSetTexture(nullptr);
+    renderer.Shader()->Activate(context);
+    SetBlendState(renderer, TDXBlendDesc {});
+}
