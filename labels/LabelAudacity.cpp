@@ -1,7 +1,8 @@
 // Audacity's label text: "start<TAB>end<TAB>label" per line, times in seconds with a point; a point
 // label has start = end. A spectral label is followed by a line starting with a backslash (its
 // frequencies), kept with the label and written back as it came.
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 #include "labels/LabelFiles.h"
 #include "labels/LabelText.h"
@@ -65,11 +66,16 @@ TLabelError ReadAudacityLabels(std::string_view text, std::vector<TLabel>& label
 std::string WriteAudacityLabels(const std::vector<TLabel>& labels)
 {
     std::string out;
-    char times[128];
+    // Microseconds, as Audacity writes them; room for the largest double's digits.
+    auto time = [&out](double seconds) {
+        char buffer[400];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 6);
+        out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
+        out += '\t';
+    };
     for (const TLabel& label : labels) {
-        const double end = label.Point ? label.Start : label.End;
-        std::snprintf(times, sizeof times, "%.6f\t%.6f\t", label.Start, end);
-        out += times;
+        time(label.Start);
+        time(label.Point ? label.Start : label.End);
         // A line end would split the label: the name keeps its other characters.
         for (char c : label.Text)
             out += (c == '\n' || c == '\r') ? ' ' : c;
