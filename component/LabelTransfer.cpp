@@ -52,7 +52,7 @@ std::optional<TSondrelLabelFormat> LabelFormatOfFile(const QString& fileName)
 }
 
 TLabelImportResult ImportLabelText(TSondrel3D& component, std::int32_t index, const QByteArray& text, double unitsPerSecond,
-                                   TSondrelLabelFormat format)
+                                   TSondrelLabelFormat format, double unitsPerStep)
 {
     TLabelImportResult result;
     TSondrelItem* item = component.Items()->Find(index);
@@ -69,7 +69,8 @@ TLabelImportResult ImportLabelText(TSondrel3D& component, std::int32_t index, co
         return result;
     }
     // Everything read: only now does the display change.
-    auto units = [unitsPerSecond](double seconds) { return std::round(seconds * unitsPerSecond); };
+    const double step = std::isfinite(unitsPerStep) && unitsPerStep > 0 ? unitsPerStep : 1.0;
+    auto units = [unitsPerSecond, step](double seconds) { return std::round(seconds * unitsPerSecond / step) * step; };
     for (const TLabel& label : labels) {
         if (label.Point) {
             TSondrelMarker* marker = item->Markers->Add();
@@ -100,7 +101,7 @@ TLabelImportResult ImportLabelText(TSondrel3D& component, std::int32_t index, co
 }
 
 TLabelImportResult ImportLabelFile(TSondrel3D& component, std::int32_t index, const QString& fileName, double unitsPerSecond,
-                                   std::optional<TSondrelLabelFormat> format)
+                                   std::optional<TSondrelLabelFormat> format, double unitsPerStep)
 {
     TLabelImportResult result;
     if (!format)
@@ -125,7 +126,7 @@ TLabelImportResult ImportLabelFile(TSondrel3D& component, std::int32_t index, co
         result.Error = QStringLiteral("%1: too large for a label file").arg(fileName);
         return result;
     }
-    result = ImportLabelText(component, index, text, unitsPerSecond, *format);
+    result = ImportLabelText(component, index, text, unitsPerSecond, *format, unitsPerStep);
     if (!result.Error.isEmpty())
         result.Error = fileName + QStringLiteral(": ") + result.Error;
     return result;

@@ -1,7 +1,8 @@
 // Markers and regions in and out of the label files other tools use: Audacity's label text, CSV
 // (start,end,label) and the segments/points JSON of web waveform views. A point label is a marker,
 // a range a region; times are seconds in the files and data units on the display, converted with
-// the item's units per second (its sample rate) and rounded to whole units.
+// the item's units per second (its sample rate) and rounded to whole steps (a unit, or the bytes of
+// one frame where positions count bytes).
 #pragma once
 
 #include <cstdint>
@@ -27,10 +28,10 @@ struct TLabelImportResult {
 //! none (the display keeps what it had). Each addition is announced as the mouse's are (the host may
 //! refuse single ones). Format defaults to the one the extension names.
 TLabelImportResult ImportLabelFile(TSondrel3D& component, std::int32_t index, const QString& fileName, double unitsPerSecond,
-                                   std::optional<TSondrelLabelFormat> format = std::nullopt);
+                                   std::optional<TSondrelLabelFormat> format = std::nullopt, double unitsPerStep = 1);
 //! The same from text already read.
 TLabelImportResult ImportLabelText(TSondrel3D& component, std::int32_t index, const QByteArray& text, double unitsPerSecond,
-                                   TSondrelLabelFormat format);
+                                   TSondrelLabelFormat format, double unitsPerStep = 1);
 //! Writes the markers and regions of item Index to FileName (replaced whole), sorted by start:
 //! an empty text, or why it failed.
 QString ExportLabelFile(TSondrel3D& component, std::int32_t index, const QString& fileName, double unitsPerSecond,

@@ -108,7 +108,7 @@ bool TSondrel3D::RegionMouseDown(int button, double value)
     // The region's body is only hit inside it; its edges also from just outside.
     if (value < region->Start() - tolerance || value > region->End() + tolerance)
         return false;
-    FRegionPointer.Item = FActiveIndex;
+    FRegionPointer.Item = FActiveIndex.Load();
     if (button == mbRight) {
         if (item->Regions->Delete(region)) {
             if (PanelSample)
@@ -176,12 +176,12 @@ bool TSondrel3D::RegionMouseMove(double value)
     }
     const std::uint64_t key = region ? region->Key() : 0;
     if (key != FRegionPointer.Hovered || FRegionPointer.Item != FActiveIndex) {
-        TSondrelItem* before = FItems->Find(FRegionPointer.Item);
+        TSondrelItem* before = FItems->Find(FRegionPointer.Item.Load());
         TSondrelRegion* left = before && FRegionPointer.Hovered ? before->Regions->Find(FRegionPointer.Hovered) : nullptr;
         FRegionPointer.Hovered = 0;
         if (left)
             NotifyRegionChange(before, left, TSondrelRegionChangeType::sdrctLeave);
-        FRegionPointer.Item = FActiveIndex;
+        FRegionPointer.Item = FActiveIndex.Load();
         // The handler of the leave may have deleted the region now under the pointer.
         region = region ? item->Regions->Find(key) : nullptr;
         if (region && NotifyRegionChange(item, region, TSondrelRegionChangeType::sdrctHover))
@@ -206,7 +206,7 @@ void TSondrel3D::RegionMouseUp()
 void TSondrel3D::RegionMouseLeave()
 {
     RegionMouseUp();
-    TSondrelItem* item = FItems->Find(FRegionPointer.Item);
+    TSondrelItem* item = FItems->Find(FRegionPointer.Item.Load());
     TSondrelRegion* left = item && FRegionPointer.Hovered ? item->Regions->Find(FRegionPointer.Hovered) : nullptr;
     FRegionPointer.Hovered = 0;
     if (left) {

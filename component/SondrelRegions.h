@@ -37,11 +37,12 @@ struct TSondrelRegionData {
     std::vector<std::string> FileLines; //!< lines a label file keeps with it (Audacity's frequencies)
 };
 
-//! The pointer over the regions of the active item (main thread).
+//! The pointer over the regions of the active item (main thread; the frame reads the highlight).
 struct TRegionPointerState {
     enum class TGrip : std::uint8_t { None, StartEdge, EndEdge, Body };
-    std::int32_t Item { -1 }; //!< item index of the hovered or dragged region
-    std::uint64_t Hovered { 0 }; //!< key of the highlighted region, 0 for none
+    // The frame reads these two on the drawing thread.
+    RelaxedAtomic<std::int32_t> Item { -1 }; //!< item index of the hovered or dragged region
+    RelaxedAtomic<std::uint64_t> Hovered { 0 }; //!< key of the highlighted region, 0 for none
     std::uint64_t Dragged { 0 }; //!< key of the region a left press took, 0 for none
     TGrip Grip { TGrip::None };
     double PressValue { 0 }; //!< data units under the press

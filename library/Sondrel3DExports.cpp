@@ -752,3 +752,8 @@ SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow)
 }
 
 } // extern "C"
+
+// Regions: the handle checks for RegionExports.cpp
+TSondrel3DWindow* LibraryIdleWindow(TSondrel3DHandle handle) { return IdleWindow(handle); }
+TSondrel3DWindow* LibrarySteadyWindow(TSondrel3DHandle handle) { return SteadyWindow(handle); }
+bool LibraryHostText(const TSondrel3DChar* text, QString& out) { return HostText(text, out); }

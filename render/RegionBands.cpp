@@ -154,7 +154,7 @@ std::uint32_t TSondrel3D::InitRegionsGeometry(std::int32_t index)
     const std::uint32_t rows = sonogram ? RowsOf(*item) : 0u;
     const double length = item->FLength;
     const std::uint32_t vertexCount = item->MaximumVertexCount();
-    const std::uint64_t hovered = FRegionPointer.Item == index ? FRegionPointer.Hovered : 0;
+    const std::uint64_t hovered = FRegionPointer.Item.Load() == index ? FRegionPointer.Hovered.Load() : 0;
     std::vector<TRegionBand> bands;
     bands.reserve(inView.size());
     for (const TSondrelRegion* region : inView) {

@@ -1,5 +1,6 @@
 #include "demos/tovrin/Unit1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #include "demos/common/DemoLogo.h"
 #include "demos/common/DemoMessages.h"
 #include "demos/common/ExactPeaksOption.h"
+#include "demos/tovrin/TovrinLabels.h"
 #include "library/PeakSummaryCache.h"
 
 namespace {
@@ -40,6 +42,8 @@ const QStringList kHelpLines = {
     QStringLiteral("- Right mouse click on marker: delete"),
     QStringLiteral("- Left mouse click on marker: drag"),
     QStringLiteral("- Add Marker will add a marker at the selection start"),
+    QStringLiteral("- Labels: a region from the selection; import and export Audacity, CSV and JSON label files"),
+    QStringLiteral("- Regions: drag an edge or the body, right click deletes"),
 };
 
 // Pauses the channel when playback reaches the selection end (runs on the back end's sync thread).
@@ -77,7 +81,18 @@ void TForm1::CreateControls()
 
     const TAnchors bottomLeft = akLeft | akBottom;
     ButtonOpen = new QPushButton(QStringLiteral("Open Audio..."), this);
-    FPlacer->Place(ButtonOpen, QRect(8, 570, 98, 140), bottomLeft);
+    FPlacer->Place(ButtonOpen, QRect(8, 570, 98, 98), bottomLeft);
+    QPushButton* labels = CreateLabelsButton(this, Sondrel3D1, [this]() -> std::pair<double, double> {
+        // Positions count bytes of the decoded channel: its bytes per second and per frame.
+        BASS_CHANNELINFO info {};
+        constexpr QWORD probe = 1u << 30;
+        const double seconds = BASS_ChannelBytes2Seconds(FChannel, probe);
+        if (!BASS_ChannelGetInfo(FChannel, &info) || info.freq == 0 || !(seconds > 0))
+            return { 0.0, 1.0 };
+        const double perFrame = std::max(1.0, std::round(probe / seconds / info.freq));
+        return { perFrame * info.freq, perFrame };
+    });
+    FPlacer->Place(labels, QRect(8, 674, 98, 36), bottomLeft);
 
     auto group = [&](const QString& title, const QRect& place, TAnchors anchors) {
         auto* g = new QGroupBox(title, this);

@@ -163,6 +163,24 @@ TEST(LabelFiles, RoundTripsKeepAwkwardNames)
     }
 }
 
+TEST(LabelFiles, AudacityRoundTripOfExtremeTimesAndStrayCarriageReturns)
+{
+    // A time of hundreds of digits is still written whole; carriage returns before a line end are
+    // line end, wherever they pile up.
+    std::vector<TLabel> labels;
+    ASSERT_FALSE(ReadAudacityLabels("0\t2.e250\tfar\r\r\n\\\t10\t20\r\r\n", labels));
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].End, 2e250);
+    EXPECT_EQ(labels[0].Text, "far");
+    EXPECT_EQ(labels[0].ExtraLines, std::vector<std::string>({ "\\\t10\t20" }));
+    std::vector<TLabel> again;
+    const TLabelError error = ReadAudacityLabels(WriteAudacityLabels(labels), again);
+    ASSERT_FALSE(error) << error.Text();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].End, 2e250);
+    EXPECT_EQ(again[0].ExtraLines, labels[0].ExtraLines);
+}
+
 TEST(LabelFiles, BadFilesNameTheLineAndTheReason)
 {
     struct TCase {
