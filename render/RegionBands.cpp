@@ -64,10 +64,11 @@ public:
     std::int32_t TextureWidth { 0 }, TextureHeight { 0 };
 };
 
-std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands, float halfHeight)
+std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands, const std::vector<TRegionBand>& edges,
+                                          float halfHeight)
 {
     std::vector<TDXVertex> v;
-    v.reserve(bands.size() * 10);
+    v.reserve(bands.size() * 6 + edges.size() * 2);
     const float h = halfHeight;
     for (const TRegionBand& band : bands) {
         TFourSingleArray fill = ColorToVertexColor(band.Color);
@@ -75,13 +76,59 @@ std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands,
         v.insert(v.end(), { Vertex(band.XStart, h, fill), Vertex(band.XStart, -h, fill), Vertex(band.XEnd, -h, fill),
                             Vertex(band.XEnd, -h, fill), Vertex(band.XEnd, h, fill), Vertex(band.XStart, h, fill) });
     }
-    for (const TRegionBand& band : bands) {
-        TFourSingleArray line = ColorToVertexColor(band.Color);
-        line[3] = band.Hovered ? 1.0f : 0.8f;
-        v.insert(v.end(), { Vertex(band.XStart, h, line), Vertex(band.XStart, -h, line), Vertex(band.XEnd, h, line),
-                            Vertex(band.XEnd, -h, line) });
+    for (const TRegionBand& edge : edges) {
+        TFourSingleArray line = ColorToVertexColor(edge.Color);
+        line[3] = edge.Hovered ? 1.0f : 0.8f;
+        v.insert(v.end(), { Vertex(edge.XStart, h, line), Vertex(edge.XStart, -h, line) });
     }
     return v;
+}
+
+TRegionCover CoverRegionColumns(const std::vector<TRegionSpan>& spans, std::int32_t viewWidth)
+{
+    TRegionCover cover;
+    if (viewWidth <= 0)
+        return cover;
+    // The region on top of each pixel column: the last one reaching into it.
+    std::vector<std::int32_t> top(static_cast<std::size_t>(viewWidth), -1);
+    auto column = [viewWidth](double px) { return static_cast<std::int32_t>(std::clamp(std::floor(px), -1.0, double(viewWidth))); };
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::int32_t first = std::max(0, column(spans[i].Left));
+        // A band narrower than a column still shows in the column it starts in.
+        const std::int32_t last = std::min(viewWidth - 1, std::max(first, column(std::ceil(spans[i].Right) - 1)));
+        if (spans[i].Right < 0 || spans[i].Left >= viewWidth)
+            continue;
+        std::fill(top.begin() + first, top.begin() + last + 1, static_cast<std::int32_t>(i));
+    }
+    // One band a run of columns with the same top region; runs at the view's sides reach past them.
+    for (std::int32_t x = 0; x < viewWidth;) {
+        const std::int32_t region = top[static_cast<std::size_t>(x)];
+        std::int32_t end = x + 1;
+        while (end < viewWidth && top[static_cast<std::size_t>(end)] == region)
+            ++end;
+        if (region >= 0) {
+            const TRegionSpan& span = spans[static_cast<std::size_t>(region)];
+            const double left = x == 0 ? std::min(0.0, span.Left) : x;
+            const double right = end == viewWidth ? std::max(double(viewWidth), span.Right) : end;
+            cover.Runs.push_back({ left, right, span.Color, span.Hovered });
+        }
+        x = end;
+    }
+    // Edge lines of the regions wide enough to show them, where the region is on top; one a column.
+    std::vector<bool> lined(static_cast<std::size_t>(viewWidth), false);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const TRegionSpan& span = spans[i];
+        if (span.Right - span.Left < 3)
+            continue;
+        for (const double px : { span.Left, span.Right - 1 }) {
+            const std::int32_t c = column(px);
+            if (c < 0 || c >= viewWidth || lined[static_cast<std::size_t>(c)] || top[static_cast<std::size_t>(c)] != static_cast<std::int32_t>(i))
+                continue;
+            lined[static_cast<std::size_t>(c)] = true;
+            cover.Edges.push_back({ c + 0.5, c + 0.5, span.Color, span.Hovered });
+        }
+    }
+    return cover;
 }
 
 std::vector<TRegionNamePlacement> PlaceRegionNames(std::vector<TRegionNameInput> names, double viewWidth, std::int32_t rowHeight,
@@ -148,26 +195,41 @@ std::uint32_t TSondrel3D::InitRegionsGeometry(std::int32_t index)
     const double windowStart = item->FPosition;
     const double visible = VisibleLengthOf(*item);
     const auto inView = item->Regions->Overlapping(windowStart, windowStart + visible);
-    if (inView.empty())
+    const auto viewWidth = static_cast<std::int32_t>(RendererViewWidth(renderer.get()));
+    if (inView.empty() || viewWidth <= 0)
         return 0;
     const bool sonogram = IsSonogram(*item);
     const std::uint32_t rows = sonogram ? RowsOf(*item) : 0u;
     const double length = item->FLength;
     const std::uint32_t vertexCount = item->MaximumVertexCount();
     const std::uint64_t hovered = FRegionPointer.Item.Load() == index ? FRegionPointer.Hovered.Load() : 0;
-    std::vector<TRegionBand> bands;
-    bands.reserve(inView.size());
+    const TColumnMapping mapping = PeakColumnMapping(*this, viewWidth, index, 0, 1.0);
+    if (!(mapping.PixelPerModel > 0))
+        return 0;
+    std::vector<TRegionSpan> spans;
+    spans.reserve(inView.size());
     for (const TSondrelRegion* region : inView) {
-        // Ends far outside the window are held near it: single-precision x keeps its pixels.
-        const double start = std::max(region->Start(), windowStart - visible);
-        const double end = std::min(region->End(), windowStart + 2 * visible);
-        bands.push_back({ static_cast<float>(PositionToSampleX(start, length, vertexCount, sonogram, rows)),
-                          static_cast<float>(PositionToSampleX(end, length, vertexCount, sonogram, rows)), region->Color(),
-                          region->Key() == hovered });
+        auto pixel = [&](double position) {
+            return mapping.PixelOffset
+                + mapping.PixelPerModel * PositionToSampleX(std::clamp(position, windowStart - visible, windowStart + 2 * visible), length,
+                                                            vertexCount, sonogram, rows);
+        };
+        spans.push_back({ pixel(region->Start()), pixel(region->End()), region->Color(), region->Key() == hovered });
     }
+    const TRegionCover cover = CoverRegionColumns(spans, viewWidth);
+    // Back from view pixels to the samples' x, where the bands are drawn.
+    auto model = [&](double px) { return static_cast<float>((px - mapping.PixelOffset) / mapping.PixelPerModel); };
+    std::vector<TRegionBand> bands;
+    bands.reserve(cover.Runs.size());
+    for (const TRegionRun& run : cover.Runs)
+        bands.push_back({ model(run.Left), model(run.Right), run.Color, run.Hovered });
+    std::vector<TRegionBand> edges;
+    edges.reserve(cover.Edges.size());
+    for (const TRegionRun& edge : cover.Edges)
+        edges.push_back({ model(edge.Left), model(edge.Left), edge.Color, edge.Hovered });
     const float halfHeight = CoveringHalfHeight(kOverlayHalfHeight, FirstGraphScaleY(*item, RendererViewWidth(renderer.get())));
-    const auto vertices = RegionBandVertices(bands, halfHeight);
-    if (Failed(renderer->Device()->CreateVertexBuffer(vertices.data(), vertices.size(), item->VertexBufferRegions)))
+    const auto vertices = RegionBandVertices(bands, edges, halfHeight);
+    if (vertices.empty() || Failed(renderer->Device()->CreateVertexBuffer(vertices.data(), vertices.size(), item->VertexBufferRegions)))
         return 0;
     return static_cast<std::uint32_t>(bands.size());
 }
@@ -184,8 +246,11 @@ void DrawRegions(TSondrel3D& component, TDXRenderer& renderer, std::int32_t inde
     context.IASetVertexBuffer(item->VertexBufferRegions);
     context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     context.Draw(count * 6, 0);
-    context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
-    context.Draw(count * 4, count * 6);
+    const std::uint32_t edges = item->VertexBufferRegions->VertexCount() - count * 6;
+    if (edges > 0) {
+        context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+        context.Draw(edges, count * 6);
+    }
 
     // Names: placed in view pixels over the bands they belong to.
     const double viewWidth = renderer.Width();

@@ -26,8 +26,31 @@ struct TRegionBand {
     bool Hovered { false };
 };
 
-//! Six vertices of each band's rectangle (in the order given), then four of its two edge lines.
-std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands, float halfHeight);
+//! Six vertices of each band's rectangle, then two of each edge line (at its XStart).
+std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands, const std::vector<TRegionBand>& edges,
+                                          float halfHeight);
+
+//! A region in view pixels, in drawing order.
+struct TRegionSpan {
+    double Left { 0 }, Right { 0 };
+    TColor Color { 0 };
+    bool Hovered { false };
+};
+//! A run of pixel columns (or an edge line at Left) in a region's colour.
+struct TRegionRun {
+    double Left { 0 }, Right { 0 };
+    TColor Color { 0 };
+    bool Hovered { false };
+};
+struct TRegionCover {
+    std::vector<TRegionRun> Runs;
+    std::vector<TRegionRun> Edges;
+};
+//! What the view shows of overlapping regions: in each pixel column only the top one (the last
+//! reaching into it; a band narrower than a column still fills the column it starts in), as runs
+//! of columns of one region, so that every pixel is blended once however many regions lie there;
+//! and the edge lines of the regions at least three pixels wide, where they are on top, one a column.
+TRegionCover CoverRegionColumns(const std::vector<TRegionSpan>& spans, std::int32_t viewWidth);
 
 //! A name to place over its band, in view pixels.
 struct TRegionNameInput {

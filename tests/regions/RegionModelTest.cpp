@@ -111,6 +111,37 @@ TEST_F(Model, SearchFindsWhatAScanFinds)
     EXPECT_EQ(item->Regions->TopAt(2000.5, 0), first);
 }
 
+TEST(RegionCover, EachColumnShowsOnlyTheTopRegion)
+{
+    // Colours name the regions: 1 under 2, 3 narrower than a column, 4 partly outside the view.
+    const std::vector<TRegionSpan> spans = {
+        { 10, 60, 1, false }, { 40, 80, 2, true }, { 100.2, 100.7, 3, false }, { 180, 400, 4, false },
+    };
+    const TRegionCover cover = CoverRegionColumns(spans, 200);
+    struct TRun {
+        double Left, Right;
+        TColor Color;
+    };
+    const std::vector<TRun> expected = { { 10, 40, 1 }, { 40, 80, 2 }, { 100, 101, 3 }, { 180, 400, 4 } };
+    ASSERT_EQ(cover.Runs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cover.Runs[i].Left, expected[i].Left);
+        EXPECT_EQ(cover.Runs[i].Right, expected[i].Right);
+        EXPECT_EQ(cover.Runs[i].Color, expected[i].Color);
+    }
+    EXPECT_TRUE(cover.Runs[1].Hovered);
+    // Edges where their region is on top: 1's left, 2's both, 4's left (its right is outside).
+    std::vector<std::pair<double, TColor>> edges;
+    for (const TRegionRun& edge : cover.Edges)
+        edges.push_back({ edge.Left, edge.Color });
+    EXPECT_EQ(edges, (std::vector<std::pair<double, TColor>> { { 10.5, 1 }, { 40.5, 2 }, { 79.5, 2 }, { 180.5, 4 } }));
+    // However many regions lie on each other, each column is covered once.
+    std::vector<TRegionSpan> stacked(500, TRegionSpan { 0, 200, 5, false });
+    EXPECT_EQ(CoverRegionColumns(stacked, 200).Runs.size(), 1u);
+    EXPECT_TRUE(CoverRegionColumns({}, 200).Runs.empty());
+}
+
 TEST(RegionNames, PlacedWithoutOverlapAndShortenedToFit)
 {
     // Each character is 7 pixels; shortening keeps whole characters and adds "~".
