@@ -20,7 +20,6 @@
 
 namespace {
 
-TDXVertex Vertex(float x, float y, const TFourSingleArray& color) { return TDXVertex { x, y, 0, color }; }
 
 bool IsSonogram(const TSondrelItem& item) { return item.DisplayType == TSondrelType::sdtSonogramMono; }
 
@@ -49,6 +48,27 @@ void SetBlendState(TDXRenderer& renderer, const TDXBlendDesc& description)
 }
 
 constexpr std::int32_t kNameRows = 3;
+
+//! A texel (bytes B, G, R, A) of a colour 0x00BBGGRR at Alpha.
+std::uint32_t Texel(TColor color, float alpha)
+{
+    const std::uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+    return (static_cast<std::uint32_t>(std::lround(alpha * 255)) << 24) | (r << 16) | (g << 8) | b;
+}
+
+//! View pixels (y down) to clip space.
+TMatrix4x4 PixelMatrix(double width, double height)
+{
+    return MatrixMultiply(MatrixScaling(static_cast<float>(2.0 / width), static_cast<float>(-2.0 / height), 1.0f),
+                          MatrixTranslation(-1.0f, 1.0f, 0.0f));
+}
+
+//! Six vertices of a quad over Width x Height pixels whose texture coordinates span the texture.
+std::vector<TDXVertex> PixelQuad(float w, float h)
+{
+    auto corner = [](float x, float y, float u, float v) { return TDXVertex { x, y, 0, { u, v, 0, 1 } }; };
+    return { corner(0, 0, 0, 0), corner(w, 0, 1, 0), corner(0, h, 0, 1), corner(w, 0, 1, 0), corner(w, h, 1, 1), corner(0, h, 0, 1) };
+}
 constexpr std::int32_t kNamePadding = 3; //!< pixels around a name's text in its box
 
 } // namespace
@@ -56,6 +76,12 @@ constexpr std::int32_t kNamePadding = 3; //!< pixels around a name's text in its
 //! The names of the last frame as a texture, kept while the placements stay the same.
 class TRegionNameCache {
 public:
+    // The bands: one texel a view column, drawn as one quad over the view.
+    const TDXRenderer* Renderer { nullptr }; //!< the device the textures belong to
+    std::vector<std::uint32_t> Columns;
+    bool ColumnsChanged { true };
+    TTexture2DRef ColumnTexture;
+    // The names.
     std::vector<TRegionNamePlacement> Placements;
     std::int32_t ViewWidth { 0 };
     std::int32_t ViewHeight { 0 };
@@ -63,26 +89,6 @@ public:
     TVertexBufferRef Quad;
     std::int32_t TextureWidth { 0 }, TextureHeight { 0 };
 };
-
-std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands, const std::vector<TRegionBand>& edges,
-                                          float halfHeight)
-{
-    std::vector<TDXVertex> v;
-    v.reserve(bands.size() * 6 + edges.size() * 2);
-    const float h = halfHeight;
-    for (const TRegionBand& band : bands) {
-        TFourSingleArray fill = ColorToVertexColor(band.Color);
-        fill[3] = band.Hovered ? kRegionHoverAlpha : kRegionAlpha;
-        v.insert(v.end(), { Vertex(band.XStart, h, fill), Vertex(band.XStart, -h, fill), Vertex(band.XEnd, -h, fill),
-                            Vertex(band.XEnd, -h, fill), Vertex(band.XEnd, h, fill), Vertex(band.XStart, h, fill) });
-    }
-    for (const TRegionBand& edge : edges) {
-        TFourSingleArray line = ColorToVertexColor(edge.Color);
-        line[3] = edge.Hovered ? 1.0f : 0.8f;
-        v.insert(v.end(), { Vertex(edge.XStart, h, line), Vertex(edge.XStart, -h, line) });
-    }
-    return v;
-}
 
 TRegionCover CoverRegionColumns(const std::vector<TRegionSpan>& spans, std::int32_t viewWidth)
 {
@@ -189,7 +195,6 @@ std::uint32_t TSondrel3D::InitRegionsGeometry(std::int32_t index)
         return 0;
     TSondrelItem* item = FItems->Items(index);
     std::lock_guard lock(item->RenderCriticalSection);
-    item->VertexBufferRegions.reset();
     if (!item->Regions->Visible || item->Regions->Count() == 0 || item->GraphItems->Count() == 0)
         return 0;
     const double windowStart = item->FPosition;
@@ -217,21 +222,39 @@ std::uint32_t TSondrel3D::InitRegionsGeometry(std::int32_t index)
         spans.push_back({ pixel(region->Start()), pixel(region->End()), region->Color(), region->Key() == hovered });
     }
     const TRegionCover cover = CoverRegionColumns(spans, viewWidth);
-    // Back from view pixels to the samples' x, where the bands are drawn.
-    auto model = [&](double px) { return static_cast<float>((px - mapping.PixelOffset) / mapping.PixelPerModel); };
-    std::vector<TRegionBand> bands;
-    bands.reserve(cover.Runs.size());
-    for (const TRegionRun& run : cover.Runs)
-        bands.push_back({ model(run.Left), model(run.Right), run.Color, run.Hovered });
-    std::vector<TRegionBand> edges;
-    edges.reserve(cover.Edges.size());
-    for (const TRegionRun& edge : cover.Edges)
-        edges.push_back({ model(edge.Left), model(edge.Left), edge.Color, edge.Hovered });
-    const float halfHeight = CoveringHalfHeight(kOverlayHalfHeight, FirstGraphScaleY(*item, RendererViewWidth(renderer.get())));
-    const auto vertices = RegionBandVertices(bands, edges, halfHeight);
-    if (vertices.empty() || Failed(renderer->Device()->CreateVertexBuffer(vertices.data(), vertices.size(), item->VertexBufferRegions)))
+    if (cover.Runs.empty())
         return 0;
-    return static_cast<std::uint32_t>(bands.size());
+    // One texel a column: thin bands as thin triangles cost llvmpipe far more than one quad.
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(viewWidth), 0);
+    for (const TRegionRun& run : cover.Runs) {
+        const auto first = static_cast<std::size_t>(std::max(0.0, run.Left));
+        const auto end = static_cast<std::size_t>(std::min<double>(viewWidth, run.Right));
+        std::fill(columns.begin() + static_cast<std::ptrdiff_t>(first), columns.begin() + static_cast<std::ptrdiff_t>(std::max(first, end)),
+                  Texel(run.Color, run.Hovered ? kRegionHoverAlpha : kRegionAlpha));
+    }
+    for (const TRegionRun& edge : cover.Edges)
+        columns[static_cast<std::size_t>(edge.Left)] = Texel(edge.Color, edge.Hovered ? 1.0f : 0.8f);
+    std::shared_ptr<TRegionNameCache>& cache = FRegionNames;
+    if (!cache)
+        cache = std::make_shared<TRegionNameCache>();
+    if (cache->Renderer != renderer.get()) {
+        // A new device: nothing made on the old one is drawn.
+        cache->Renderer = renderer.get();
+        cache->ColumnTexture.reset();
+        cache->Texture.reset();
+        cache->Quad.reset();
+        cache->Placements.clear();
+        cache->Columns.clear();
+    }
+    if (cache->Columns != columns) {
+        cache->Columns = std::move(columns);
+        cache->ColumnsChanged = true;
+    }
+    const auto quad = PixelQuad(static_cast<float>(viewWidth), static_cast<float>(renderer->Height()));
+    item->VertexBufferRegions.reset();
+    if (Failed(renderer->Device()->CreateVertexBuffer(quad.data(), quad.size(), item->VertexBufferRegions)))
+        return 0;
+    return static_cast<std::uint32_t>(cover.Runs.size());
 }
 
 void DrawRegions(TSondrel3D& component, TDXRenderer& renderer, std::int32_t index)
@@ -241,16 +264,26 @@ void DrawRegions(TSondrel3D& component, TDXRenderer& renderer, std::int32_t inde
     if (count == 0 || !item->VertexBufferRegions || !component.ShowRegions)
         return;
     TDXDeviceContext& context = *renderer.DeviceContext();
-    component.SetupSamplesMatrices(index, 0);
+    TDXTextureShader* shader = renderer.TextureShader();
+    std::shared_ptr<TRegionNameCache>& cache = component.RegionNameCache();
+    if (!shader || !cache || cache->Columns.empty())
+        return;
+    if (cache->ColumnsChanged || !cache->ColumnTexture) {
+        cache->ColumnTexture.reset();
+        renderer.Device()->CreateTexture2D(static_cast<std::uint32_t>(cache->Columns.size()), 1, cache->Columns.data(), cache->ColumnTexture);
+        cache->ColumnsChanged = false;
+    }
+    if (!cache->ColumnTexture)
+        return;
+    renderer.Shader()->SetMatrices(context, PixelMatrix(renderer.Width(), renderer.Height()), TMatrix4x4::Identity(), TMatrix4x4::Identity());
     SetBlendState(renderer, AlphaBlend());
+    shader->Activate(context);
+    context.PSSetTexture(cache->ColumnTexture);
     context.IASetVertexBuffer(item->VertexBufferRegions);
     context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    context.Draw(count * 6, 0);
-    const std::uint32_t edges = item->VertexBufferRegions->VertexCount() - count * 6;
-    if (edges > 0) {
-        context.IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
-        context.Draw(edges, count * 6);
-    }
+    context.Draw(6, 0);
+    context.PSSetTexture(nullptr);
+    renderer.Shader()->Activate(context);
 
     // Names: placed in view pixels over the bands they belong to.
     const double viewWidth = renderer.Width();
@@ -285,9 +318,6 @@ void DrawRegions(TSondrel3D& component, TDXRenderer& renderer, std::int32_t inde
         [&](const QString& text, std::int32_t width) { return metrics.elidedText(text, Qt::ElideRight, width); });
     if (placed.empty())
         return;
-    std::shared_ptr<TRegionNameCache>& cache = component.RegionNameCache();
-    if (!cache)
-        cache = std::make_shared<TRegionNameCache>();
     auto same = [&] {
         if (cache->ViewWidth != static_cast<std::int32_t>(viewWidth) || cache->ViewHeight != viewHeight
             || cache->Placements.size() != placed.size())
@@ -323,10 +353,7 @@ void DrawRegions(TSondrel3D& component, TDXRenderer& renderer, std::int32_t inde
         cache->Quad.reset();
         renderer.Device()->CreateTexture2D(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                            reinterpret_cast<const std::uint32_t*>(image.constBits()), cache->Texture);
-        const auto w = static_cast<float>(width), h = static_cast<float>(height);
-        auto corner = [](float x, float y, float u, float v) { return TDXVertex { x, y, 0, { u, v, 0, 1 } }; };
-        const std::vector<TDXVertex> quad { corner(0, 0, 0, 0), corner(w, 0, 1, 0), corner(0, h, 0, 1),
-                                            corner(w, 0, 1, 0), corner(w, h, 1, 1), corner(0, h, 0, 1) };
+        const std::vector<TDXVertex> quad = PixelQuad(static_cast<float>(width), static_cast<float>(height));
         renderer.Device()->CreateVertexBuffer(quad.data(), quad.size(), cache->Quad);
         cache->Placements = std::move(placed);
         cache->ViewWidth = static_cast<std::int32_t>(viewWidth);
@@ -334,13 +361,9 @@ void DrawRegions(TSondrel3D& component, TDXRenderer& renderer, std::int32_t inde
         cache->TextureWidth = width;
         cache->TextureHeight = height;
     }
-    TDXTextureShader* shader = renderer.TextureShader();
-    if (!shader || !cache->Texture || !cache->Quad)
+    if (!cache->Texture || !cache->Quad)
         return;
-    // View pixels (y down) to clip space.
-    const TMatrix4x4 pixels = MatrixMultiply(MatrixScaling(static_cast<float>(2.0 / viewWidth), static_cast<float>(-2.0 / viewHeight), 1.0f),
-                                             MatrixTranslation(-1.0f, 1.0f, 0.0f));
-    renderer.Shader()->SetMatrices(context, pixels, TMatrix4x4::Identity(), TMatrix4x4::Identity());
+    renderer.Shader()->SetMatrices(context, PixelMatrix(viewWidth, viewHeight), TMatrix4x4::Identity(), TMatrix4x4::Identity());
     // The image holds premultiplied colours.
     TDXBlendDesc premultiplied = AlphaBlend();
     premultiplied.SrcBlend = TDXBlend::One;

@@ -19,17 +19,6 @@ class TSondrel3D;
 inline constexpr float kRegionAlpha = 0.28f;
 inline constexpr float kRegionHoverAlpha = 0.5f;
 
-//! One band as the geometry needs it.
-struct TRegionBand {
-    float XStart { 0 }, XEnd { 0 }; //!< sample-space x
-    TColor Color { 0 };
-    bool Hovered { false };
-};
-
-//! Six vertices of each band's rectangle, then two of each edge line (at its XStart).
-std::vector<TDXVertex> RegionBandVertices(const std::vector<TRegionBand>& bands, const std::vector<TRegionBand>& edges,
-                                          float halfHeight);
-
 //! A region in view pixels, in drawing order.
 struct TRegionSpan {
     double Left { 0 }, Right { 0 };

@@ -2,7 +2,7 @@
 // floats (the positions a loaded file has), three peaks-mode graphs of 500,000 samples each, drawn
 // offscreen at 1109 x 556 with 4 samples, with 10,000 regions (1 to 20 seconds long, named, spread
 // over the hour) against none, at zoom 1 (all of them in view), 10 and 1000; the view moves a little
-// every frame. And the time to find the region under the pointer (TopAt) and the regions in a window
+// every frame; also with the regions unnamed (bands only). And the time to find the region under the pointer (TopAt) and the regions in a window
 // (Overlapping) among 10,000.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/RegionBench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ constexpr double kBytesPerSecond = kRate * 4;
 constexpr double kLength = 3'600 * kBytesPerSecond;
 constexpr int kRegions = 10'000;
 
-void AddRegions(TSondrelItem* item)
+void AddRegions(TSondrelItem* item, bool named = true)
 {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> start(0, kLength - 20 * kBytesPerSecond);
@@ -37,13 +37,16 @@ void AddRegions(TSondrelItem* item)
         TSondrelRegionData data;
         data.Start = std::round(start(random) / 4) * 4;
         data.End = data.Start + std::round(seconds(random) * kRate) * 4;
-        data.Name = QStringLiteral("Region %1").arg(i);
+        if (named)
+            data.Name = QStringLiteral("Region %1").arg(i);
         data.Color = 0x2060C0u + static_cast<std::uint32_t>(i % 7) * 0x100810u;
         item->Regions->Add(std::move(data));
     }
 }
 
-std::unique_ptr<TSondrel3D> Build(bool regions)
+enum class TRegions { None, Named, Unnamed };
+
+std::unique_ptr<TSondrel3D> Build(TRegions regions)
 {
     auto component = std::make_unique<TSondrel3D>();
     component->Animate = false;
@@ -60,8 +63,8 @@ std::unique_ptr<TSondrel3D> Build(bool regions)
             samples[i] = static_cast<float>(std::sin(i * 0.00001 + graph->Index));
     }
     item->SetLength(kLength);
-    if (regions)
-        AddRegions(item);
+    if (regions != TRegions::None)
+        AddRegions(item, regions == TRegions::Named);
     auto renderer = std::make_shared<TDXRenderer>(0, kWidth, kHeight, 4);
     SetFrameRasterizerState(*renderer);
     component->AttachRenderer(renderer);
@@ -71,7 +74,7 @@ std::unique_ptr<TSondrel3D> Build(bool regions)
     return component;
 }
 
-void DrawFrames(benchmark::State& state, bool regions, double zoom)
+void DrawFrames(benchmark::State& state, TRegions regions, double zoom)
 {
     const std::unique_ptr<TSondrel3D> component = Build(regions);
     TDXRenderer& renderer = *component->RendererObject();
@@ -94,7 +97,7 @@ void DrawFrames(benchmark::State& state, bool regions, double zoom)
     for (auto _ : state)
         if (!drawFrame())
             state.SkipWithError("frame not presented");
-    state.counters["regions in view"] = static_cast<double>(item->VertexCountRegions);
+    state.counters["bands"] = static_cast<double>(item->VertexCountRegions);
     component->D3DFree(true);
 }
 
@@ -144,8 +147,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     for (const double zoom : { 1.0, 10.0, 1000.0 })
-        for (const bool regions : { false, true }) {
-            const std::string name = std::string("BM_PeaksFrame/") + (regions ? "Regions10000" : "None") + "/zoom:" + std::to_string(int(zoom));
+        for (const auto& [label, regions] : { std::pair { "None", TRegions::None }, std::pair { "Regions10000", TRegions::Named },
+                                              std::pair { "Regions10000Unnamed", TRegions::Unnamed } }) {
+            const std::string name = std::string("BM_PeaksFrame/") + label + "/zoom:" + std::to_string(int(zoom));
             benchmark::RegisterBenchmark(name.c_str(), [regions, zoom](benchmark::State& state) { DrawFrames(state, regions, zoom); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
