@@ -151,7 +151,6 @@ std::vector<TRegionNamePlacement> PlaceRegionNames(std::vector<TRegionNameInput>
             continue;
         const double left = std::max(0.0, name.Left) + 1;
         const double right = std::min(viewWidth, name.Right) - 1;
-        const std::int32_t wanted = width(name.Name) + 2 * kNamePadding;
         // The first row free at the band's left; else the row that frees up first, from where it does.
         std::size_t row = rowEnd.size();
         for (std::size_t r = 0; r < rowEnd.size(); ++r)
@@ -168,6 +167,8 @@ std::vector<TRegionNamePlacement> PlaceRegionNames(std::vector<TRegionNameInput>
         const std::int32_t room = static_cast<std::int32_t>(std::floor(right)) - boxLeft;
         if (room < kShortest)
             continue;
+        // Measured only once a row has room: crowded views leave most names out.
+        const std::int32_t wanted = width(name.Name) + 2 * kNamePadding;
         TRegionNamePlacement placement;
         placement.Left = boxLeft;
         placement.Top = static_cast<std::int32_t>(row) * (rowHeight + 1) + 1;

@@ -196,4 +196,23 @@ TEST(RegionNames, PlacedWithoutOverlapAndShortenedToFit)
     }
 }
 
+TEST(RegionNames, CrowdedNamesLeftOutUnmeasured)
+{
+    // A thousand bands over the same columns: the three rows fill up after a few names, the rest
+    // have no room and must not cost a text measurement each frame.
+    std::int32_t measured = 0;
+    auto width = [&](const QString& text) {
+        ++measured;
+        return static_cast<std::int32_t>(text.size()) * 7;
+    };
+    auto elide = [](const QString& text, std::int32_t room) { return text.left(std::max(0, room / 7)); };
+    std::vector<TRegionNameInput> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back({ 10, 200, QStringLiteral("region %1").arg(i), static_cast<TColor>(i) });
+    const auto placed = PlaceRegionNames(names, 800, 14, 3, width, elide);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_LT(placed.size(), 20u);
+    EXPECT_LE(measured, static_cast<std::int32_t>(2 * placed.size())) << "a name and its shortened text at most";
+}
+
 } // namespace
