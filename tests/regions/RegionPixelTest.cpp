@@ -1,6 +1,9 @@
 // Regions in frames drawn with real OpenGL (surfaceless EGL) and read back: a translucent band in
 // the region's colour over a waveform and over a sonogram, its name in a box at the top of the band,
 // kept within the band when it is too long.
+#include <functional>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -164,6 +167,67 @@ TEST_F(RegionPixels, BandOverASonogram)
     EXPECT_NEAR(qRed(over), qRed(under) + 255 * 0.28, 14) << "red blended in";
     EXPECT_NEAR(qBlue(over), qBlue(under) * 0.72, 14) << "the cells show through";
     EXPECT_EQ(with.pixel(w * 7 / 10, row), without.pixel(w * 7 / 10, row)) << "outside the band";
+}
+
+TEST_F(RegionPixels, BandAndNameFollowAMovedRegionAndAScrolledView)
+{
+    // What one frame drew (the bands' columns, the names' texture) must not be shown again once
+    // the region or the view has moved.
+    TSondrelItem* item = AddItem(TSondrelType::sdtMono);
+    TSondrelGraphItem* graph = item->GraphItems->Add();
+    graph->Color = 0x00FF00;
+    graph->SetSamplesLength(kLength);
+    std::fill_n(static_cast<float*>(graph->Samples), kLength, 0.0f);
+    ASSERT_TRUE(component->InitD3D(0));
+    component->InitSamplesGeometryLines(0, 0);
+    AddRegion(item, 100, 300, 0x0000FF, "Chorus");
+    const int row = 400;
+    auto bandAndName = [&](const QImage& image) {
+        const auto run = RedRun(image, row);
+        int box = -1; // the leftmost column of the name's dark red box
+        for (int x = 0; x < image.width() && box < 0; ++x)
+            for (int y = 0; y < 18; ++y)
+                if (qRed(image.pixel(x, y)) > 90 && qGreen(image.pixel(x, y)) < 40 && qRed(image.pixel(x, row)) < qRed(image.pixel(x, y))) {
+                    box = x;
+                    break;
+                }
+        return std::tuple { run.first, run.second, box };
+    };
+    const QImage before = Frame();
+    const auto [first, last, text] = bandAndName(before);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(text, first);
+    const int w = before.width();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        double shift; // of the band's left, in view widths
+    };
+    const Step steps[] = {
+        { "region moved", [&] {
+             TSondrelRegion* region = item->Regions->Items(0);
+             TSondrelRegionData data = region->Data();
+             data.Start += 400;
+             data.End += 400;
+             item->Regions->Change(region, data);
+         }, 0.4 },
+        { "view scrolled", [&] {
+             item->Zoom = 2;
+             item->FPosition = 400;
+         }, -0.3 }, // from 500 / 1000 to (500 - 400) / 500
+    };
+    double expected = first;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const QImage after = Frame();
+        const auto [movedFirst, movedLast, movedText] = bandAndName(after);
+        expected += step.shift * w;
+        EXPECT_NEAR(movedFirst, expected, w * 0.03) << "the band";
+        EXPECT_NEAR(movedText - movedFirst, text - first, 2) << "the name went with its band";
+        EXPECT_NE(after, before);
+        (void)movedLast;
+    }
 }
 
 } // namespace
