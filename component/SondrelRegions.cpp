@@ -249,8 +249,19 @@ std::vector<const TSondrelRegion*> TSondrelRegions::Overlapping(double from, dou
         stack.push_back(2 * node);
     }
     found.reserve(hits.size());
-    for (std::size_t hit : hits)
-        found.push_back(FByStart[hit].Region);
+    if (hits.size() * 16 >= FList.size()) {
+        // Much of the list: marking and walking it in order beats sorting the hits (a whole view
+        // at zoom 1 holds every region).
+        std::vector<bool> hit(FList.size(), false);
+        for (std::size_t h : hits)
+            hit[static_cast<std::size_t>(FByStart[h].Region->Index())] = true;
+        for (std::size_t i = 0; i < FList.size(); ++i)
+            if (hit[i])
+                found.push_back(FList[i].get());
+        return found;
+    }
+    for (std::size_t h : hits)
+        found.push_back(FByStart[h].Region);
     std::sort(found.begin(), found.end(), [](const TSondrelRegion* a, const TSondrelRegion* b) { return a->Index() < b->Index(); });
     return found;
 }

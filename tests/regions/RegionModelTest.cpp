@@ -89,6 +89,8 @@ TEST_F(Model, SearchFindsWhatAScanFinds)
     }
     for (int q = 0; q < 400; ++q) {
         double from = position(random), to = from + (q % 4 == 0 ? 0 : length(random) * (q % 3));
+        if (q % 5 == 1)
+            to = from + 300; // a wide window holds much of the list
         if (q % 37 == 0)
             to = from - 1; // an empty window
         std::vector<const TSondrelRegion*> scan;
