@@ -2,7 +2,8 @@
 // floats (the positions a loaded file has), three peaks-mode graphs of 500,000 samples each, drawn
 // offscreen at 1109 x 556 with 4 samples, with 10,000 regions (1 to 20 seconds long, named, spread
 // over the hour) against none, at zoom 1 (all of them in view), 10 and 1000; the view moves a little
-// every frame; also with the regions unnamed (bands only). And the time to find the region under the pointer (TopAt) and the regions in a window
+// every frame; also with the regions unnamed (bands only), and with one unnamed region over the whole
+// item (a band across the whole view: what any band over the view costs, whatever the count). And the time to find the region under the pointer (TopAt) and the regions in a window
 // (Overlapping) among 10,000.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/RegionBench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -44,7 +45,7 @@ void AddRegions(TSondrelItem* item, bool named = true)
     }
 }
 
-enum class TRegions { None, Named, Unnamed };
+enum class TRegions { None, Named, Unnamed, One };
 
 std::unique_ptr<TSondrel3D> Build(TRegions regions)
 {
@@ -63,8 +64,14 @@ std::unique_ptr<TSondrel3D> Build(TRegions regions)
             samples[i] = static_cast<float>(std::sin(i * 0.00001 + graph->Index));
     }
     item->SetLength(kLength);
-    if (regions != TRegions::None)
+    if (regions == TRegions::Named || regions == TRegions::Unnamed)
         AddRegions(item, regions == TRegions::Named);
+    if (regions == TRegions::One) {
+        TSondrelRegionData data;
+        data.End = kLength;
+        data.Color = 0x2060C0u;
+        item->Regions->Add(std::move(data));
+    }
     auto renderer = std::make_shared<TDXRenderer>(0, kWidth, kHeight, 4);
     SetFrameRasterizerState(*renderer);
     component->AttachRenderer(renderer);
@@ -148,7 +155,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     for (const double zoom : { 1.0, 10.0, 1000.0 })
         for (const auto& [label, regions] : { std::pair { "None", TRegions::None }, std::pair { "Regions10000", TRegions::Named },
-                                              std::pair { "Regions10000Unnamed", TRegions::Unnamed } }) {
+                                              std::pair { "Regions10000Unnamed", TRegions::Unnamed },
+                                              std::pair { "OneRegionOverAll", TRegions::One } }) {
             const std::string name = std::string("BM_PeaksFrame/") + label + "/zoom:" + std::to_string(int(zoom));
             benchmark::RegisterBenchmark(name.c_str(), [regions, zoom](benchmark::State& state) { DrawFrames(state, regions, zoom); })
                 ->Unit(benchmark::kMillisecond)
