@@ -83,6 +83,8 @@ void TSondrel3D::PanelMouseDown(int button, std::int32_t x, std::int32_t y)
     TSondrelItem* item = FItems->Items(FActiveIndex);
     const double value = MousePosition2XValue(ViewColumn(x));
     RequestFrame();
+    if (RegionMouseDown(button, value))
+        return;
     switch (button) {
     case mbLeft:
         PanelSample->FMouseButtonLeft = true;
@@ -127,6 +129,8 @@ void TSondrel3D::PanelMouseMove(std::int32_t x, std::int32_t y)
     FMouseY = y;
     const double value = MousePosition2XValue(ViewColumn(x)); // no hover test during a drag
     FKeyboard->FollowPointer(value, MousePosition2Index(ViewColumn(y)));
+    if (RegionMouseMove(value))
+        return;
     if (PanelSample->FMouseButtonLeft) {
         TSondrelMarker* marker = MarkerAt(*item, FActiveMarker);
         if (!marker) {

@@ -52,6 +52,7 @@ void TPanelSample::mouseReleaseEvent(QMouseEvent* e)
         else
             FMouseButtonRight = false;
         TSondrel3D* component = ContentParent;
+        component->RegionMouseUp();
         const TMousePoint point = MousePointOf(e);
         if (component->OnMouseUp)
             component->OnMouseUp(component, *button, point.X, point.Y);
@@ -118,6 +119,7 @@ void TPanelSample::leaveEvent(QEvent*)
     FMouseButtonMiddle = false;
     if (ContentParent) {
         ContentParent->FActiveMarker = -1;
+        ContentParent->RegionMouseLeave();
         ContentParent->RequestFrame();
     }
 }

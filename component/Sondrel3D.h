@@ -398,6 +398,31 @@ public:
     std::uint64_t FrameTakeWakeups() const { return FTakeWakeups; }
     //! Waits for a take that ended at their time limit with the frame still untaken (tests).
     std::uint64_t FrameTakeTimeouts() const { return FTakeTimeouts; }
+    // Regions: named ranges over the view (SondrelRegions.h, RegionPointer.cpp, LabelTransfer.h)
+    TSondrelRegionChangeEvent OnRegionChange;
+    RelaxedAtomic<bool> ShowRegions { true };
+    //! Makes a region of the active item's selection (the selected lane's in the single selection
+    //! mode); null without an active item or when the host refused it.
+    TSondrelRegion* RegionFromSelection(const QString& name);
+    //! Key of the region under the pointer in the active item, 0 for none.
+    std::uint64_t HoveredRegion() const { return FRegionPointer.Hovered; }
+    //! Key of the region the left button is dragging, 0 for none.
+    std::uint64_t DraggedRegion() const { return FRegionPointer.Dragged; }
+    //! Asks the host (OnRegionChange) and tells Qt (RegionChanged); false when the host refused.
+    bool NotifyRegionChange(TSondrelItem* item, TSondrelRegion* region, TSondrelRegionChangeType changeType);
+    //! A region left its list: the pointer lets go of it.
+    void RegionRemoved(TSondrelItem* item, std::uint64_t key);
+    //! The view's pointer over the regions: true when the regions took the press or the move.
+    bool RegionMouseDown(int button, double value);
+    bool RegionMouseMove(double value);
+    void RegionMouseUp();
+    void RegionMouseLeave();
+    //! Builds the bands of the regions in view of item Index (drawing thread, each frame).
+    std::uint32_t InitRegionsGeometry(std::int32_t index);
+    //! The names drawn over the bands, kept from frame to frame (drawing thread).
+    std::shared_ptr<class TRegionNameCache>& RegionNameCache() { return FRegionNames; }
+    //! A region of item ItemIndex was added, deleted, moved, hovered or left (TSondrelRegionChangeType).
+    Q_SIGNAL void RegionChanged(int itemIndex, quint64 regionKey, int changeType);
 
 protected:
     bool event(QEvent* e) override;
@@ -551,6 +576,9 @@ private:
     std::vector<std::shared_ptr<TSondrelItem>> FRetiredItems;
     RelaxedAtomic<std::uint64_t> FTakeWakeups { 0 };
     RelaxedAtomic<std::uint64_t> FTakeTimeouts { 0 };
+    // Regions: the pointer over them, and the names drawn over the bands (RegionNames.h)
+    TRegionPointerState FRegionPointer;
+    std::shared_ptr<class TRegionNameCache> FRegionNames;
 };
 
 //! Process-wide sink of ReportError; the default shows a modal warning box.

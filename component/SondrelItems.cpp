@@ -15,6 +15,7 @@ TSondrelItem::TSondrelItem(TSondrelItems* owner)
     GraphItems = std::make_unique<TSondrelGraphItems>(this);
     SetLength(1.0);
     Markers = std::make_unique<TSondrelMarkers>(this);
+    Regions = std::make_unique<TSondrelRegions>(this);
     Axis = std::make_unique<TSondrelItemAxis>();
     Legend = std::make_unique<TSondrelItemLegend>();
     Caption = std::make_unique<TSondrelItemCaption>();

@@ -9,6 +9,7 @@
 #include "component/SondrelGraphItems.h"
 #include "component/SondrelItemSettings.h"
 #include "component/SondrelMarkers.h"
+#include "component/SondrelRegions.h"
 #include "component/SondrelTypes.h"
 
 class TSondrel3D;
@@ -88,6 +89,11 @@ public:
     TSondrelItems* Owner; //!< back reference
     std::recursive_mutex SelectionCriticalSection; //!< guards the selection geometry
     std::recursive_mutex RenderCriticalSection; //!< guards buffers and visible window against the render thread
+
+    // Regions: named ranges over the item, and their bands' vertices (under RenderCriticalSection)
+    std::unique_ptr<TSondrelRegions> Regions;
+    TVertexBufferRef VertexBufferRegions;
+    RelaxedAtomic<std::uint32_t> VertexCountRegions { 0 };
 };
 
 //! The component's list of items. List changes take the component's

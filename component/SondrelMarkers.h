@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <QStringList>
+
 #include "component/SondrelTypes.h"
 
 class TSondrelItem;
@@ -25,6 +27,7 @@ public:
     bool Deletable { true }; //!< the user may delete it
     std::int64_t User { 0 }; //!< host data
     TSondrelMarkers* Owner; //!< back reference
+    QStringList FileLines; //!< lines a label file keeps with it (Audacity's frequencies)
 };
 
 //! The markers of one item. List changes take the item's render lock, since

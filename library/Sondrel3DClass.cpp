@@ -494,6 +494,7 @@ void TSondrel3DWindow::AttachForwarding()
             });
         });
     };
+    AttachRegionForwarding();
     if (FMouseMoveCallback.load()) {
         c.OnMouseMove = [this](QObject*, int x, int y) {
             TMouseMoveCallback callback = FMouseMoveCallback.load();
@@ -523,6 +524,12 @@ void TSondrel3DWindow::DetachForwarding()
     c.OnPause = nullptr;
     c.OnMarkerChange = nullptr;
     c.OnMouseMove = nullptr;
+    c.OnRegionChange = nullptr;
+}
+
+void TSondrel3DWindow::CallHostNow(const std::function<void()>& call)
+{
+    CallHost(call);
 }
 
 void TSondrel3DWindow::ReleaseChannel()

@@ -140,6 +140,15 @@ public:
     //! The clock of the progress interval, in whole milliseconds; tests may replace it.
     std::function<std::int64_t()> ProgressClockMs;
 
+    // Regions: the host's region callback (RegionExports.cpp)
+    TCallbackField<TRegionChangeCallback> FRegionChangeCallback { nullptr };
+    //! Forwards the component's region events to the region callback.
+    void AttachRegionForwarding();
+    //! Calls the host through Call unless the display was freed, counted as a callback of the display.
+    void CallHostNow(const std::function<void()>& call);
+    //! Data units per second of what is loaded, and per sample frame (0, 1 without audio).
+    std::pair<double, double> LoadedUnits();
+
 private:
     enum class TLoadKind { Waveform, Sonogram };
     //! Marks the window as loading for the length of a load; a display freed meanwhile goes after it.

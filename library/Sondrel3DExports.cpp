@@ -783,3 +783,8 @@ std::int32_t SondrelSteadyCall(TSondrel3DHandle handle, const std::function<std:
         return window ? call(*window) : refused;
     });
 }
+
+// Regions: the handle checks for RegionExports.cpp
+TSondrel3DWindow* LibraryIdleWindow(TSondrel3DHandle handle) { return IdleWindow(handle); }
+TSondrel3DWindow* LibrarySteadyWindow(TSondrel3DHandle handle) { return SteadyWindow(handle); }
+bool LibraryHostText(const TSondrel3DChar* text, QString& out) { return HostText(text, out); }

@@ -541,6 +541,85 @@ SONDREL3D_API int32_t Sondrel3D_LiveAppend(TSondrel3DHandle Sondrel3DWindow, con
                                            uint32_t Channels, double SampleRate);
 /*! Adds what is still pending and keeps the item as a normal display. 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_LiveEnd(TSondrel3DHandle Sondrel3DWindow);
+/* ---- Regions and label files ---------------------------------------------------------------------
+ * Regions are named ranges of the display (a start, an end, a colour, whether the user may move them,
+ * a host value), drawn as translucent bands with their names. The mouse drags the edges and the body
+ * of a movable region, a right click deletes one, hovering highlights one; where regions overlap, the
+ * last added lies on top and takes the press. A region's index is its place in the order of addition;
+ * deleting one moves the later ones down by one. Label files carry markers (point labels) and regions
+ * (ranges) in and out: Audacity's label text, CSV with the header start,end,label, and the segments
+ * and points JSON of web waveform views. Every call needs a display loaded (else SONDREL3D_REFUSED). */
+#define SONDREL3D_DECLINED 9   /*!< the host's region callback refused the addition or deletion; nothing changed */
+#define SONDREL3D_BAD_FILE 10  /*!< label file: not read or written; the reason (with the line) is in the error text */
+
+/* Region change types of TRegionChangeCallback. */
+#define SONDREL3D_REGION_ADD 0
+#define SONDREL3D_REGION_DELETE 1
+#define SONDREL3D_REGION_MOVE 2
+#define SONDREL3D_REGION_HOVER 3
+#define SONDREL3D_REGION_LEAVE 4
+
+/* Label file formats. */
+#define SONDREL3D_LABELS_BY_EXTENSION 0 /*!< .txt Audacity, .csv CSV, .json JSON */
+#define SONDREL3D_LABELS_AUDACITY 1
+#define SONDREL3D_LABELS_CSV 2
+#define SONDREL3D_LABELS_JSON 3
+
+/*! A region, filled by Sondrel3D_GetRegion and passed to the region callback. 48 bytes. */
+typedef struct TSondrel3DRegion {
+    int32_t Index;               /*!< 0: index in the display's region list */
+    TSondrel3DColor Color;       /*!< 4 */
+    const TSondrel3DChar* Name;  /*!< 8: the library's text, valid until the region changes or is deleted */
+    double Start;                /*!< 16: time-axis position */
+    double End;                  /*!< 24: time-axis position, not before Start */
+    int64_t User;                /*!< 32: the host's value stored with the region */
+    TSondrel3DBool Movable;      /*!< 40: the user may drag it */
+    int32_t Reserved;            /*!< 44: padding */
+} TSondrel3DRegion;
+SONDREL3D_STATIC_ASSERT(sizeof(TSondrel3DRegion) == 48, "TSondrel3DRegion is 48 bytes");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DRegion, Name) == 8, "Name at 8");
+SONDREL3D_STATIC_ASSERT(offsetof(TSondrel3DRegion, User) == 32, "User at 32");
+
+/*! A region is added, deleted, moved (by the user), hovered or left (SONDREL3D_REGION_*). Clearing *Allow
+ *  refuses an addition, a deletion, a move (the region goes back) or a hover (no highlight). Changes to
+ *  *Region are not copied back. The result is ignored. Inside it Sondrel3D_DeleteRegion and
+ *  Sondrel3D_ImportLabels are refused (the code that called it still holds the region). */
+typedef int32_t (*TRegionChangeCallback)(TSondrel3DHandle Sondrel3DWindow, int32_t ChangeType, TSondrel3DRegion* Region,
+                                         TSondrel3DBool* Allow);
+/*! Sets (or with null clears) the region callback. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_SetRegionCallback(TSondrel3DHandle Sondrel3DWindow, TRegionChangeCallback Callback);
+/*! Adds a region (ends put in order) and writes its index into *Index (may be null). 0; SONDREL3D_DECLINED
+ *  when the region callback refused it; -1 for a start or end that is not finite. */
+SONDREL3D_API int32_t Sondrel3D_AddRegion(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* Name, double Start,
+                                          double End, TSondrel3DColor Color, TSondrel3DBool Movable, int64_t User,
+                                          int32_t* Index);
+/*! Adds a region over the selection, named Name. As Sondrel3D_AddRegion. */
+SONDREL3D_API int32_t Sondrel3D_AddRegionFromSelection(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* Name,
+                                                       int32_t* Index);
+/*! Fills *Region with region Index: 0; -1 for an index outside the list. */
+SONDREL3D_API int32_t Sondrel3D_GetRegion(TSondrel3DHandle Sondrel3DWindow, int32_t Index, TSondrel3DRegion* Region);
+/*! Replaces everything of region Index (no callback: the host made the change). 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_ChangeRegion(TSondrel3DHandle Sondrel3DWindow, int32_t Index, const TSondrel3DChar* Name,
+                                             double Start, double End, TSondrel3DColor Color, TSondrel3DBool Movable,
+                                             int64_t User);
+/*! Deletes region Index. 0; SONDREL3D_DECLINED when the region callback refused; -1 for an index outside
+ *  the list, and from inside any of the display's callbacks. */
+SONDREL3D_API int32_t Sondrel3D_DeleteRegion(TSondrel3DHandle Sondrel3DWindow, int32_t Index);
+/*! The number of regions, or -1. */
+SONDREL3D_API int32_t Sondrel3D_GetRegionCount(TSondrel3DHandle Sondrel3DWindow);
+/*! Adds the markers and regions of a label file (SONDREL3D_LABELS_*): all of them, or none when the file
+ *  cannot be read whole (files over 32 MiB are refused unread). Times convert with UnitsPerSecond (0: the
+ *  loaded audio's rate) and are rounded to whole samples. Each addition calls the marker or region
+ *  callback. 0; SONDREL3D_BAD_FILE with the reason ("line 3: end before start") written into Error (at
+ *  most ErrorLength units with the closing 0; Error may be null); -1 refused (also from inside a callback). */
+SONDREL3D_API int32_t Sondrel3D_ImportLabels(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName,
+                                             int32_t Format, double UnitsPerSecond, TSondrel3DChar* Error,
+                                             int32_t ErrorLength);
+/*! Writes the markers and regions to a label file, sorted by start (replaced whole). Returns as
+ *  Sondrel3D_ImportLabels. */
+SONDREL3D_API int32_t Sondrel3D_ExportLabels(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName,
+                                             int32_t Format, double UnitsPerSecond, TSondrel3DChar* Error,
+                                             int32_t ErrorLength);
 
 #ifdef __cplusplus
 }

@@ -26,6 +26,7 @@
 #include "component/SondrelPanel.h"
 #include "component/ZoomSteps.h"
 #include "render/FrameBands.h"
+#include "render/RegionBands.h"
 #include "render/OverlayVertices.h"
 #include "render/PeakGeometry.h"
 #include "render/SD3DRenderer.h"
@@ -191,6 +192,7 @@ TFrameOutcome TSondrel3D::Render()
                 UpdateGraphItemSelectionGeometryOf(active, false, item->GraphItems->Items(g));
         }
         item->VertexCountMarkers = ShowMarkers ? InitMarkersGeometry(active, static_cast<std::int32_t>(FActiveMarker.Load())) : 0u;
+        item->VertexCountRegions = ShowRegions ? InitRegionsGeometry(active) : 0u;
         // While playing, frames go on.
         const bool playing = answers.Playing;
         if (SampleScroll && playing && answers.HasPosition) {
@@ -399,6 +401,8 @@ bool TSondrel3D::RecordItemFrame(std::int32_t index, TDXCommandList& passes)
             }
         });
     };
+    if (overlaysShown())
+        Guarded([&] { DrawRegions(*this, *renderer, index); });
     drawMarkers();
     if (ShowSelection && !(Animate && item->StartupAnim))
         Guarded([&] {

@@ -39,7 +39,7 @@ void TForm1::CreateRecordControls()
 {
     ButtonRecord = new QPushButton(QStringLiteral("&Record"), this);
     ButtonRecord->setToolTip(QStringLiteral("Shows the default capture device live and writes it to a WAV file (Ctrl+R)"));
-    FPlacer->Place(ButtonRecord, QRect(8, 680, 98, 30), akLeft | akBottom);
+    FPlacer->Place(ButtonRecord, QRect(8, 678, 98, 32), akLeft | akBottom);
     connect(ButtonRecord, &QPushButton::clicked, this, [this] { Handle("record", [this] { ToggleRecording(); }); });
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(shortcut, &QShortcut::activated, this, [this] { Handle("record", [this] { ToggleRecording(); }); });

@@ -1,5 +1,6 @@
 #include "demos/tovrin/Unit1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -31,6 +32,7 @@
 #include "live/CaptureWavWriter.h"
 #include "live/SondrelCapture.h"
 #include "live/SondrelLive.h"
+#include "demos/tovrin/TovrinLabels.h"
 
 namespace {
 constexpr TColor kChannelColor = 0x227722;
@@ -46,6 +48,8 @@ const QStringList kHelpLines = {
     QStringLiteral("- Left mouse click on marker: drag"),
     QStringLiteral("- Add Marker will add a marker at the selection start"),
     QStringLiteral("- Record (Ctrl+R): show the default capture device live and write it to a WAV file; Stop opens it"),
+    QStringLiteral("- Labels: a region from the selection; import and export Audacity, CSV and JSON label files"),
+    QStringLiteral("- Regions: drag an edge or the body, right click deletes"),
 };
 
 // Pauses the channel when playback reaches the selection end (runs on the back end's sync thread).
@@ -85,7 +89,18 @@ void TForm1::CreateControls()
 
     const TAnchors bottomLeft = akLeft | akBottom;
     ButtonOpen = new QPushButton(QStringLiteral("Open Audio..."), this);
-    FPlacer->Place(ButtonOpen, QRect(8, 570, 98, 104), bottomLeft);
+    FPlacer->Place(ButtonOpen, QRect(8, 570, 98, 66), bottomLeft);
+    QPushButton* labels = CreateLabelsButton(this, Sondrel3D1, [this]() -> std::pair<double, double> {
+        // Positions count bytes of the decoded channel: its bytes per second and per frame.
+        BASS_CHANNELINFO info {};
+        constexpr QWORD probe = 1u << 30;
+        const double seconds = BASS_ChannelBytes2Seconds(FChannel, probe);
+        if (!BASS_ChannelGetInfo(FChannel, &info) || info.freq == 0 || !(seconds > 0))
+            return { 0.0, 1.0 };
+        const double perFrame = std::max(1.0, std::round(probe / seconds / info.freq));
+        return { perFrame * info.freq, perFrame };
+    });
+    FPlacer->Place(labels, QRect(8, 641, 98, 32), bottomLeft);
 
     auto group = [&](const QString& title, const QRect& place, TAnchors anchors) {
         auto* g = new QGroupBox(title, this);

@@ -24,3 +24,7 @@ __version__ = "0.3"
 __all__ = ["library", "Display", "Frame", "MarkerInfo", "RefusedError", "Sondrel3DError", "SonogramWindow",
            "default_parameters", "process_events", "OK", "NO_CHANNEL", "NO_AUDIO", "TOO_LARGE", "DETAIL_DECIMATED",
            "DETAIL_PEAKS", "FRAME_RGBA", "FRAME_BGRA_PREMULTIPLIED", "CreateParameters", "SonogramView"]
+
+# Regions and label files
+from .display import LabelFileError, RegionInfo  # noqa: E402
+__all__ += ["LabelFileError", "RegionInfo"]

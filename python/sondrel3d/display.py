@@ -599,3 +599,87 @@ class Display:
     def live_end(self) -> None:
         """Adds what is pending and keeps the live item as a normal display."""
         self._call("Sondrel3D_LiveEnd")
+    # ---- regions and label files ---------------------------------------------------------------
+    def set_region_callback(self, function: Optional[Callable[[int, "RegionInfo"], Any]]) -> None:
+        """function(change, RegionInfo) for c.REGION_ADD, _DELETE, _MOVE, _HOVER and _LEAVE; returning
+        False refuses an addition, deletion, move or hover. None clears it."""
+        prototype = c.RegionChangeCallback(0)
+        if function is not None:
+            def call(handle: Any, change: int, region: Any, allow: Any) -> int:
+                _enter_callback()
+                try:
+                    if function(change, _region_info(region.contents)) is False and allow:
+                        allow[0] = 0
+                except Exception:  # an exception must not unwind through the library's frames
+                    import traceback
+                    traceback.print_exc()
+                finally:
+                    _leave_callback()
+                return 0
+            prototype = c.RegionChangeCallback(call)
+        self._call("Sondrel3D_SetRegionCallback", prototype)
+        self._trampolines.append(prototype)  # the library calls it as long as the display lives
+
+    def add_region(self, name: str, start: float, end: float, color: int = 0xE08030, movable: bool = True,
+                   user: int = 0) -> Optional[int]:
+        """Adds a region (positions as the selection's); its index, or None when the region callback
+        refused it."""
+        index = ctypes.c_int32(-1)
+        result = self._call("Sondrel3D_AddRegion", c.utf16(name), start, end, color, _flag(movable), user,
+                            ctypes.byref(index))
+        return index.value if result == c.OK else None
+
+    def add_region_from_selection(self, name: str) -> Optional[int]:
+        index = ctypes.c_int32(-1)
+        result = self._call("Sondrel3D_AddRegionFromSelection", c.utf16(name), ctypes.byref(index))
+        return index.value if result == c.OK else None
+
+    def get_region(self, index: int) -> "RegionInfo":
+        """Region index; RefusedError also for an index outside the list."""
+        record = c.Region()
+        self._call("Sondrel3D_GetRegion", index, ctypes.byref(record))
+        return _region_info(record)
+
+    def change_region(self, index: int, name: str, start: float, end: float, color: int = 0xE08030,
+                      movable: bool = True, user: int = 0) -> None:
+        self._call("Sondrel3D_ChangeRegion", index, c.utf16(name), start, end, color, _flag(movable), user)
+
+    def delete_region(self, index: int) -> bool:
+        """True when deleted, False when the region callback refused."""
+        return self._call("Sondrel3D_DeleteRegion", index) == c.OK
+
+    def region_count(self) -> int:
+        return self._call("Sondrel3D_GetRegionCount")
+
+    def import_labels(self, path: str, format: int = c.LABELS_BY_EXTENSION, units_per_second: float = 0) -> None:
+        """Adds the markers and regions of a label file, all or none; LabelFileError names the line
+        and the reason."""
+        self._label_call("Sondrel3D_ImportLabels", path, format, units_per_second)
+
+    def export_labels(self, path: str, format: int = c.LABELS_BY_EXTENSION, units_per_second: float = 0) -> None:
+        """Writes the markers and regions to a label file; LabelFileError says why it failed."""
+        self._label_call("Sondrel3D_ExportLabels", path, format, units_per_second)
+
+    def _label_call(self, name: str, path: str, format: int, units_per_second: float) -> None:
+        error = (c.Char * 1024)()
+        if self._call(name, c.utf16(path), format, units_per_second, error, len(error)) == c.BAD_FILE:
+            raise LabelFileError(c.from_utf16(ctypes.cast(error, ctypes.POINTER(c.Char))))
+
+
+class RegionInfo(NamedTuple):
+    index: int
+    name: str
+    start: float
+    end: float
+    color: int
+    movable: bool
+    user: int
+
+
+class LabelFileError(Exception):
+    """A label file that could not be read or written; the message names the line and the reason."""
+
+
+def _region_info(record: c.Region) -> RegionInfo:
+    return RegionInfo(record.Index, c.from_utf16(record.Name), record.Start, record.End, record.Color,
+                      record.Movable != 0, record.User)

@@ -176,6 +176,35 @@ LIVE_WAVEFORM = 0  #: one lane per channel, drawn in the peaks mode
 LIVE_SONOGRAM = 1  #: 512-frame spectra of the channels mixed
 LIVE_SHAPE = 7  #: live append: the block's channel count or rate is not the live item's; refused
 NOT_LIVE = 8  #: live append: no live item runs on the display; refused
+# ---- Regions and label files ---------------------------------------------------------------------
+DECLINED = 9  #: the region callback refused the addition or deletion; nothing changed
+BAD_FILE = 10  #: label file not read or written; the reason is in the error text
+REGION_ADD, REGION_DELETE, REGION_MOVE, REGION_HOVER, REGION_LEAVE = 0, 1, 2, 3, 4
+LABELS_BY_EXTENSION, LABELS_AUDACITY, LABELS_CSV, LABELS_JSON = 0, 1, 2, 3
+
+
+class Region(ctypes.Structure):
+    """TSondrel3DRegion (48 bytes)."""
+    _fields_ = [
+        ("Index", ctypes.c_int32), ("Color", Color), ("Name", ctypes.POINTER(Char)), ("Start", ctypes.c_double),
+        ("End", ctypes.c_double), ("User", ctypes.c_int64), ("Movable", Bool), ("Reserved", ctypes.c_int32),
+    ]
+
+
+assert ctypes.sizeof(Region) == 48 and Region.User.offset == 32
+RegionChangeCallback = ctypes.CFUNCTYPE(ctypes.c_int32, Handle, ctypes.c_int32, ctypes.POINTER(Region),
+                                        ctypes.POINTER(Bool))
+SIGNATURES.update({
+    "Sondrel3D_SetRegionCallback": (_i32, [Handle, RegionChangeCallback]),
+    "Sondrel3D_AddRegion": (_i32, [Handle, _text, _double, _double, Color, Bool, ctypes.c_int64, _i32_p]),
+    "Sondrel3D_AddRegionFromSelection": (_i32, [Handle, _text, _i32_p]),
+    "Sondrel3D_GetRegion": (_i32, [Handle, _i32, ctypes.POINTER(Region)]),
+    "Sondrel3D_ChangeRegion": (_i32, [Handle, _i32, _text, _double, _double, Color, Bool, ctypes.c_int64]),
+    "Sondrel3D_DeleteRegion": (_i32, [Handle, _i32]),
+    "Sondrel3D_GetRegionCount": (_i32, [Handle]),
+    "Sondrel3D_ImportLabels": (_i32, [Handle, _text, _i32, _double, _text, _i32]),
+    "Sondrel3D_ExportLabels": (_i32, [Handle, _text, _i32, _double, _text, _i32]),
+})
 
 #: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.
 SONAME = "libSondrel3DLibrary.so.0.3"

@@ -209,6 +209,44 @@ class OffscreenDisplayTest(unittest.TestCase):
                     ys.add(y)
         return len(xs), (max(ys) - min(ys) + 1) if ys else 0
 
+    def test_regions_and_label_files(self):
+        display = self.make()
+        self.assertEqual(display.load_waveform(self.loud), sondrel3d.OK)
+        events = []
+
+        def on_region(change, info):
+            events.append((change, info.index, info.name))
+            return change != c.REGION_DELETE  # deletions refused
+        display.set_region_callback(on_region)
+        rate = 1000.0  # positions in thousandths of a second, for the files
+        self.assertEqual(display.add_region("intro, \"one\"\t\u00e9", 250, 1500, 0x0000FF, True, 9), 0)
+        self.assertEqual(events, [(c.REGION_ADD, 0, "intro, \"one\"\t\u00e9")])
+        self.assertEqual(display.get_region(0), sondrel3d.RegionInfo(0, "intro, \"one\"\t\u00e9", 250, 1500, 0x0000FF, True, 9))
+        self.assertFalse(display.delete_region(0))
+        display.change_region(0, "intro", 200, 1000, 0x00FF00, False, 3)
+        self.assertEqual(display.get_region(0).start, 200)
+        display.add_marker("hit", 600)
+        for name in ("labels.txt", "labels.csv", "labels.json"):
+            with self.subTest(name=name):
+                path = os.path.join(self.folder.name, name)
+                display.export_labels(path, units_per_second=rate)
+                other = self.make()
+                self.assertEqual(other.load_waveform(self.loud), sondrel3d.OK)
+                other.import_labels(path, units_per_second=rate)
+                self.assertEqual(other.region_count(), 1)
+                region = other.get_region(0)
+                self.assertEqual((region.name, region.start, region.end), ("intro", 200, 1000))
+                self.assertEqual(other.get_marker(0).position, 600)
+        bad = os.path.join(self.folder.name, "bad.csv")
+        with open(bad, "w", encoding="utf-8") as out:
+            out.write("start,end,label\n1,2,a\n3,4\n")
+        with self.assertRaises(sondrel3d.LabelFileError) as raised:
+            display.import_labels(bad, units_per_second=rate)
+        self.assertIn("line 3: expected 3 columns (start, end, label), found 2", str(raised.exception))
+        self.assertEqual(display.region_count(), 1)
+        with self.assertRaises(sondrel3d.RefusedError):
+            display.get_region(5)
+
     def test_a_frame_has_the_display_size_and_shows_the_waveform(self):
         display = self.make(400, 200)
         self.assertEqual(display.offscreen_size, (400, 200, 1.0))
@@ -529,6 +567,7 @@ class BindingTest(unittest.TestCase):
         "TSondrel3DCreateParameters*": ctypes.POINTER(c.CreateParameters),
         "TSondrel3DCallbacks*": ctypes.POINTER(c.Callbacks), "TSondrel3DMarker*": ctypes.POINTER(c.Marker),
         "TSondrel3DSonogramView*": ctypes.POINTER(c.SonogramView), "TFrameReadyCallback": c.FrameReadyCallback,
+        "TSondrel3DRegion*": ctypes.POINTER(c.Region), "TRegionChangeCallback": c.RegionChangeCallback,
     }
 
     @classmethod
@@ -562,7 +601,7 @@ class BindingTest(unittest.TestCase):
 
     def test_every_callback_type_has_the_header_signature(self):
         typedefs = re.findall(r"typedef (\w+) \(\*T(\w+)\)\(([^)]*)\);", self.text)
-        self.assertEqual(len(typedefs), 10)
+        self.assertEqual(len(typedefs), 11)
         for result, name, parameters in typedefs:
             with self.subTest(name=name):
                 prototype = getattr(c, name)
