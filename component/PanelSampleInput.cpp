@@ -73,6 +73,7 @@ void TPanelSample::mouseMoveEvent(QMouseEvent* e)
         if (component->OnMouseMove)
             component->OnMouseMove(component, point.X, point.Y);
         component->UpdateCursorPositionText(point.X);
+        component->UpdatePointerReadout(point.X, point.Y);
         // Keys reach the component through the standard bar.
         if (component->CaptureMouseOnHover && component->ScrollBarSample)
             component->ScrollBarSample->setFocus(Qt::MouseFocusReason);
@@ -114,6 +115,7 @@ void TPanelSample::leaveEvent(QEvent*)
     FMouseButtonMiddle = false;
     if (ContentParent) {
         ContentParent->FActiveMarker = -1;
+        ContentParent->HidePointerReadout();
         ContentParent->RequestFrame();
     }
 }

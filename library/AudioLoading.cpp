@@ -19,6 +19,7 @@
 #include "SonogramColumnPool.h"
 #include "SonogramWindowPool.h"
 #include "component/SamplesLoadScope.h"
+#include "SonogramReadout.h"
 #include "SonogramView.h"
 #include "component/Sondrel3D.h"
 #include "render/PeakSource.h"
@@ -497,6 +498,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     const TSamplesLoadScope loading(component);
     // The component's view property re-colours from the spectra this reading keeps.
     component.SonogramViewApplier = ApplySonogramView;
+    component.SonogramReadoutReader = ReadSonogramReadout;
     reading.Channels = ChannelCount(audio, channel);
     if (reading.Channels == 0)
         return reading;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "LibraryWindows.h"
 #include "OffscreenInput.h"
 #include "Sondrel3DClass.h"
 #include "SonogramView.h"
@@ -752,3 +753,13 @@ SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow)
 }
 
 } // extern "C"
+
+TSondrel3DWindow* LibraryWindow(TSondrel3DHandle handle, TLibraryWindowUse use)
+{
+    switch (use) {
+    case TLibraryWindowUse::Any: return Window(handle);
+    case TLibraryWindowUse::Idle: return IdleWindow(handle);
+    case TLibraryWindowUse::Steady: return SteadyWindow(handle);
+    }
+    return nullptr;
+}

@@ -499,6 +499,42 @@ SONDREL3D_API int32_t Sondrel3D_GetCursor(TSondrel3DHandle Sondrel3DWindow, int3
  *  picture (and announces it to a host-drawn display's frame-ready callback). 0 or -1. */
 SONDREL3D_API int32_t Sondrel3D_DataChanged(TSondrel3DHandle Sondrel3DWindow);
 
+/* ---- Overview: a strip of the whole recording above or below the view ---------------------------
+ *  The strip shows the whole file (its waveform, or its sonogram) with the visible window as a box; a
+ *  click there centres the view, a drag moves it, the wheel zooms it. It follows the view. */
+#define SONDREL3D_OVERVIEW_TOP 0
+#define SONDREL3D_OVERVIEW_BOTTOM 1
+/*! Shows (Show true) or hides the strip, at Position (SONDREL3D_OVERVIEW_*), Height logical pixels
+ *  (held within 8 to 1000). The view gives the strip its room. 0; -1 refused (also while the display
+ *  loads and inside its own callbacks, bad Position). */
+SONDREL3D_API int32_t Sondrel3D_SetOverview(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Show, int32_t Position,
+                                            int32_t Height);
+/*! The strip's settings; any pointer may be null. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_GetOverview(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool* Show, int32_t* Position,
+                                            int32_t* Height);
+
+/* ---- Readout: what is under the pointer ------------------------------------------------------------
+ *  Next to the pointer over the view: on a waveform the time (as the horizontal captions write it, the
+ *  axis text callback included) and the value; on a sonogram the time, the frequency with its nearest
+ *  note ("1000 Hz  B5 +21 ct", A4 = 440 Hz) and the cell's level in dB. */
+typedef struct TSondrel3DReadout {
+    TSondrel3DBool Valid;    /*!< the pointer is over data */
+    TSondrel3DBool Sonogram; /*!< a sonogram's readout (Frequency, Level) rather than a waveform's (Value) */
+    TSondrel3DBool HasLevel; /*!< the sonogram's spectra were kept: Frequency and Level hold */
+    int32_t GraphIndex;      /*!< the graph item read */
+    double Time;             /*!< the item's length units under the pointer */
+    double Value;            /*!< waveform: the sample value there */
+    double Frequency;        /*!< sonogram: hertz under the pointer */
+    double Level;            /*!< sonogram: dB of the cell (-infinity for silence) */
+} TSondrel3DReadout;
+/*! Shows (true) or hides the readout. 0; -1 refused (also while the display loads). */
+SONDREL3D_API int32_t Sondrel3D_SetReadout(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Show);
+/*! The readout shown now into *Readout (Valid 0 when none: hidden, or the pointer is not over the
+ *  view) and its text (lines separated by a line feed) into Text, TextLength code units with the
+ *  closing 0 (cut short to fit; Text may be null). 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_GetReadout(TSondrel3DHandle Sondrel3DWindow, TSondrel3DReadout* Readout,
+                                           TSondrel3DChar* Text, int32_t TextLength);
+
 #ifdef __cplusplus
 }
 #endif

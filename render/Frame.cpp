@@ -192,6 +192,7 @@ TFrameOutcome TSondrel3D::Render()
         if (ShowCursor)
             UpdateCursorGeometry(active);
         const bool cursorMoved = FDrawnPlaybackPosition != cursorBefore;
+        OverviewFrameDrawn(*item);
         FDrawnSignature = FrameInputsSignature(*item);
         // The item's locks guard what the passes read; drawing the recording
         // and presenting read no item state and need only the device, so the
