@@ -73,6 +73,7 @@ void TOverviewStrip::BuildPicture(TSondrelItem& item)
             const std::uint32_t rows = graph.SonogramRowCount;
             if (rows == 0)
                 continue;
+            // A sonogram's elements are its cells, Rows a column.
             const std::uint64_t columns = elements / rows;
             const TSonogramSummary* summary = state ? &state->Sonogram : nullptr;
             const std::uint64_t held = columns > 0 ? columns : (summary ? summary->ColumnCount() : 0);
@@ -136,7 +137,7 @@ void TOverviewStrip::paintEvent(QPaintEvent*)
         painter.drawRect(area.adjusted(0, 0, -1, -1));
         if (const std::optional<double> cursor = FComponent->OverviewCursor(); cursor && length > 0) {
             const double x = std::clamp(*cursor / length, 0.0, 1.0) * width();
-            painter.setPen(ToQColor(FComponent->CursorColor.Load() & 0xFFFFFF));
+            painter.setPen(QColor::fromRgb(FComponent->CursorColor.Load() | 0xFF000000u)); // 0xAARRGGBB
             painter.drawLine(QPointF(x, 0), QPointF(x, height()));
         }
     });

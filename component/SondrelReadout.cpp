@@ -95,7 +95,13 @@ TPointerReadout TSondrel3D::ReadoutAt(std::int32_t x, std::int32_t y)
         return readout;
     const QLocale locale;
     const TSondrelItemAxis& axis = *item->Axis;
-    readout.Time = MousePosition2XValue(ViewColumn(x));
+    // The time at column X as the horizontal captions place their values: a label's text and the
+    // readout at its column agree (the mouse's own mapping spreads the window over W - 2 columns).
+    const double length = item->Length();
+    const double max = LogicalScrollMax();
+    const double start = max > 0 ? LogicalScrollPosition() / max * length : 0;
+    const double visible = max > 0 ? length / (max / 10000) : length;
+    readout.Time = start + visible * x / PanelSample->width();
     // The time as the horizontal captions write it.
     const QString timeText = OnNeedAxisXText ? OnNeedAxisXText(this, item, readout.Time)
                                              : CaptionNumberText(readout.Time, axis.AxisX.FloatFormat,
