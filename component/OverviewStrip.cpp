@@ -119,6 +119,7 @@ const QImage& TOverviewStrip::Picture()
 
 void TOverviewStrip::paintEvent(QPaintEvent*)
 {
+    ++FPaints;
     RunSilently([&] {
         QPainter painter(this);
         TSondrelItem* item = FComponent->Items()->Find(FComponent->ActiveIndex());

@@ -21,6 +21,8 @@ public:
     const QImage& Picture();
     //! Pictures built so far (tests: the cache holds while only the window moves).
     std::uint64_t PicturesBuilt() const { return FPicturesBuilt; }
+    //! Paints so far (tests: the strip repaints when the window or the cursor moves).
+    std::uint64_t Paints() const { return FPaints; }
     //! The visible window's box in pixels at the last paint.
     double BoxLeft() const { return FBoxLeft; }
     double BoxRight() const { return FBoxRight; }
@@ -42,6 +44,7 @@ private:
     QImage FPicture;
     std::vector<std::uint64_t> FKey;
     std::uint64_t FPicturesBuilt = 0;
+    std::uint64_t FPaints = 0;
     double FBoxLeft = 0;
     double FBoxRight = 0;
     bool FPressed = false;

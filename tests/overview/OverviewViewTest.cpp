@@ -214,8 +214,13 @@ TEST(OverviewStrip, FollowsPlaybackWithTheCursor)
     f.component->CursorColor = 0xFFFF0000; // red: the box is found by its blue
     f.component->OnNeedPlayStatus = [](QObject*, TSondrelItem*) { return TSondrelPlayStatus::sdpsPlaying; };
     f.component->OnNeedPlaybackPosition = [&](QObject*, TSondrelItem*) { return position; };
+    QApplication::processEvents();
+    std::uint64_t paints = f.Strip()->Paints();
     EXPECT_EQ(f.component->Render(), TFrameOutcome::Moving);
-    QApplication::processEvents(); // the frame's news: the bar follows, the strip repaints
+    // The frame's news: the bar follows, the strip repaints.
+    for (int turn = 0; turn < 20 && f.Strip()->Paints() == paints; ++turn)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(f.Strip()->Paints(), paints) << "the strip repaints by itself when the frame follows playback";
     EXPECT_LE(f.Start(), 700);
     EXPECT_GE(f.End(), 700);
     EXPECT_GT(f.Start(), 0) << "the view followed the playback";
@@ -229,8 +234,11 @@ TEST(OverviewStrip, FollowsPlaybackWithTheCursor)
     };
     EXPECT_NEAR(cursorColumn(), 0.7 * f.StripWidth(), 1.01);
     position = 900;
+    paints = f.Strip()->Paints();
     (void)f.component->Render();
-    QApplication::processEvents();
+    for (int turn = 0; turn < 20 && f.Strip()->Paints() == paints; ++turn)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(f.Strip()->Paints(), paints) << "the strip repaints by itself when the cursor moves";
     EXPECT_NEAR(cursorColumn(), 0.9 * f.StripWidth(), 1.01);
     ExpectBoxOnTheWindow(f);
 }
