@@ -26,10 +26,26 @@ bool ReadSonogramReadout(const TSondrelGraphItem& graph, double timeFraction, do
     const TSonogramRowBins bins = PlanSonogramRows(view, spectra->SampleRate, spectra->Bins, windowFrames)[row];
     const std::uint16_t* codes = spectra->Codes.data() + column * spectra->Bins;
     std::uint16_t loudest = 0;
+    std::uint32_t peak = bins.First;
     for (std::uint32_t b = bins.First; b <= std::min(bins.Last, spectra->Bins - 1); ++b)
-        loudest = std::max(loudest, codes[b]);
-    decibels = loudest == 0 ? -std::numeric_limits<double>::infinity()
-                            : TSonogramSpectra::MinimumCodeDb + loudest / TSonogramSpectra::CodesPerDb;
+        if (codes[b] > loudest) {
+            loudest = codes[b];
+            peak = b;
+        }
+    const auto level = [&](std::uint32_t b) {
+        return TSonogramSpectra::MinimumCodeDb + codes[b] / TSonogramSpectra::CodesPerDb;
+    };
+    decibels = loudest == 0 ? -std::numeric_limits<double>::infinity() : level(peak);
+    // What the cell shows is the loudest bin of its row: where that bin is a peak of the spectrum,
+    // the frequency is the peak's, refined by a parabola through its neighbours' levels (a tone
+    // between two bins reads its own frequency, not the bin's centre).
+    if (loudest != 0 && peak > 0 && peak + 1 < spectra->Bins && codes[peak - 1] != 0 && codes[peak + 1] != 0
+        && codes[peak - 1] <= loudest && codes[peak + 1] <= loudest) {
+        const double a = level(peak - 1), b = level(peak), c = level(peak + 1);
+        const double bend = a - 2 * b + c;
+        const double offset = bend < 0 ? std::clamp(0.5 * (a - c) / bend, -0.5, 0.5) : 0.0;
+        hertz = (peak + offset) * spectra->SampleRate / windowFrames;
+    }
     return true;
 }
 
