@@ -11,9 +11,10 @@ set_target_properties(Sondrel3DComponentShared PROPERTIES AUTOMOC OFF AUTORCC OF
   OUTPUT_NAME Sondrel3DComponent EXPORT_NAME Component
   VERSION ${PROJECT_VERSION} SOVERSION ${SONDREL_SOVERSION}
   LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Sondrel3DComponent.map)
+# The reading and analysis layer goes in whole: its headers are installed with the component's.
 target_link_libraries(Sondrel3DComponentShared
   PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets
-  PRIVATE Threads::Threads OpenGL::OpenGL OpenGL::EGL X11::X11 X11::xcb X11::X11_xcb)
+  PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,Sondrel3DAnalysis> Threads::Threads OpenGL::OpenGL OpenGL::EGL X11::X11 X11::xcb X11::X11_xcb)
 # The headers use C++20 (defaulted comparisons): a host on an older standard is raised to it.
 target_compile_features(Sondrel3DComponentShared INTERFACE cxx_std_20)
 target_link_options(Sondrel3DComponentShared PRIVATE -Wl,--no-undefined

@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 
 //! Extremes of each of Width pixel columns over Count samples (column x covers samples
 //! x * Count / Width up to (x + 1) * Count / Width, at least one). From Summary when given

@@ -16,7 +16,7 @@
 #include "component/SondrelGraphItems.h"
 #include "component/SondrelPanel.h"
 #include "render/PeakGeometry.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "component/PanelSample.h"
 #include "component/PointerReadout.h"
 #include "component/SondrelGraphItems.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QThread>
 #include <QWindow>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "HostWindowLink.h"
 #include "OffscreenInput.h"
 #include "LoadingArithmetic.h"
@@ -27,6 +27,8 @@
 #include "component/PanelSample.h"
 #include "component/SampleFlatScrollBar.h"
 #include "component/Sondrel3D.h"
+#include "component/SonogramViewApply.h"
+#include "component/WaveformDataDisplay.h"
 
 using namespace sondrel::library;
 

@@ -9,7 +9,7 @@
 
 #include "component/Sondrel3D.h"
 #include "render/FrameBands.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 #include "render/PeakSourceGeometry.h"
 #include "render/SD3DRenderer.h"
 #include "render/SceneTransforms.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 #include "render/PeakVertices.h"
 #include "render/SD3DDevice.h"
 #include "render/SampleVertices.h"

@@ -3,7 +3,7 @@
 #include "component/Sondrel3D.h"
 #include "render/FrameBands.h"
 #include "render/PeakGeometry.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 #include "render/SD3DRenderer.h"
 #include "render/SceneTransforms.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "component/SondrelTypes.h"
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 #include "render/SD3DTypes.h"
 
 //! Where samples land on the view: model x of sample s is s x ModelPerSample,

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 #include "render/SampleVertices.h"
 
 class TSondrel3D;

@@ -17,7 +17,7 @@
 
 #include <QApplication>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "LinkedAudioLibrary.h"
 #include "SonogramView.h"
 #include "component/Sondrel3D.h"

@@ -12,10 +12,11 @@
 
 #include <QApplication>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "LinkedAudioLibrary.h"
 #include "LoadingArithmetic.h"
 #include "SonogramView.h"
+#include "component/SonogramViewApply.h"
 #include "component/Sondrel3D.h"
 
 namespace {

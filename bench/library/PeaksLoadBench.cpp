@@ -27,11 +27,11 @@
 
 #include <QApplication>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "LinkedAudioLibrary.h"
 #include "PeakSummaryCache.h"
 #include "component/Sondrel3D.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 
 #include <QApplication>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "LinkedAudioLibrary.h"
 #include "WaveformWindowReader.h"
 #include "component/Sondrel3D.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 #include "render/SD3DRenderer.h"
 
 namespace {

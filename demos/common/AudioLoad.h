@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 
 class QString;
 class TAudioDemoWindow;

@@ -6,6 +6,7 @@
 
 #include "LinkedAudioLibrary.h"
 #include "SonogramView.h"
+#include "component/SonogramViewApply.h"
 #include "TimeTexts.h"
 #include "component/Sondrel3D.h"
 #include "demos/common/DemoTrace.h"

@@ -24,12 +24,14 @@
 #include "component/Sondrel3D.h"
 #include "demos/detailed/DetailedDataSets.h"
 #include "demos/snapshot/SnapshotAudio.h"
-#include "library/AudioLoading.h"
-#include "library/LinkedAudioLibrary.h"
-#include "library/PeakSummaryCache.h"
-#include "library/TimeTexts.h"
-#include "library/WaveformDataFile.h"
-#include "library/SonogramView.h"
+#include "component/AudioLoading.h"
+#include "analysis/LinkedAudioLibrary.h"
+#include "analysis/PeakSummaryCache.h"
+#include "analysis/TimeTexts.h"
+#include "analysis/WaveformDataFile.h"
+#include "component/WaveformDataDisplay.h"
+#include "analysis/SonogramView.h"
+#include "component/SonogramViewApply.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "Sondrel3DAudio.h"
 #include "SonogramView.h"
+#include "component/SonogramViewApply.h"
 #include "TimeTexts.h"
 #include "component/Sondrel3D.h"
 #include "demos/common/Anchors.h"

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "Sondrel3DAudio.h"
 #include "TimeTexts.h"
 #include "WaveformWindowReader.h"
@@ -25,7 +25,7 @@
 #include "demos/common/DemoLogo.h"
 #include "demos/common/DemoMessages.h"
 #include "demos/common/ExactPeaksOption.h"
-#include "library/PeakSummaryCache.h"
+#include "analysis/PeakSummaryCache.h"
 
 namespace {
 constexpr TColor kChannelColor = 0x227722;

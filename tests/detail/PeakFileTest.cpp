@@ -18,12 +18,12 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
 #include "WaveformWindowReader.h"
 #include "component/Sondrel3D.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 #include "render/SD3DRenderer.h"
 #include "render/SceneTransforms.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Sondrel3DClass.h"
 #include "WaveformDataFile.h"
 #include "component/Sondrel3D.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace {
 

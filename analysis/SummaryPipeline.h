@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 
 namespace sondrel::library {
 

@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
 #include "LoadingArithmetic.h"
@@ -20,9 +20,10 @@
 #include "SonogramColourMaps.h"
 #include "SonogramSpectrum.h"
 #include "SonogramView.h"
+#include "component/SonogramViewApply.h"
 #include "TimeTexts.h"
 #include "component/Sondrel3D.h"
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 #include "render/PreparedSonogramGeometry.h"
 #include "render/SampleVertices.h"
 

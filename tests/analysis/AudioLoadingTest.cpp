@@ -10,7 +10,7 @@
 
 #include <QCoreApplication>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
 #include "LoadingArithmetic.h"

@@ -1,7 +1,6 @@
-// Reading an audio channel into display item 0 of a component: a waveform keeps one frame out of each
-// run of S (within the component's vertex budget), a sonogram turns each 512-frame spectrum into a
-// column of 256 colours. Shared by the display library and the audio demos; the audio back end's entry
-// points come in as a table, so the library passes its run-time binding and the demos the linked symbols.
+// The reading of audio channels through the back end's entry points, apart from where the results go:
+// how a reading is bounded and reported, what it did, and the block loops that feed the sonogram's
+// spectrum pools. The display's loads (component/AudioLoading.h) are built on these.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +10,16 @@
 #include <vector>
 
 #include "BindAudioLibrary.h"
-#include "LoadingArithmetic.h"
+#include "SonogramColumnPool.h"
+#include "component/SonogramViewSettings.h"
 
 class TPeakRequests;
 class TPeakSource;
-class TSondrel3D;
 
 namespace sondrel::library {
+
+class TSonogramWindowPool;
+
 
 //! The stretch of a channel a reading covers.
 struct TAudioStretch {
@@ -75,26 +77,29 @@ struct TSonogramReading {
     std::string Problem;
 };
 
-//! Reads the waveform of channel into the graph items of the component's display item 0, graph item c
-//! receiving audio channel c as 32-bit floats, within the component's MaximumVertexCount per channel.
-//! The graph items' samples are sized to C while reading and set to the samples kept at the end. Reads
-//! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
-//! In the component's peaks drawing mode the same pass also summarises every frame (not only the
-//! kept ones) into each graph item's PeakSource; in the decimated mode the graph items lose any PeakSource.
-//! With Caching.File given, a whole stretch in the peaks mode and the component's SummaryCache on, the
-//! reading is taken from the summary cache when the file is unchanged since it was stored there (the
-//! channel is then not read at all), and stored there after a full reading otherwise.
-TWaveformReading ReadWaveformSamples(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
-                                     const TAudioStretch& stretch, const TLoadProgress& progress,
-                                     const TSummaryCaching& caching = {});
+//! Audio channels per frame of channel; 0 when the back end cannot tell.
+std::uint32_t ChannelCount(const AudioLibraryFunctions& audio, DWORD channel);
+//! Frames a second of channel; 0 when the back end cannot tell.
+double SampleRate(const AudioLibraryFunctions& audio, DWORD channel);
+//! T of a stretch: its limit, or the channel's byte length (0 when unknown).
+std::uint64_t StretchBytes(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch);
+//! Offers progress after a block; bytesBefore counts a limited stretch's bytes read before the block.
+void OfferProgress(const TLoadProgress& progress, const AudioLibraryFunctions& audio, DWORD channel,
+                   const TAudioStretch& stretch, std::uint64_t bytesBefore);
 
-//! Reads the sonogram of channel into graph item 0 of the component's display item 0 (a sonogram graph
-//! item of 256 rows): K columns are sized, then each 512-point spectrum fills the next column. Reads
-//! while the channel is active; a failed read ends it. Throws what sizing the samples throws.
-//! Settings whose cells and level codes would take more than memoryBudget bytes for the stretch are
-//! refused before anything is sized or read (Problem says why; the display item is left empty).
-TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunctions& audio, std::uint32_t channel,
-                                   const TAudioStretch& stretch, const TLoadProgress& progress,
-                                   std::uint64_t memoryBudget = SonogramMemoryBudget());
+//! The classic sonogram's spectra from frames read in blocks into a column pool over cells and codes;
+//! returns the columns the frames make.
+std::uint64_t ReadSonogramBlocks(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
+                                 const TLoadProgress& progress, std::uint32_t channels, std::uint32_t* cells,
+                                 std::uint64_t capacity, TSonogramColumnPool::TColumnsDone columnsDone, std::uint16_t* codes);
+//! The sonogram's spectra under other window settings, through a window pool; returns the columns the
+//! frames make.
+std::uint64_t ReadSonogramWindowed(const AudioLibraryFunctions& audio, DWORD channel, const TAudioStretch& stretch,
+                                   const TLoadProgress& progress, std::uint32_t channels, TSonogramWindowPool& pool,
+                                   std::uint64_t step, std::uint64_t window);
+
+//! Empty when the cells and codes of frames read under window fit budget bytes, else why not and the
+//! smallest step that fits.
+std::string SonogramMemoryProblem(std::uint64_t frames, const TSonogramWindowSettings& window, std::uint64_t budget);
 
 } // namespace sondrel::library

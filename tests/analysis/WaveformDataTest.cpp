@@ -13,8 +13,9 @@
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
 #include "WaveformDataFile.h"
+#include "component/WaveformDataDisplay.h"
 #include "component/Sondrel3D.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace sondrel::library {
 namespace {

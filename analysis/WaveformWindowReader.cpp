@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace sondrel::library {
 

@@ -16,12 +16,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "AudioLoading.h"
+#include "component/AudioLoading.h"
 #include "AudioTestFiles.h"
 #include "LinkedAudioLibrary.h"
 #include "PeakSummaryCache.h"
 #include "component/Sondrel3D.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace sondrel::library {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "RGBHSLUtils.h"
-#include "render/VectorClones.h"
+#include "analysis/VectorClones.h"
 
 namespace sondrel::library {
 namespace {

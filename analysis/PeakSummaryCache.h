@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 
 namespace sondrel::library {
 

@@ -1,10 +1,10 @@
-#include "SonogramReadout.h"
+#include "component/SonogramReadout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "SonogramView.h"
+#include "analysis/SonogramView.h"
 #include "component/SondrelGraphItems.h"
 
 namespace sondrel::library {

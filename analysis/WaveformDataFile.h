@@ -11,8 +11,6 @@
 
 #include "BindAudioLibrary.h"
 
-class TSondrel3D;
-
 namespace sondrel::library {
 
 struct TWaveformData {
@@ -68,12 +66,5 @@ inline constexpr std::size_t MaximumJsonWaveformDataBytes = std::size_t {32} << 
 std::string ReadWaveformData(const std::string& path, TWaveformData& data);
 //! The same from bytes in memory.
 std::string ParseWaveformData(const unsigned char* bytes, std::size_t count, TWaveformData& data);
-
-//! Shows Data in the graph items of the component's display item 0 (graph item c: channel c) as a
-//! peaks-mode waveform: each graph item's summary holds the pairs (one block per pixel, no finer),
-//! its samples one value per pixel, the extreme of larger magnitude; no exact frames are ever read.
-//! Sets the component's peaks mode. Returns the length in the byte units of an item (frames x
-//! channels x 4), as a 32-bit float channel of the same frames would have.
-std::uint64_t ShowWaveformData(TSondrel3D& component, const TWaveformData& data);
 
 } // namespace sondrel::library

@@ -1,4 +1,4 @@
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 #include <algorithm>
 #include <utility>

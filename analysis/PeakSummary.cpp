@@ -1,4 +1,4 @@
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "render/VectorClones.h"
+#include "analysis/VectorClones.h"
 
 void AdviseHugePages(const void* data, std::size_t bytes)
 {

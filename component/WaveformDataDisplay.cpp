@@ -1,6 +1,6 @@
 // A waveform-data file shown by a component: kept apart from the file format, which builds on its own
 // (the fuzz target parses files without a component).
-#include "WaveformDataFile.h"
+#include "WaveformDataDisplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "component/Sondrel3D.h"
-#include "render/PeakSource.h"
+#include "analysis/PeakSource.h"
 
 namespace sondrel::library {
 

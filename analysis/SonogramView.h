@@ -10,9 +10,6 @@
 
 #include "component/SonogramViewSettings.h"
 
-class TSondrel3D;
-class TSondrelItem;
-
 namespace sondrel::library {
 
 //! Rows of a sonogram column as the view draws them.
@@ -54,10 +51,6 @@ double SonogramFrequencyValue(const TSonogramViewSettings& view, double sampleRa
 QString SonogramFrequencyText(const TSonogramViewSettings& view, double sampleRate, double value,
                               std::uint32_t windowFrames = ClassicWindowFrames);
 
-//! The caption of an axis value of a sonogram item: its first graph item's view and window, the classic
-//! axis for an item without graph items.
-QString SonogramItemFrequencyText(const TSondrelItem* item, double sampleRate, double value);
-
 //! The bins a row shows: every bin whose centre lies in the row's frequencies, or, where a row is finer
 //! than a bin, the bin nearest the row's middle. The row's level is the loudest of them.
 struct TSonogramRowBins {
@@ -85,11 +78,5 @@ struct TSonogramColouring {
 //! Cells of columns [first, first + count) of spectra under a view, 256 a column, into cells.
 void ColourSonogramColumns(const TSonogramSpectra& spectra, const TSonogramViewSettings& view, std::uint64_t first,
                            std::uint64_t count, std::uint32_t* cells);
-
-//! Gives sonogram graph item graphIndex of item index the view: keeps it, re-colours the cells from the
-//! spectra kept at loading (no audio is read), rebuilds the geometry and the captions. Returns the
-//! problem with the view (nothing changed) or an empty text.
-QString ApplySonogramView(TSondrel3D& component, std::int32_t index, std::int32_t graphIndex,
-                          const TSonogramViewSettings& view);
 
 } // namespace sondrel::library

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "render/PeakSummary.h"
+#include "analysis/PeakSummary.h"
 
 //! Frames First to Last - 1 of a recording.
 struct TFrameStretch {

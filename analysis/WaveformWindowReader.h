@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "AudioLoading.h"
+#include "AudioReading.h"
 #include "BindAudioLibrary.h"
 
 namespace sondrel::library {

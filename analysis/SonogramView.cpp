@@ -8,7 +8,6 @@
 #include "LoadingArithmetic.h"
 #include "SonogramColourMaps.h"
 #include "TimeTexts.h"
-#include "component/Sondrel3D.h"
 
 namespace sondrel::library {
 namespace {
@@ -162,14 +161,6 @@ QString SonogramFrequencyText(const TSonogramViewSettings& view, double sampleRa
     return QString::number(std::round(hertz) + 0.0, 'f', 0) + QStringLiteral(" Hz");
 }
 
-QString SonogramItemFrequencyText(const TSondrelItem* item, double sampleRate, double value)
-{
-    if (item == nullptr || item->GraphItems->Count() == 0)
-        return FrequencyText(sampleRate, value);
-    const TSondrelGraphItem* graph = item->GraphItems->Items(0);
-    return SonogramFrequencyText(graph->SonogramView, sampleRate, value, graph->SonogramWindow.WindowFrames);
-}
-
 std::array<TSonogramRowBins, SonogramViewRows> PlanSonogramRows(const TSonogramViewSettings& view, double sampleRate,
                                                                 std::uint32_t bins, std::uint32_t windowFrames)
 {
@@ -260,38 +251,6 @@ void ColourSonogramColumns(const TSonogramSpectra& spectra, const TSonogramViewS
 {
     ColourColumns(spectra, PlanSonogramRows(view, spectra.SampleRate, spectra.Bins, spectra.WindowFrames),
                   SonogramCodeCells(view), first, count, cells);
-}
-
-QString ApplySonogramView(TSondrel3D& component, std::int32_t index, std::int32_t graphIndex,
-                          const TSonogramViewSettings& view)
-{
-    TSondrelItem* item = component.Items()->Find(index);
-    if (item == nullptr || graphIndex < 0 || graphIndex >= item->GraphItems->Count())
-        return QStringLiteral("No graph item %1 in item %2.").arg(graphIndex).arg(index);
-    TSondrelGraphItem* graph = item->GraphItems->Items(graphIndex);
-    const std::shared_ptr<const TSonogramSpectra> spectra = graph->SonogramSpectra;
-    if (QString problem = SonogramViewProblem(view, spectra ? spectra->SampleRate : 0.0, spectra ? spectra->WindowFrames : ClassicWindowFrames);
-        !problem.isEmpty())
-        return problem;
-    graph->SonogramView = view;
-    if (!spectra || spectra->Bins == 0 || graph->GraphDataType != TGraphDataType::sdgdtSampleSonogram
-        || graph->SonogramRowCount != SonogramViewRows)
-        return {};
-    const auto rows = PlanSonogramRows(view, spectra->SampleRate, spectra->Bins, spectra->WindowFrames);
-    const std::vector<std::uint32_t> codeCells = SonogramCodeCells(view);
-    {
-        // Frames read the cells under this lock; the new generation tells the peaks mode its summary is stale.
-        std::lock_guard lock(graph->SamplesLock);
-        if (graph->Samples == nullptr)
-            return {};
-        const std::uint64_t columns = std::min<std::uint64_t>(spectra->Columns, graph->SampleCount / SonogramViewRows);
-        ColourColumns(*spectra, rows, codeCells, 0, columns, static_cast<std::uint32_t*>(graph->Samples));
-        graph->SamplesGeneration = graph->SamplesGeneration + 1;
-    }
-    graph->PreparedGeometry.reset();
-    component.InitSamplesGeometrySonogramTriangles(index, graphIndex);
-    component.UpdateCaptions(item, true, false, true);
-    return {};
 }
 
 } // namespace sondrel::library

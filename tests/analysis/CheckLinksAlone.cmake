@@ -1,0 +1,17 @@
+# Fails when PROGRAM needs Qt Widgets, Qt GUI, OpenGL, EGL or X11 libraries (read from its dynamic section).
+# Run: cmake -DPROGRAM=<file> -P CheckLinksAlone.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND readelf -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]]+\\]" needed "${dynamic}")
+if(NOT needed MATCHES "libQt6Core")
+  message(FATAL_ERROR "${PROGRAM} does not need Qt Core: not the program this check is meant for\n${needed}")
+endif()
+foreach(entry IN LISTS needed)
+  if(entry MATCHES "\\[(libQt6(Widgets|Gui|OpenGL[A-Za-z]*|Quick|Qml)|libGL|libEGL|libOpenGL|libGLX|libX11|libxcb|libSondrel3DComponent)[^]]*\\]")
+    message(FATAL_ERROR "${PROGRAM} needs ${CMAKE_MATCH_1}, which the analysis layer must not bring")
+  endif()
+endforeach()
+message(STATUS "needed: ${needed}")
