@@ -119,6 +119,20 @@ _double_p = ctypes.POINTER(ctypes.c_double)
 _i32_p = ctypes.POINTER(ctypes.c_int32)
 _text = ctypes.POINTER(Char)
 
+# ---- Overview strip and readout under the pointer ------------------------------------------------
+OVERVIEW_TOP = 0  #: the overview strip above the view
+OVERVIEW_BOTTOM = 1  #: the overview strip below the view
+
+
+class Readout(ctypes.Structure):
+    """TSondrel3DReadout: what is under the pointer."""
+    _fields_ = [
+        ("Valid", Bool), ("Sonogram", Bool), ("HasLevel", Bool), ("GraphIndex", ctypes.c_int32),
+        ("Time", ctypes.c_double), ("Value", ctypes.c_double), ("Frequency", ctypes.c_double),
+        ("Level", ctypes.c_double),
+    ]
+
+
 #: Every exported function: name -> (result type, argument types).
 SIGNATURES = {
     "Sondrel3D_Create": (Handle, [ctypes.c_uint64, ctypes.POINTER(CreateParameters)]),
@@ -159,6 +173,11 @@ SIGNATURES = {
     "Sondrel3D_KeyEvent": (_i32, [Handle, _u32, Bool, _u32]),
     "Sondrel3D_FocusEvent": (_i32, [Handle, Bool]),
     "Sondrel3D_GetCursor": (_i32, [Handle, _i32_p]),
+    # Overview strip and readout under the pointer
+    "Sondrel3D_SetOverview": (_i32, [Handle, Bool, _i32, _i32]),
+    "Sondrel3D_GetOverview": (_i32, [Handle, ctypes.POINTER(Bool), _i32_p, _i32_p]),
+    "Sondrel3D_SetReadout": (_i32, [Handle, Bool]),
+    "Sondrel3D_GetReadout": (_i32, [Handle, ctypes.POINTER(Readout), _text, _i32]),
 }
 
 #: The library's SONAME: what the dynamic loader finds through its cache and LD_LIBRARY_PATH.
