@@ -79,7 +79,8 @@
  *    loop): everything but Sondrel3D_Free, Sondrel3D_SetParameters, Sondrel3D_SetCallbacks,
  *    Sondrel3D_SetFrameReadyCallback, Sondrel3D_SetUserData, Sondrel3D_GetUserData,
  *    Sondrel3D_GetSelection, Sondrel3D_GetMarker, Sondrel3D_GetSonogramView,
- *    Sondrel3D_GetSonogramWindow, Sondrel3D_GetCursor and Sondrel3D_ProcessEvents. (Sondrel3D_ReadFrame
+ *    Sondrel3D_GetSonogramWindow, Sondrel3D_GetCursor, Sondrel3D_GetOverview, Sondrel3D_GetReadout and
+ *    Sondrel3D_ProcessEvents. (Sondrel3D_ReadFrame
  *    is refused: keep showing the last copy.)
  * 4. From inside any callback of the same display on the display thread (the frame-ready callback
  *    too, and one reached through a nested event loop), the calls that rebuild, replace or close what
@@ -87,7 +88,7 @@
  *    (Sondrel3D_LoadAudioFileWaveform, _LoadAudioFileSonogram, _LoadBASSChannelWaveform,
  *    _LoadBASSChannelSonogram, _LoadWaveformDataFile), Sondrel3D_ReInitialize,
  *    Sondrel3D_ReAlignIntegratedWindow, Sondrel3D_SetDetailMode, Sondrel3D_SetSonogramView,
- *    Sondrel3D_SetSonogramWindow, Sondrel3D_ResizeOffscreen and the four input calls
+ *    Sondrel3D_SetSonogramWindow, Sondrel3D_ResizeOffscreen, Sondrel3D_SetOverview and the four input calls
  *    Sondrel3D_PointerEvent, _WheelEvent, _KeyEvent and _FocusEvent. The code that called the host
  *    still uses the display's items, markers and handlers when the callback returns. Everything else
  *    stays allowed there (Sondrel3D_SetParameters only copies the record). A host that wants one of
