@@ -533,7 +533,7 @@ private:
     void OverviewFrameDrawn(const TSondrelItem& item);
     void PlaceOverview();
     TOverviewStrip* FOverviewStrip = nullptr;
-    bool FOverviewShown = false;
+    RelaxedAtomic<bool> FOverviewShown { false }; //!< read by the render thread too
     TOverviewPosition FOverviewPosition { TOverviewPosition::Bottom };
     std::int32_t FOverviewHeight = 48;
     RelaxedAtomic<std::uint64_t> FOverviewDrawnDigest { 0 }; //!< window and cursor the strip was asked to show

@@ -100,7 +100,8 @@ std::optional<double> TSondrel3D::OverviewCursor() const
 
 void TSondrel3D::OverviewFrameDrawn(const TSondrelItem& item)
 {
-    if (!FOverviewStrip || !FOverviewShown)
+    // Only the flag is read here: the strip itself belongs to the main thread.
+    if (!FOverviewShown)
         return;
     // A digest of what the strip shows that moves without a main-thread change: the
     // window (the frame may follow playback) and the cursor.
