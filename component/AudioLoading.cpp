@@ -20,6 +20,7 @@
 #include "SonogramColumnPool.h"
 #include "SonogramWindowPool.h"
 #include "component/SamplesLoadScope.h"
+#include "component/SonogramReadout.h"
 #include "SonogramView.h"
 #include "component/SonogramViewApply.h"
 #include "component/Sondrel3D.h"
@@ -373,6 +374,7 @@ TSonogramReading ReadSonogramCells(TSondrel3D& component, const AudioLibraryFunc
     component.SonogramViewApplier = ApplySonogramView;
     // The colour scale shows the cells this reading's colours come from.
     component.SonogramCodeCells = [](const TSonogramViewSettings& view) { return SonogramCodeCells(view); };
+    component.SonogramReadoutReader = ReadSonogramReadout;
     reading.Channels = ChannelCount(audio, channel);
     if (reading.Channels == 0)
         return reading;

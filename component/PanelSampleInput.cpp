@@ -75,6 +75,7 @@ void TPanelSample::mouseMoveEvent(QMouseEvent* e)
         if (component->OnMouseMove)
             component->OnMouseMove(component, point.X, point.Y);
         component->UpdateCursorPositionText(point.X);
+        component->UpdatePointerReadout(point.X, point.Y);
         // Keys reach the component through the bar in use (the standard one when none is shown).
         if (component->CaptureMouseOnHover && component->ScrollBarSample) {
             QWidget* flat = component->FlatScrollBarSample;
@@ -120,6 +121,7 @@ void TPanelSample::leaveEvent(QEvent*)
     if (ContentParent) {
         ContentParent->FActiveMarker = -1;
         ContentParent->RegionMouseLeave();
+        ContentParent->HidePointerReadout();
         ContentParent->RequestFrame();
     }
 }

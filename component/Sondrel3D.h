@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "component/OverviewSettings.h"
 #include "component/SondrelEvents.h"
 #include "component/SondrelItems.h"
 #include "component/SondrelMessages.h"
@@ -32,6 +34,7 @@ class TDXRenderer;
 class TFrameRequests;
 class TKeyboardNavigation;
 class TNewestFrame;
+class TOverviewStrip;
 class TPanelSample;
 class TSamplePicture;
 class TSampleScrollBar;
@@ -423,6 +426,43 @@ public:
     std::shared_ptr<class TRegionNameCache>& RegionNameCache() { return FRegionNames; }
     //! A region of item ItemIndex was added, deleted, moved, hovered or left (TSondrelRegionChangeType).
     Q_SIGNAL void RegionChanged(int itemIndex, quint64 regionKey, int changeType);
+    // Overview: a strip of the whole recording above or below the view (SondrelOverview.cpp)
+    bool ShowOverview() const { return FOverviewShown; }
+    void SetShowOverview(bool value);
+    TOverviewPosition OverviewPosition() const { return FOverviewPosition; }
+    void SetOverviewPosition(TOverviewPosition value);
+    std::int32_t OverviewHeight() const { return FOverviewHeight; }
+    //! Pixels, held within 8 .. 1000.
+    void SetOverviewHeight(std::int32_t value);
+    //! The strip (null until the overview is first shown).
+    TOverviewStrip* OverviewStrip() const { return FOverviewStrip; }
+    //! Moves the active item's visible window to start at Start (length units), kept within the item.
+    void MoveVisibleWindowStart(double start);
+    //! Zooms the view around its centre as a wheel turn over the view zooms it.
+    void OverviewWheelZoom(std::int16_t delta);
+    //! The playback position the last frame's cursor stood at, while a cursor is shown.
+    std::optional<double> OverviewCursor() const;
+
+    // Readout: what is under the pointer, next to it (PointerReadout.cpp)
+    bool ShowReadout() const { return FReadoutShown; }
+    void SetShowReadout(bool value);
+    //! The readout of view pixel X, Y of the active item (computed whether shown or not).
+    TPointerReadout ReadoutAt(std::int32_t x, std::int32_t y);
+    //! The readout shown last (Valid false once the pointer left the view).
+    const TPointerReadout& Readout() const { return FReadout; }
+    //! Raised when the readout changes while it is shown (main thread).
+    std::function<void(QObject* sender, const TPointerReadout& readout)> OnReadout;
+    //! The frequency and level in dB of a sonogram graph item's kept spectra at a fraction of its
+    //! length and a row value (0 the bottom of row 0, 256 the top of row 255); installed by the code
+    //! that keeps spectra (the loading library). False when the graph item has none.
+    std::function<bool(const TSondrelGraphItem& graph, double timeFraction, double rowValue, double& hertz,
+                       double& decibels)>
+        SonogramReadoutReader;
+    //! The view's pointer moved to X, Y (view pixels) or left it.
+    void UpdatePointerReadout(std::int32_t x, std::int32_t y);
+    void HidePointerReadout();
+    //! The label the readout is drawn in (null until first shown).
+    QLabel* ReadoutLabel() const { return FReadoutLabel; }
 
 protected:
     bool event(QEvent* e) override;
@@ -579,6 +619,20 @@ private:
     // Regions: the pointer over them, and the names drawn over the bands (RegionNames.h)
     TRegionPointerState FRegionPointer;
     std::shared_ptr<class TRegionNameCache> FRegionNames;
+    // Overview: a strip of the whole recording above or below the view
+    //! Render thread, after a frame's inputs are read: repaints the strip when its box or cursor moved.
+    void OverviewFrameDrawn(const TSondrelItem& item);
+    void PlaceOverview();
+    TOverviewStrip* FOverviewStrip = nullptr;
+    RelaxedAtomic<bool> FOverviewShown { false }; //!< read by the render thread too
+    TOverviewPosition FOverviewPosition { TOverviewPosition::Bottom };
+    std::int32_t FOverviewHeight = 48;
+    RelaxedAtomic<std::uint64_t> FOverviewDrawnDigest { 0 }; //!< window and cursor the strip was asked to show
+
+    // Readout: what is under the pointer, next to it
+    bool FReadoutShown = false;
+    TPointerReadout FReadout;
+    QLabel* FReadoutLabel = nullptr;
 };
 
 //! Process-wide sink of ReportError; the default shows a modal warning box.

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "LibraryWindows.h"
 #include "OffscreenInput.h"
 #include "Sondrel3DClass.h"
 #include "SonogramView.h"
@@ -788,3 +789,13 @@ std::int32_t SondrelSteadyCall(TSondrel3DHandle handle, const std::function<std:
 TSondrel3DWindow* LibraryIdleWindow(TSondrel3DHandle handle) { return IdleWindow(handle); }
 TSondrel3DWindow* LibrarySteadyWindow(TSondrel3DHandle handle) { return SteadyWindow(handle); }
 bool LibraryHostText(const TSondrel3DChar* text, QString& out) { return HostText(text, out); }
+
+TSondrel3DWindow* LibraryWindow(TSondrel3DHandle handle, TLibraryWindowUse use)
+{
+    switch (use) {
+    case TLibraryWindowUse::Any: return Window(handle);
+    case TLibraryWindowUse::Idle: return IdleWindow(handle);
+    case TLibraryWindowUse::Steady: return SteadyWindow(handle);
+    }
+    return nullptr;
+}

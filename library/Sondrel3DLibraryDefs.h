@@ -79,7 +79,8 @@
  *    loop): everything but Sondrel3D_Free, Sondrel3D_SetParameters, Sondrel3D_SetCallbacks,
  *    Sondrel3D_SetFrameReadyCallback, Sondrel3D_SetUserData, Sondrel3D_GetUserData,
  *    Sondrel3D_GetSelection, Sondrel3D_GetMarker, Sondrel3D_GetSonogramView,
- *    Sondrel3D_GetSonogramWindow, Sondrel3D_GetCursor and Sondrel3D_ProcessEvents. (Sondrel3D_ReadFrame
+ *    Sondrel3D_GetSonogramWindow, Sondrel3D_GetCursor, Sondrel3D_GetOverview, Sondrel3D_GetReadout and
+ *    Sondrel3D_ProcessEvents. (Sondrel3D_ReadFrame
  *    is refused: keep showing the last copy.)
  * 4. From inside any callback of the same display on the display thread (the frame-ready callback
  *    too, and one reached through a nested event loop), the calls that rebuild, replace or close what
@@ -87,7 +88,7 @@
  *    (Sondrel3D_LoadAudioFileWaveform, _LoadAudioFileSonogram, _LoadBASSChannelWaveform,
  *    _LoadBASSChannelSonogram, _LoadWaveformDataFile), Sondrel3D_ReInitialize,
  *    Sondrel3D_ReAlignIntegratedWindow, Sondrel3D_SetDetailMode, Sondrel3D_SetSonogramView,
- *    Sondrel3D_SetSonogramWindow, Sondrel3D_ResizeOffscreen and the four input calls
+ *    Sondrel3D_SetSonogramWindow, Sondrel3D_ResizeOffscreen, Sondrel3D_SetOverview and the four input calls
  *    Sondrel3D_PointerEvent, _WheelEvent, _KeyEvent and _FocusEvent. The code that called the host
  *    still uses the display's items, markers and handlers when the callback returns. Everything else
  *    stays allowed there (Sondrel3D_SetParameters only copies the record). A host that wants one of
@@ -620,6 +621,41 @@ SONDREL3D_API int32_t Sondrel3D_ImportLabels(TSondrel3DHandle Sondrel3DWindow, c
 SONDREL3D_API int32_t Sondrel3D_ExportLabels(TSondrel3DHandle Sondrel3DWindow, const TSondrel3DChar* FileName,
                                              int32_t Format, double UnitsPerSecond, TSondrel3DChar* Error,
                                              int32_t ErrorLength);
+/* ---- Overview: a strip of the whole recording above or below the view ---------------------------
+ *  The strip shows the whole file (its waveform, or its sonogram) with the visible window as a box; a
+ *  click there centres the view, a drag moves it, the wheel zooms it. It follows the view. */
+#define SONDREL3D_OVERVIEW_TOP 0
+#define SONDREL3D_OVERVIEW_BOTTOM 1
+/*! Shows (Show true) or hides the strip, at Position (SONDREL3D_OVERVIEW_*), Height logical pixels
+ *  (held within 8 to 1000). The view gives the strip its room. 0; -1 refused (also while the display
+ *  loads and inside its own callbacks, bad Position). */
+SONDREL3D_API int32_t Sondrel3D_SetOverview(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Show, int32_t Position,
+                                            int32_t Height);
+/*! The strip's settings; any pointer may be null. 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_GetOverview(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool* Show, int32_t* Position,
+                                            int32_t* Height);
+
+/* ---- Readout: what is under the pointer ------------------------------------------------------------
+ *  Next to the pointer over the view: on a waveform the time (as the horizontal captions write it, the
+ *  axis text callback included) and the value; on a sonogram the time, the frequency with its nearest
+ *  note ("1000 Hz  B5 +21 ct", A4 = 440 Hz) and the cell's level in dB. */
+typedef struct TSondrel3DReadout {
+    TSondrel3DBool Valid;    /*!< the pointer is over data */
+    TSondrel3DBool Sonogram; /*!< a sonogram's readout (Frequency, Level) rather than a waveform's (Value) */
+    TSondrel3DBool HasLevel; /*!< the sonogram's spectra were kept: Frequency and Level hold */
+    int32_t GraphIndex;      /*!< the graph item read */
+    double Time;             /*!< the item's length units under the pointer */
+    double Value;            /*!< waveform: the sample value there */
+    double Frequency;        /*!< sonogram: hertz under the pointer */
+    double Level;            /*!< sonogram: dB of the cell (-infinity for silence) */
+} TSondrel3DReadout;
+/*! Shows (true) or hides the readout. 0; -1 refused (also while the display loads). */
+SONDREL3D_API int32_t Sondrel3D_SetReadout(TSondrel3DHandle Sondrel3DWindow, TSondrel3DBool Show);
+/*! The readout shown now into *Readout (Valid 0 when none: hidden, or the pointer is not over the
+ *  view) and its text (lines separated by a line feed) into Text, TextLength code units with the
+ *  closing 0 (cut short to fit; Text may be null). 0 or -1. */
+SONDREL3D_API int32_t Sondrel3D_GetReadout(TSondrel3DHandle Sondrel3DWindow, TSondrel3DReadout* Readout,
+                                           TSondrel3DChar* Text, int32_t TextLength);
 
 #ifdef __cplusplus
 }

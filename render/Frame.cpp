@@ -206,6 +206,7 @@ TFrameOutcome TSondrel3D::Render()
         if (ShowCursor && FFrameVisible && answers.HasPosition)
             UpdateCursorGeometryAt(active, answers.Position);
         const bool cursorMoved = FDrawnPlaybackPosition != cursorBefore;
+        OverviewFrameDrawn(*item);
         FDrawnSignature = FrameInputsSignature(*item);
         // The item's locks guard what the passes read; drawing the recording
         // and presenting read no item state and need only the device, so the

@@ -39,6 +39,9 @@ TForm1::TForm1()
 void TForm1::CreateControls()
 {
     CreateDisplay(DemoFont(8), QRect(8, 8, 976, 671));
+    // The strip of the whole file and the frequency, note and level under the pointer.
+    Sondrel3D1->SetShowOverview(true);
+    Sondrel3D1->SetShowReadout(true);
 
     auto button = [&](const QString& text, const QRect& place) {
         auto* b = new QPushButton(text, this);

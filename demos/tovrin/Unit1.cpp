@@ -50,6 +50,8 @@ const QStringList kHelpLines = {
     QStringLiteral("- Record (Ctrl+R): show the default capture device live and write it to a WAV file; Stop opens it"),
     QStringLiteral("- Labels: a region from the selection; import and export Audacity, CSV and JSON label files"),
     QStringLiteral("- Regions: drag an edge or the body, right click deletes"),
+    QStringLiteral("- Strip below the view: click to centre the view there, drag to move it, wheel to zoom"),
+    QStringLiteral("- The time and value under the pointer show beside it"),
 };
 
 // Pauses the channel when playback reaches the selection end (runs on the back end's sync thread).
@@ -84,6 +86,9 @@ void TForm1::CreateControls()
     yellowText.setColor(QPalette::WindowText, Qt::yellow);
     Sondrel3D1->setPalette(yellowText);
     Sondrel3D1->MaximumVertexCount = 300000;
+    // The strip of the whole file and the time and value under the pointer.
+    Sondrel3D1->SetShowOverview(true);
+    Sondrel3D1->SetShowReadout(true);
     Sondrel3D1->SetPanel3DPicture(DrawDemoLogo());
     Sondrel3D1->SetPanel3DPictureVisible(true);
 

@@ -53,6 +53,19 @@ class Frame:
         return first, green, third, alpha
 
 
+class ReadoutInfo(NamedTuple):
+    """What is under the pointer (valid False when nothing is: hidden, or the pointer is elsewhere)."""
+    valid: bool
+    sonogram: bool  #: a sonogram's readout (frequency, level) rather than a waveform's (value)
+    has_level: bool  #: the sonogram's spectra were kept: frequency and level hold
+    graph_index: int
+    time: float  #: the item's length units under the pointer
+    value: float  #: waveform: the sample value there
+    frequency: float  #: sonogram: hertz under the pointer
+    level: float  #: sonogram: dB of the cell (-inf for silence)
+    text: str  #: the lines shown, separated by "\n"
+
+
 class SonogramWindow(NamedTuple):
     """How a sonogram's spectra are read (see Display.set_sonogram_window)."""
     window_frames: int
@@ -683,3 +696,29 @@ class LabelFileError(Exception):
 def _region_info(record: c.Region) -> RegionInfo:
     return RegionInfo(record.Index, c.from_utf16(record.Name), record.Start, record.End, record.Color,
                       record.Movable != 0, record.User)
+    # ---- overview strip and readout under the pointer -----------------------------------------------
+    def set_overview(self, show: bool = True, position: int = c.OVERVIEW_BOTTOM, height: int = 48) -> None:
+        """Shows or hides the strip of the whole recording at c.OVERVIEW_TOP or c.OVERVIEW_BOTTOM,
+        height logical pixels (held within 8 to 1000): a click there centres the view, a drag moves
+        it, the wheel zooms it. Refused while the display loads and inside its own callbacks."""
+        _int32("Sondrel3D_SetOverview", position=position, height=height)
+        self._call("Sondrel3D_SetOverview", _flag(show), position, height)
+
+    def get_overview(self) -> Tuple[bool, int, int]:
+        """(shown, position, height) of the overview strip."""
+        shown, position, height = c.Bool(), ctypes.c_int32(), ctypes.c_int32()
+        self._call("Sondrel3D_GetOverview", ctypes.byref(shown), ctypes.byref(position), ctypes.byref(height))
+        return bool(shown.value), position.value, height.value
+
+    def set_readout(self, show: bool = True) -> None:
+        """Shows or hides the readout next to the pointer (time and value on a waveform; time,
+        frequency with its note and level on a sonogram)."""
+        self._call("Sondrel3D_SetReadout", _flag(show))
+
+    def readout(self) -> ReadoutInfo:
+        """The readout shown now; ask after pointer events."""
+        record = c.Readout()
+        text = (c.Char * 512)()
+        self._call("Sondrel3D_GetReadout", ctypes.byref(record), text, len(text))
+        return ReadoutInfo(bool(record.Valid), bool(record.Sonogram), bool(record.HasLevel), record.GraphIndex,
+                           record.Time, record.Value, record.Frequency, record.Level, c.from_utf16(text))

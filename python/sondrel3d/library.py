@@ -120,6 +120,20 @@ _double_p = ctypes.POINTER(ctypes.c_double)
 _i32_p = ctypes.POINTER(ctypes.c_int32)
 _text = ctypes.POINTER(Char)
 
+# ---- Overview strip and readout under the pointer ------------------------------------------------
+OVERVIEW_TOP = 0  #: the overview strip above the view
+OVERVIEW_BOTTOM = 1  #: the overview strip below the view
+
+
+class Readout(ctypes.Structure):
+    """TSondrel3DReadout: what is under the pointer."""
+    _fields_ = [
+        ("Valid", Bool), ("Sonogram", Bool), ("HasLevel", Bool), ("GraphIndex", ctypes.c_int32),
+        ("Time", ctypes.c_double), ("Value", ctypes.c_double), ("Frequency", ctypes.c_double),
+        ("Level", ctypes.c_double),
+    ]
+
+
 #: Every exported function: name -> (result type, argument types).
 SIGNATURES = {
     "Sondrel3D_Create": (Handle, [ctypes.c_uint64, ctypes.POINTER(CreateParameters)]),
@@ -169,6 +183,11 @@ SIGNATURES = {
     "Sondrel3D_LiveStart": (_i32, [Handle, _u32, _double, _i32]),
     "Sondrel3D_LiveAppend": (_i32, [Handle, ctypes.POINTER(ctypes.c_float), ctypes.c_uint64, _u32, _double]),
     "Sondrel3D_LiveEnd": (_i32, [Handle]),
+    # Overview strip and readout under the pointer
+    "Sondrel3D_SetOverview": (_i32, [Handle, Bool, _i32, _i32]),
+    "Sondrel3D_GetOverview": (_i32, [Handle, ctypes.POINTER(Bool), _i32_p, _i32_p]),
+    "Sondrel3D_SetReadout": (_i32, [Handle, Bool]),
+    "Sondrel3D_GetReadout": (_i32, [Handle, ctypes.POINTER(Readout), _text, _i32]),
 }
 
 # ---- live items --------------------------------------------------------------------------------

@@ -458,7 +458,8 @@ bool RefusedInsideOwnCallback(const char* name)
                                                "LoadBASSChannelWaveform", "LoadBASSChannelSonogram", "ReInitialize",
                                                "ReAlignIntegratedWindow", "SetDetailMode", "LoadWaveformDataFile",
                                                "SetSonogramView", "SetSonogramWindow", "ResizeOffscreen", "PointerEvent", "WheelEvent",
-                                               "KeyEvent", "FocusEvent", "SetSonogramChannels", "SetSonogramColourScale"};
+                                               "KeyEvent", "FocusEvent", "SetSonogramChannels", "SetSonogramColourScale",
+                                               "SetOverview"};
     for (const char* refused : refusedNames)
         if (std::strcmp(refused, name) == 0)
             return true;
@@ -983,6 +984,34 @@ const std::vector<TCall>& CallTable()
              TSondrel3DBool shown = 0;
              TSondrel3DBool* into = b.Chance(10) ? nullptr : &shown;
              SimpleCall(b, "GetSonogramColourScale", [into](TSondrel3DHandle h) { return Sondrel3D_GetSonogramColourScale(h, into); });
+        {"SetOverview", [](TBytes& b) {
+             Pump(1);
+             const TSondrel3DBool show = b.Chance(70) ? -1 : 0;
+             const std::int32_t position = b.Chance(90) ? b.Under(2) : b.Int(9);
+             const std::int32_t height = b.Chance(80) ? 8 + b.Under(120) : b.Int(100000);
+             SimpleCall(b, "SetOverview", [=](TSondrel3DHandle h) { return Sondrel3D_SetOverview(h, show, position, height); });
+         }, 1},
+        {"GetOverview", [](TBytes& b) {
+             TSondrel3DBool show = 0;
+             std::int32_t position = 0, height = 0;
+             const bool none = b.Chance(10);
+             SimpleCall(b, "GetOverview", [&](TSondrel3DHandle h) {
+                 return none ? Sondrel3D_GetOverview(h, nullptr, nullptr, nullptr) : Sondrel3D_GetOverview(h, &show, &position, &height);
+             });
+         }, 1},
+        {"SetReadout", [](TBytes& b) {
+             const TSondrel3DBool show = b.Chance(70) ? -1 : 0;
+             SimpleCall(b, "SetReadout", [=](TSondrel3DHandle h) { return Sondrel3D_SetReadout(h, show); });
+         }, 1},
+        {"GetReadout", [](TBytes& b) {
+             TSondrel3DReadout readout {};
+             TSondrel3DChar text[64];
+             const std::int32_t length = b.Chance(80) ? 1 + b.Under(64) : b.Int(3);
+             const bool noText = b.Chance(30), noRecord = b.Chance(5);
+             SimpleCall(b, "GetReadout", [&](TSondrel3DHandle h) {
+                 return Sondrel3D_GetReadout(h, noRecord ? nullptr : &readout, noText ? nullptr : text,
+                                             noText ? 0 : std::min<std::int32_t>(length, 64));
+             });
          }, 1},
     };
     return table;
