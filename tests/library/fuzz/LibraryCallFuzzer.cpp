@@ -984,6 +984,7 @@ const std::vector<TCall>& CallTable()
              TSondrel3DBool shown = 0;
              TSondrel3DBool* into = b.Chance(10) ? nullptr : &shown;
              SimpleCall(b, "GetSonogramColourScale", [into](TSondrel3DHandle h) { return Sondrel3D_GetSonogramColourScale(h, into); });
+         }, 1},
         {"SetOverview", [](TBytes& b) {
              Pump(1);
              const TSondrel3DBool show = b.Chance(70) ? -1 : 0;
