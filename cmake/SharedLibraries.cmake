@@ -32,6 +32,13 @@ foreach(header ${SONDREL_COMPONENT_HEADERS})
   get_filename_component(name ${header} NAME)
   configure_file(${header} ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/component/${name} COPYONLY)
 endforeach()
+# The analysis layer's headers (they name the component's plain headers and the back end's header,
+# both installed beside them), for a host that reads peaks or spectra without a display.
+file(GLOB SONDREL_ANALYSIS_HEADERS ${PROJECT_SOURCE_DIR}/analysis/*.h)
+foreach(header ${SONDREL_ANALYSIS_HEADERS})
+  get_filename_component(name ${header} NAME)
+  configure_file(${header} ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/analysis/${name} COPYONLY)
+endforeach()
 foreach(header ${PROJECT_SOURCE_DIR}/library/Sondrel3DLibraryDefs.h ${PROJECT_SOURCE_DIR}/audio/Sondrel3DAudio.h)
   get_filename_component(name ${header} NAME)
   configure_file(${header} ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/${name} COPYONLY)
