@@ -460,11 +460,11 @@ TEST_F(QuickView, TheSonogramViewChangesThePictureWithoutReadingAgainAndRefusals
         { "half the range", "sonogramMaximumHz", 11025.0, true },
         { "the grey map", "sonogramColorMap", QVariant::fromValue(TSondrelView::Grey), false },
     };
-    int signals = 0;
+    int viewSignals = 0;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Item->setProperty(c.property, c.value));
-        EXPECT_EQ(viewChanged.count(), ++signals);
+        EXPECT_EQ(viewChanged.count(), ++viewSignals);
         EXPECT_EQ(Item->property(c.property), c.value);
         ASSERT_TRUE(Settle());
         const QImage after = View->grabWindow();
