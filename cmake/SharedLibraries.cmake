@@ -34,6 +34,13 @@ foreach(header ${SONDREL_COMPONENT_HEADERS})
 endforeach()
 # Growing (live) items: include/Sondrel3D/live/SondrelLive.h.
 configure_file(${PROJECT_SOURCE_DIR}/live/SondrelLive.h ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/live/SondrelLive.h COPYONLY)
+# The analysis layer's headers (they name the component's plain headers and the back end's header,
+# both installed beside them), for a host that reads peaks or spectra without a display.
+file(GLOB SONDREL_ANALYSIS_HEADERS ${PROJECT_SOURCE_DIR}/analysis/*.h)
+foreach(header ${SONDREL_ANALYSIS_HEADERS})
+  get_filename_component(name ${header} NAME)
+  configure_file(${header} ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/analysis/${name} COPYONLY)
+endforeach()
 foreach(header ${PROJECT_SOURCE_DIR}/library/Sondrel3DLibraryDefs.h ${PROJECT_SOURCE_DIR}/audio/Sondrel3DAudio.h)
   get_filename_component(name ${header} NAME)
   configure_file(${header} ${SONDREL_BUILD_INCLUDE_DIR}/Sondrel3D/${name} COPYONLY)

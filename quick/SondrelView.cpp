@@ -562,6 +562,8 @@ void TSondrelView::Load()
     FShow.reset(); // cancels a reading under way and waits for it
     Empty();
     SetError(QString());
+    FViewRefused = false;
+    FReadRefused = false;
     SetProgress(0);
     if (FSource.isEmpty()) {
         SetLoading(false);
@@ -579,10 +581,15 @@ void TSondrelView::Load()
     settings.DetailMode = FDetailMode == Peaks ? TSondrelDetailMode::sddmPeaks : TSondrelDetailMode::sddmDecimated;
     if (FSonogramWindowSize > 0)
         settings.SonogramWindow.WindowFrames = static_cast<std::uint32_t>(FSonogramWindowSize);
+    settings.SonogramView = FSonogramView;
+    FReadView = FSonogramView;
     FShow = std::make_unique<TSondrelFileShow>(FDisplay);
     connect(FShow.get(), &TSondrelFileShow::Progress, this, [this](int percent) { SetProgress(percent / 100.0); });
     connect(FShow.get(), &TSondrelFileShow::Finished, this,
-            [this](TSondrelFileShow::TOutcome outcome, const QString& message) { LoadFinished(outcome == TSondrelFileShow::TOutcome::Shown ? QString() : message); });
+            [this](TSondrelFileShow::TOutcome outcome, const QString& message) {
+                FReadRefused = outcome == TSondrelFileShow::TOutcome::Refused;
+                LoadFinished(outcome == TSondrelFileShow::TOutcome::Shown ? QString() : message);
+            });
     SetLoading(true);
     FShow->Start(path, settings);
 }
@@ -597,5 +604,8 @@ void TSondrelView::LoadFinished(const QString& problem)
         return;
     }
     SetProgress(1);
+    // A view set while the file was read.
+    if (FSonogram && FSonogramView != FReadView)
+        ApplySonogramView();
     DisplayChanged();
 }

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include "component/SonogramViewSettings.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +27,14 @@ class TSondrelView : public QQuickItem {
     Q_PROPERTY(DetailMode detailMode READ GetDetailMode WRITE SetDetailMode NOTIFY detailModeChanged)
     Q_PROPERTY(bool sonogram READ Sonogram WRITE SetSonogram NOTIFY sonogramChanged)
     Q_PROPERTY(int sonogramWindowSize READ SonogramWindowSize WRITE SetSonogramWindowSize NOTIFY sonogramWindowChanged)
+    // The sonogram's view: applied to the shown sonogram from the spectra its reading kept.
+    Q_PROPERTY(FrequencyScale sonogramScale READ SonogramScale WRITE SetSonogramScale NOTIFY sonogramViewChanged)
+    Q_PROPERTY(double sonogramMinimumHz READ SonogramMinimumHz WRITE SetSonogramMinimumHz NOTIFY sonogramViewChanged)
+    Q_PROPERTY(double sonogramMaximumHz READ SonogramMaximumHz WRITE SetSonogramMaximumHz NOTIFY sonogramViewChanged)
+    Q_PROPERTY(SonogramLevel sonogramLevel READ GetSonogramLevel WRITE SetSonogramLevel NOTIFY sonogramViewChanged)
+    Q_PROPERTY(double sonogramFloorDb READ SonogramFloorDb WRITE SetSonogramFloorDb NOTIFY sonogramViewChanged)
+    Q_PROPERTY(double sonogramGainDb READ SonogramGainDb WRITE SetSonogramGainDb NOTIFY sonogramViewChanged)
+    Q_PROPERTY(ColorMap sonogramColorMap READ SonogramColorMap WRITE SetSonogramColorMap NOTIFY sonogramViewChanged)
     Q_PROPERTY(double selectionStart READ SelectionStart WRITE SetSelectionStart NOTIFY selectionChanged)
     Q_PROPERTY(double selectionEnd READ SelectionEnd WRITE SetSelectionEnd NOTIFY selectionChanged)
     Q_PROPERTY(double length READ Length NOTIFY lengthChanged)
@@ -40,6 +50,13 @@ class TSondrelView : public QQuickItem {
 public:
     enum DetailMode { Decimated, Peaks };
     Q_ENUM(DetailMode)
+    enum FrequencyScale { Linear, Logarithmic, Mel };
+    Q_ENUM(FrequencyScale)
+    //! Formula: the fourth root of the magnitude; Decibels: from sonogramFloorDb (plus the gain) to 0 dB.
+    enum SonogramLevel { Formula, Decibels };
+    Q_ENUM(SonogramLevel)
+    enum ColorMap { HSL, Viridis, Magma, Inferno, Grey };
+    Q_ENUM(ColorMap)
 
     explicit TSondrelView(QQuickItem* parent = nullptr);
     ~TSondrelView() override;
@@ -52,6 +69,20 @@ public:
     void SetSonogram(bool sonogram);
     int SonogramWindowSize() const { return FSonogramWindowSize; }
     void SetSonogramWindowSize(int size);
+    FrequencyScale SonogramScale() const;
+    void SetSonogramScale(FrequencyScale scale);
+    double SonogramMinimumHz() const { return FSonogramView.MinimumHz; }
+    void SetSonogramMinimumHz(double hertz);
+    double SonogramMaximumHz() const { return FSonogramView.MaximumHz; }
+    void SetSonogramMaximumHz(double hertz);
+    SonogramLevel GetSonogramLevel() const;
+    void SetSonogramLevel(SonogramLevel level);
+    double SonogramFloorDb() const { return FSonogramView.FloorDb; }
+    void SetSonogramFloorDb(double floor);
+    double SonogramGainDb() const { return FSonogramView.GainDb; }
+    void SetSonogramGainDb(double gain);
+    ColorMap SonogramColorMap() const;
+    void SetSonogramColorMap(ColorMap map);
     double SelectionStart() const;
     void SetSelectionStart(double value);
     double SelectionEnd() const;
@@ -89,6 +120,7 @@ signals:
     void detailModeChanged();
     void sonogramChanged();
     void sonogramWindowChanged();
+    void sonogramViewChanged();
     void selectionChanged();
     void lengthChanged();
     void visibleRangeChanged();
@@ -144,6 +176,10 @@ private:
     void LoadFinished(const QString& problem);
     //! Takes everything off the display.
     void Empty();
+    //! Takes a changed sonogram view and shows it when a sonogram is shown.
+    void SetSonogramView(const TSonogramViewSettings& view);
+    //! Re-colours the shown sonogram with the view; a refusal becomes the error.
+    void ApplySonogramView();
 
     TSondrel3D* FDisplay = nullptr; //!< a top-level widget kept off the screen, deleted with the item
     std::unique_ptr<TSondrelQuickInput> FInput;
@@ -152,6 +188,10 @@ private:
     DetailMode FDetailMode = Decimated;
     bool FSonogram = false;
     int FSonogramWindowSize = 0;
+    TSonogramViewSettings FSonogramView;
+    TSonogramViewSettings FReadView; //!< the view the shown sonogram was read or last re-coloured with
+    bool FViewRefused = false; //!< the error is a refused view, cleared by the next view shown
+    bool FReadRefused = false; //!< the last reading was refused (settings that cannot be shown)
     bool FLoading = false;
     double FProgress = 0;
     QString FError;

@@ -389,4 +389,129 @@ TEST_F(QuickView, ASourceIsReadAndShownOrSaysWhyNot)
     }
 }
 
+//! Pixels of the rect whose red, green and blue differ (a grey map shows none).
+int CountColoured(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(image.height() - 1, rect.bottom()); ++y)
+        for (int x = std::max(0, rect.left()); x <= std::min(image.width() - 1, rect.right()); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p) ? 1 : 0;
+        }
+    return n;
+}
+
+int CountDifferent(const QImage& a, const QImage& b, const QRect& rect)
+{
+    int n = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(a.height() - 1, rect.bottom()); ++y)
+        for (int x = std::max(0, rect.left()); x <= std::min(a.width() - 1, rect.right()); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
+TEST_F(QuickView, TheSonogramViewChangesThePictureWithoutReadingAgainAndRefusalsAreReported)
+{
+    using namespace sondrel::audio::test;
+    ScratchDirectory scratch;
+    // Noise over a rising tone: every row of the spectrum has levels of its own.
+    std::vector<float> samples(44100 * 2);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(state >> 8) / (1 << 24) - 0.5) * 0.3;
+        samples[i] = static_cast<float>(noise + 0.5 * std::sin(i * (0.01 + i * 2e-7)));
+    }
+    const std::string path = scratch.file("noise.wav");
+    ASSERT_TRUE(writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, samples));
+
+    // A view set before the source is the one the file is read with.
+    ASSERT_TRUE(Item->setProperty("sonogramColorMap", TSondrelView::Grey));
+    ASSERT_TRUE(Item->setProperty("sonogram", true));
+    ASSERT_TRUE(Item->setProperty("source", QUrl::fromLocalFile(QString::fromStdString(path))));
+    ASSERT_TRUE(PumpUntil([&] { return !Item->Loading(); }, 30000));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Item->Error().isEmpty()) << qPrintable(Item->Error());
+    const QRect panel = PanelRect();
+    const int area = panel.width() * panel.height();
+    const QImage grey = View->grabWindow();
+    EXPECT_LT(CountColoured(grey, panel), area / 50);
+
+    TSondrelGraphItem* graph = Display().Items()->Items(0)->GraphItems->Items(0);
+    const TSonogramSpectra* spectra = graph->SonogramSpectra.get();
+    ASSERT_NE(spectra, nullptr);
+    QSignalSpy loading(Item, &TSondrelView::loadingChanged);
+    QSignalSpy viewChanged(Item, &TSondrelView::sonogramViewChanged);
+
+    // Each change re-colours the shown sonogram: the picture changes, the reading does not run again.
+    QImage before = grey;
+    const struct {
+        const char* name;
+        const char* property;
+        QVariant value;
+        bool coloured; //!< the map gives colours, not greys
+    } changes[] = {
+        { "the HSL map", "sonogramColorMap", QVariant::fromValue(TSondrelView::HSL), true },
+        { "the magma map", "sonogramColorMap", QVariant::fromValue(TSondrelView::Magma), true },
+        { "levels in decibels", "sonogramLevel", QVariant::fromValue(TSondrelView::Decibels), true },
+        { "a higher floor", "sonogramFloorDb", -30.0, true },
+        { "a gain", "sonogramGainDb", 20.0, true },
+        { "a log scale", "sonogramScale", QVariant::fromValue(TSondrelView::Logarithmic), true },
+        { "half the range", "sonogramMaximumHz", 11025.0, true },
+        { "the grey map", "sonogramColorMap", QVariant::fromValue(TSondrelView::Grey), false },
+    };
+    int viewSignals = 0;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Item->setProperty(c.property, c.value));
+        EXPECT_EQ(viewChanged.count(), ++viewSignals);
+        EXPECT_EQ(Item->property(c.property), c.value);
+        ASSERT_TRUE(Settle());
+        const QImage after = View->grabWindow();
+        EXPECT_TRUE(Item->Error().isEmpty()) << qPrintable(Item->Error());
+        EXPECT_GT(CountDifferent(before, after, panel), area / 20);
+        if (c.coloured)
+            EXPECT_GT(CountColoured(after, panel), area / 4);
+        else
+            EXPECT_LT(CountColoured(after, panel), area / 50);
+        before = after;
+    }
+    EXPECT_EQ(loading.count(), 0);
+    EXPECT_EQ(graph->SonogramSpectra.get(), spectra);
+    EXPECT_EQ(Display().SonogramView(0, 0).ColourMap, TSonogramColourMap::Grey);
+    EXPECT_DOUBLE_EQ(Display().SonogramView(0, 0).MaximumHz, 11025.0);
+
+    // A view that cannot be shown says why; the picture keeps the last view shown, and the next view
+    // that can be shown clears the error.
+    const struct {
+        const char* name;
+        const char* property;
+        QVariant value;
+        const char* problem;
+    } refusals[] = {
+        { "a floor above 0 dB", "sonogramFloorDb", 6.0, "floor" },
+        { "a range upside down", "sonogramMinimumHz", 15000.0, "lowest frequency" },
+        { "an unknown colour map", "sonogramColorMap", 9, "Unknown sonogram colour map" },
+        { "an unknown level", "sonogramLevel", 7, "Unknown sonogram level" },
+        { "an unknown scale", "sonogramScale", 5, "Unknown sonogram frequency scale" },
+    };
+    const TSonogramViewSettings shown = Display().SonogramView(0, 0);
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        QSignalSpy error(Item, &TSondrelView::errorChanged);
+        const QVariant old = Item->property(r.property);
+        ASSERT_TRUE(Item->setProperty(r.property, r.value));
+        EXPECT_TRUE(Item->Error().contains(QLatin1String(r.problem), Qt::CaseInsensitive)) << qPrintable(Item->Error());
+        EXPECT_GE(error.count(), 1);
+        EXPECT_TRUE(Display().SonogramView(0, 0) == shown);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(CountDifferent(before, View->grabWindow(), panel), 0);
+        // Back to a view that can be shown.
+        ASSERT_TRUE(Item->setProperty(r.property, old));
+        EXPECT_TRUE(Item->Error().isEmpty()) << qPrintable(Item->Error());
+        EXPECT_TRUE(Display().SonogramView(0, 0) == shown);
+    }
+    EXPECT_EQ(loading.count(), 0);
+}
+
 } // namespace
