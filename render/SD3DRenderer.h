@@ -9,6 +9,7 @@
 // (see SD3DDevice.h); hold a TDXContextScope around a whole frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +68,7 @@ public:
     //! True while the targets' storage is given back.
     bool TargetsReleased() const { return FTargetsReleased; }
     //! How often the targets were given back (tests).
-    std::uint64_t TargetReleases() const { return FTargetReleases; }
+    std::uint64_t TargetReleases() const { return FTargetReleases.load(); }
 
     const std::shared_ptr<TDXDevice>& Device() const { return FDevice; }
     TDXDeviceContext* DeviceContext() const { return FDeviceContext.get(); }
@@ -127,6 +128,6 @@ private:
     int FHeight = 0;
     std::uint32_t FSampleCount = 0;
     bool FTargetsReleased = false; //!< under the device's scope
-    std::uint64_t FTargetReleases = 0;
+    std::atomic<std::uint64_t> FTargetReleases { 0 }; //!< read by any thread
     QImage FKeptFrame; //!< the last presented frame while the targets are given back
 };
