@@ -233,6 +233,8 @@ public:
     std::uint64_t FrameGeneration() const;
     //! Frames drawn so far (presented by Render or RenderItemFrame).
     std::uint64_t FramesDrawn() const { return FFramesDrawn; }
+    //! Times the renderer gave back its view-sized buffers while idle (0 without a renderer).
+    std::uint64_t IdleBufferReleases() const;
 
     // ---- frame and render loop -----------------------------------------
     bool InitD3D(std::int32_t index);
@@ -488,6 +490,9 @@ private:
     //! taken (painted, or read by the host), waits for that (at most 100 ms): frames no faster
     //! than they are shown.
     void WaitForFrameTaken(const std::function<bool()>& stop);
+    //! Render thread, idle for a while: gives back the view-sized render buffers and the spare frame
+    //! image unless the host has yet to read the newest frame. True when they were given back.
+    bool ReleaseIdleBuffers();
     //! Records the passes of one frame into Passes under the item's locks:
     //! everything they read of the item is read here, nothing is drawn yet.
     bool RecordItemFrame(std::int32_t index, TDXCommandList& passes);

@@ -13,6 +13,7 @@
 #include "component/Sondrel3D.h"
 #include "render/FrameRequests.h"
 #include "render/NewestFrame.h"
+#include "render/SD3DRenderer.h"
 
 namespace {
 
@@ -186,4 +187,26 @@ void TSondrel3D::WaitForFrameTaken(const std::function<bool()>& stop)
     }
     if (slot->Untaken() && !stop())
         FTakeTimeouts = FTakeTimeouts + 1;
+}
+
+bool TSondrel3D::ReleaseIdleBuffers()
+{
+    std::lock_guard lock(InitializationCriticalSection);
+    const std::shared_ptr<TDXRenderer> renderer = Renderer;
+    if (!renderer || !renderer->Ready())
+        return false;
+    // A frame the host has not read yet is read from the slot, not the targets; still, its
+    // reader may be on its way: wait for the read.
+    if (FFrameSlot && FFrameSlot->Untaken())
+        return false;
+    renderer->ReleaseTargets();
+    if (FFrameSlot)
+        FFrameSlot->DropSpare();
+    return renderer->TargetsReleased();
+}
+
+std::uint64_t TSondrel3D::IdleBufferReleases() const
+{
+    std::lock_guard lock(const_cast<std::recursive_mutex&>(InitializationCriticalSection));
+    return Renderer ? Renderer->TargetReleases() : 0;
 }

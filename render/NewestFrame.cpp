@@ -93,3 +93,9 @@ std::uint64_t TNewestFrame::Replaced() const
     std::lock_guard lock(Mutex);
     return FReplaced;
 }
+
+void TNewestFrame::DropSpare()
+{
+    std::lock_guard lock(Mutex);
+    FSpare = QImage();
+}

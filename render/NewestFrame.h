@@ -37,6 +37,8 @@ public:
     void WakeOnTake(const std::shared_ptr<TFrameRequests>& requests);
     //! Drops the newest frame (the next Publish tells the consumer again).
     void Clear();
+    //! Frees the buffer kept for the next Canvas (an idle display).
+    void DropSpare();
 
     //! Frames published so far.
     std::uint64_t Published() const;

@@ -14,6 +14,8 @@ using TClock = std::chrono::steady_clock;
 //! How often an idle display asks whether playback started (the cursor then
 //! moves within this time) or whether a number it draws was written directly.
 constexpr std::chrono::milliseconds kIdlePoll { 100 };
+//! How long a display stays idle before it gives back its view-sized buffers.
+constexpr std::chrono::milliseconds kReleaseAfter { 2000 };
 //! The least pause after a moving frame, so that a frame slower than the
 //! screen's period does not keep the thread from yielding.
 constexpr std::chrono::milliseconds kLeastPause { 1 };
@@ -92,9 +94,17 @@ void TSondrel3DRenderThread::Execute(TSondrel3D* sondrel3D, const std::shared_pt
         // changes. A frame that could not be drawn is tried again at the poll.
         if (outcome == TFrameOutcome::Still)
             freed.BurstEnded();
+        const TClock::time_point idleSince = TClock::now();
+        bool buffersReleased = false;
         while (!requests.WaitForChange(generation, kIdlePoll, stop) && !stop()) {
             if (outcome == TFrameOutcome::Skipped || (sondrel3D && sondrel3D->PictureMovedWhileIdle()))
                 break;
+            // Idle for a while: the view-sized buffers go until the next frame makes them again.
+            if (!buffersReleased && outcome == TFrameOutcome::Still && TClock::now() - idleSince >= kReleaseAfter
+                && sondrel3D->ReleaseIdleBuffers()) {
+                buffersReleased = true;
+                freed.BurstEnded();
+            }
             // Idle for a poll: what the frames and the load freed goes back to the system.
             freed.TrimIfDue();
         }

@@ -249,6 +249,8 @@ HRESULT TDXRenderer::Clear(const TFourSingleArray& color)
     if (!FReady)
         return E_FAIL;
     TDXContextScope scope(*FSwapchain);
+    if (FTargetsReleased)
+        RestoreTargets();
     // There is no depth buffer to clear (see Build).
     FDeviceContext->ClearRenderTarget(color);
     return S_OK;
@@ -341,6 +343,11 @@ QImage TDXRenderer::ReadFrame()
     if (!FReady || !FPresented)
         return {};
     TDXContextScope scope(*FSwapchain);
+    if (FTargetsReleased) {
+        QImage kept = FKeptFrame.convertToFormat(QImage::Format_RGBA8888);
+        kept.setDevicePixelRatio(1.0);
+        return kept;
+    }
     if (!scope.Current())
         return {};
     QImage image(FWidth, FHeight, QImage::Format_RGBA8888);
@@ -350,4 +357,39 @@ QImage TDXRenderer::ReadFrame()
     glBindFramebuffer(GL_FRAMEBUFFER, FRenderTargetView);
     // OpenGL's rows run bottom-up.
     return image.mirrored(false, true);
+}
+
+void TDXRenderer::ReleaseTargets()
+{
+    if (!FReady || FTargetsReleased)
+        return;
+    TDXContextScope scope(*FSwapchain);
+    if (!scope.Current())
+        return;
+    // The last picture stays readable: the published one is shared with its slot, a window's is copied.
+    {
+        std::lock_guard announceLock(FAnnounceMutex);
+        FKeptFrame = FFrames ? FFrames->Newest() : QImage();
+    }
+    if (FKeptFrame.isNull() && FPresented)
+        FKeptFrame = ReadFrame();
+    // A 1 x 1 storage keeps the framebuffers whole; the driver frees the view-sized one.
+    glBindRenderbuffer(GL_RENDERBUFFER, FBackBuffer);
+    RenderbufferStorage(FSampleCount, GL_RGBA8, 1, 1);
+    glBindRenderbuffer(GL_RENDERBUFFER, FResolveBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+    glFinish();
+    FTargetsReleased = true;
+    ++FTargetReleases;
+}
+
+void TDXRenderer::RestoreTargets()
+{
+    glBindRenderbuffer(GL_RENDERBUFFER, FBackBuffer);
+    RenderbufferStorage(FSampleCount, GL_RGBA8, FWidth, FHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, FResolveBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, FWidth, FHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, FRenderTargetView);
+    FTargetsReleased = false;
+    FKeptFrame = QImage();
 }

@@ -9,6 +9,7 @@
 // (see SD3DDevice.h); hold a TDXContextScope around a whole frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,13 @@ public:
     //! it once it holds no lock: Ready reaches the host, whose own locks must not
     //! nest inside ours.
     void AnnounceFrame();
+    //! Gives back the storage of the view-sized targets (multisampled and resolved) while the display
+    //! is idle; the next Clear makes them again. ReadFrame meanwhile answers the last frame kept.
+    void ReleaseTargets();
+    //! True while the targets' storage is given back.
+    bool TargetsReleased() const { return FTargetsReleased; }
+    //! How often the targets were given back (tests).
+    std::uint64_t TargetReleases() const { return FTargetReleases.load(); }
 
     const std::shared_ptr<TDXDevice>& Device() const { return FDevice; }
     TDXDeviceContext* DeviceContext() const { return FDeviceContext.get(); }
@@ -87,6 +95,8 @@ private:
     void Release();
     //! Reads the resolved frame into FFrames (with the scope held).
     void PublishFrame();
+    //! Gives the targets their storage again (with the scope held).
+    void RestoreTargets();
 
     std::shared_ptr<TDXDevice> FDevice;
     std::shared_ptr<TDXDeviceContext> FDeviceContext;
@@ -117,4 +127,7 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     std::uint32_t FSampleCount = 0;
+    bool FTargetsReleased = false; //!< under the device's scope
+    std::atomic<std::uint64_t> FTargetReleases { 0 }; //!< read by any thread
+    QImage FKeptFrame; //!< the last presented frame while the targets are given back
 };

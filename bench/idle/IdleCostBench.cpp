@@ -12,6 +12,7 @@
 // Figures: processor time of the whole process in cores (getrusage), frames per
 // second, resident memory. Builds on trees without drawing on change as well
 // (frames are counted in AfterD3DRender), so the same scene can be measured there.
+#include <algorithm>
 #include <sndfile.h>
 
 #include <atomic>
@@ -329,13 +330,43 @@ int main(int argc, char** argv)
     counters.Playing = scene == "playback";
     const TFigures figures = Measure(counters, seconds);
     const double perDisplay = (rssAfter - rssBefore) / 1024.0 / count;
+    const double perDisplayIdle = (ResidentKiB() - rssBefore) / 1024.0 / count;
+    // The first frame after an idle display gave back its buffers against the next one (medians of 3).
+    double wakeMs = 0, warmMs = 0;
+    if (scene == "idle") {
+        auto timeFrame = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const std::uint64_t frames = first.FramesDrawn();
+            first.DataChanged();
+            while (first.FramesDrawn() == frames && timer.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            return timer.nsecsElapsed() / 1e6;
+        };
+        std::vector<double> wakes, warms;
+        for (int i = 0; i < 3; ++i) {
+            const std::uint64_t releases = first.IdleBufferReleases();
+            QElapsedTimer waiting;
+            waiting.start();
+            while (first.IdleBufferReleases() == releases && waiting.elapsed() < 20000)
+                Run(100);
+            wakes.push_back(timeFrame());
+            Run(100);
+            warms.push_back(timeFrame());
+            Run(100);
+        }
+        std::sort(wakes.begin(), wakes.end());
+        std::sort(warms.begin(), warms.end());
+        wakeMs = wakes[1];
+        warmMs = warms[1];
+    }
     std::printf("platform=%s path=host scene=%s displays=%d view=%dx%d cores=%.4f fps=%.1f frame_ms=%.2f create_load_s=%.2f "
                 "rss_mib=%.1f mib_per_display=%.1f empty_display_mib=%.1f loaded_mib=%.1f drawn_mib=%.1f data_mib=%.1f "
-                "beyond_data_mib=%.1f\n",
+                "beyond_data_mib=%.1f beyond_data_idle_mib=%.1f wake_frame_ms=%.2f next_frame_ms=%.2f\n",
                 qPrintable(QGuiApplication::platformName()), qPrintable(scene), count, first.PanelSample->width(),
                 first.PanelSample->height(), figures.Cores, figures.Fps, figures.Fps > 0 ? 1000.0 / figures.Fps : 0.0,
                 creationSeconds, rssAfter / 1024.0, perDisplay, (rssCreated - rssBefore) / 1024.0 / count,
-                (rssLoaded - rssCreated) / 1024.0 / count, (rssAfter - rssLoaded) / 1024.0 / count, dataMiB, perDisplay - dataMiB);
+                (rssLoaded - rssCreated) / 1024.0 / count, (rssAfter - rssLoaded) / 1024.0 / count, dataMiB, perDisplay - dataMiB, perDisplayIdle - dataMiB, wakeMs, warmMs);
     for (auto& display : displays)
         display->Window->FSondrel3D->StopRendering();
     return 0;

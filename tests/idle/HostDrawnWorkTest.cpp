@@ -245,6 +245,37 @@ TEST_F(HostDrawnWork, AReadOfAnUnchangedDisplayCopiesTheLastPicture)
     EXPECT_EQ(window.Compositions(), composed + 1);
 }
 
+TEST_F(HostDrawnWork, AnIdleDisplayGivesBackItsBuffersAndItsNextFrameIsWhole)
+{
+    Component().ShowSelection = true;
+    Component().DataChanged();
+    ASSERT_TRUE(Settle());
+    const QImage before = Read();
+    const QImage lastBefore = Component().LastFrame();
+    ASSERT_FALSE(lastBefore.isNull());
+    // Idle past the release: the last picture stays readable, by the host and from the renderer.
+    ASSERT_TRUE(PumpUntil([&] { return Component().IdleBufferReleases() > 0; }, 15000));
+    EXPECT_EQ(Read(), before);
+    EXPECT_EQ(Component().LastFrame(), lastBefore);
+
+    const double length = Component().Items()->Items(0)->Length();
+    auto drawSelection = [&](double start, double end) {
+        const std::uint64_t frames = Frames();
+        EXPECT_EQ(Sondrel3D_SetSelection(Handle, start, end), 0);
+        EXPECT_TRUE(PumpUntil([&] { return Frames() > frames && Unread.load(); }, 20000));
+        Unread = false;
+        return Read();
+    };
+    // The first frame after waking against the same picture drawn by buffers that stayed.
+    const std::uint64_t releases = Component().IdleBufferReleases();
+    const QImage woken = drawSelection(length * 0.2, length * 0.6);
+    drawSelection(length * 0.3, length * 0.5);
+    const QImage again = drawSelection(length * 0.2, length * 0.6);
+    ASSERT_EQ(Component().IdleBufferReleases(), releases) << "released between the frames compared";
+    EXPECT_NE(woken, before);
+    EXPECT_EQ(Differing(woken, again, QRect(0, 0, kWidth, kHeight)), 0);
+}
+
 TEST_F(HostDrawnWork, ThePlaybackHandlersRunWithNoLockOfTheDisplayHeld)
 {
     // In frames: the host plays, the cursor follows.
