@@ -415,6 +415,34 @@ void TSondrelView::SetShowControls(bool show)
     emit showControlsChanged();
 }
 
+bool TSondrelView::ShowOverview() const
+{
+    return FDisplay && FDisplay->ShowOverview();
+}
+
+void TSondrelView::SetShowOverview(bool show)
+{
+    if (!FDisplay || FDisplay->ShowOverview() == show)
+        return;
+    FDisplay->SetShowOverview(show); // the view gives the strip its room
+    PictureChanged();
+    emit showOverviewChanged();
+}
+
+bool TSondrelView::ShowReadout() const
+{
+    return FDisplay && FDisplay->ShowReadout();
+}
+
+void TSondrelView::SetShowReadout(bool show)
+{
+    if (!FDisplay || FDisplay->ShowReadout() == show)
+        return;
+    FDisplay->SetShowReadout(show);
+    PictureChanged();
+    emit showReadoutChanged();
+}
+
 void TSondrelView::SetBackgroundColor(const QColor& color)
 {
     if (!color.isValid() || color == FBackground)

@@ -45,6 +45,9 @@ class TSondrelView : public QQuickItem {
     Q_PROPERTY(double progress READ Progress NOTIFY progressChanged)
     Q_PROPERTY(QString error READ Error NOTIFY errorChanged)
     Q_PROPERTY(bool showControls READ ShowControls WRITE SetShowControls NOTIFY showControlsChanged)
+    // The strip of the whole file below the view, and the readout next to the pointer.
+    Q_PROPERTY(bool showOverview READ ShowOverview WRITE SetShowOverview NOTIFY showOverviewChanged)
+    Q_PROPERTY(bool showReadout READ ShowReadout WRITE SetShowReadout NOTIFY showReadoutChanged)
     Q_PROPERTY(QColor backgroundColor READ BackgroundColor WRITE SetBackgroundColor NOTIFY backgroundColorChanged)
 
 public:
@@ -96,6 +99,10 @@ public:
     QString Error() const { return FError; }
     bool ShowControls() const;
     void SetShowControls(bool show);
+    bool ShowOverview() const;
+    void SetShowOverview(bool show);
+    bool ShowReadout() const;
+    void SetShowReadout(bool show);
     QColor BackgroundColor() const { return FBackground; }
     void SetBackgroundColor(const QColor& color);
 
@@ -128,6 +135,8 @@ signals:
     void progressChanged();
     void errorChanged();
     void showControlsChanged();
+    void showOverviewChanged();
+    void showReadoutChanged();
     void backgroundColorChanged();
     //! A marker was added (0), deleted (1) or moved (2) at position (positions: the display's units).
     void markerChanged(int change, double position);

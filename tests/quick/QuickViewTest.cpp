@@ -515,3 +515,27 @@ TEST_F(QuickView, TheSonogramViewChangesThePictureWithoutReadingAgainAndRefusals
 }
 
 } // namespace
+
+TEST_F(QuickView, TheOverviewStripTakesRoomFromTheViewAndTheReadoutIsASwitch)
+{
+    const QRect before = PanelRect();
+    const QImage pictureBefore = View->grabWindow();
+    QSignalSpy overviewSpy(Item, &TSondrelView::showOverviewChanged);
+    ASSERT_FALSE(Item->property("showOverview").toBool());
+    ASSERT_TRUE(Item->setProperty("showOverview", true));
+    EXPECT_EQ(overviewSpy.count(), 1);
+    EXPECT_TRUE(Display().ShowOverview());
+    ASSERT_TRUE(PumpUntil([&] { return PanelRect().height() < before.height(); }, 5000));
+    ASSERT_TRUE(Settle());
+    const QRect after = PanelRect();
+    // The strip took the view's lower part: the window shows something else there now.
+    const QRect taken(before.left(), after.bottom() + 1, before.width(), before.bottom() - after.bottom());
+    EXPECT_GT(CountDifferent(pictureBefore, View->grabWindow(), taken), taken.width());
+
+    QSignalSpy readoutSpy(Item, &TSondrelView::showReadoutChanged);
+    EXPECT_FALSE(Display().ShowReadout());
+    ASSERT_TRUE(Item->setProperty("showReadout", true));
+    EXPECT_TRUE(Display().ShowReadout());
+    ASSERT_TRUE(Item->setProperty("showReadout", true)); // no change, no signal
+    EXPECT_EQ(readoutSpy.count(), 1);
+}
