@@ -3,14 +3,11 @@
 // time (memory and frame time at the end against the start). The component draws in its own window
 // on the Qt platform it runs on, its view 1109 x 556.
 //   LiveBench --scene latency|cpu|long [--kind waveform|sonogram] [--seconds S] [--minutes M]
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,8 +17,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
-#include <QTimer>
 
+#include "BenchSupport.h"
 #include "component/PanelSample.h"
 #include "component/Sondrel3D.h"
 #include "live/SondrelLive.h"
@@ -36,29 +33,9 @@ constexpr int kBlock = 480; // 10 ms
 
 double Seconds(TClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double ProcessCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-void Run(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using BenchSupport::ProcessCpuSeconds;
+using BenchSupport::ResidentKiB;
+using BenchSupport::Run;
 
 std::vector<float> Tone(std::uint64_t first, std::uint64_t frames)
 {

@@ -23,7 +23,7 @@ using namespace sondrel::audio::test;
 
 const QString kProgram = QStringLiteral(TOVRIN_PROGRAM);
 const QRect kView(8, 8, 1109, 556);
-const QPoint kOpen(57, 640);
+const QPoint kOpen(57, 603); // the middle of "Open Audio..." (8, 570, 98 x 66)
 const QPoint kRecord(57, 695);
 const QPoint kLines(112 + 60, 570 + 28), kTriangles(112 + 60, 570 + 50);
 const QPoint kZoom(654 + 49, 570 + 36), kShowAll(654 + 137, 570 + 36), kSelectAll(654 + 49, 570 + 70), kAddMarker(654 + 137, 570 + 70);

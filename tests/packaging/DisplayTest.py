@@ -568,6 +568,7 @@ class BindingTest(unittest.TestCase):
         "TSondrel3DCallbacks*": ctypes.POINTER(c.Callbacks), "TSondrel3DMarker*": ctypes.POINTER(c.Marker),
         "TSondrel3DSonogramView*": ctypes.POINTER(c.SonogramView), "TFrameReadyCallback": c.FrameReadyCallback,
         "TSondrel3DRegion*": ctypes.POINTER(c.Region), "TRegionChangeCallback": c.RegionChangeCallback,
+        "float*": ctypes.POINTER(ctypes.c_float), "TSondrel3DReadout*": ctypes.POINTER(c.Readout),
     }
 
     @classmethod

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QCursor>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -314,6 +315,10 @@ TEST_F(QuickView, AResizeDrawsAtTheNewSize)
 
 TEST_F(QuickView, AnIdleItemDrawsNothing)
 {
+    // Nothing happens: the pointer, which an earlier test may have left over the window (its moves
+    // warp the X pointer), goes away from it first, and what its leaving draws is drawn.
+    QCursor::setPos(View->screen()->geometry().bottomRight() - QPoint(2, 2));
+    ASSERT_TRUE(Settle());
     const std::uint64_t frames = Display().FramesDrawn(), shown = Item->PicturesShown();
     const int swapped = Swapped;
     PumpUntil([] { return false; }, 3000);
