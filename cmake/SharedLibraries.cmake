@@ -25,7 +25,7 @@ target_link_options(Sondrel3DComponentShared PRIVATE -Wl,--no-undefined
 # built with this tree includes them by the same names as from the package.
 set(SONDREL_COMPONENT_HEADERS Sondrel3D.h SondrelEvents.h SondrelGraphItems.h SondrelItemSettings.h
   SondrelItems.h SondrelMarkers.h SondrelMessages.h SondrelTypes.h SonogramViewSettings.h DefaultInitAllocator.h
-  SondrelFileShow.h SondrelSignals.h)
+  SondrelFileShow.h SondrelSignals.h OverviewSettings.h SondrelRegions.h)
 list(TRANSFORM SONDREL_COMPONENT_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/component/)
 set(SONDREL_BUILD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 foreach(header ${SONDREL_COMPONENT_HEADERS})
