@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -133,12 +134,16 @@ TEST_F(LiveItem, AHostThreadsBlocksGrowThePictureAndTheViewFollowsTheEnd)
     std::atomic<std::uint64_t> firstFrameShowingAll { 0 }, framesSeen { 0 };
     std::uint64_t framesWhenAdded = 0;
     const std::uint64_t drainsBefore = live->Drains();
-    // Each frame, on the drawing thread: the first one that draws the whole signal.
-    component->AfterD3DRender = [&](QObject*, TSondrelItem* drawn) {
-        const std::uint64_t frame = ++framesSeen;
-        if (drawn && drawn->Length() == double(total) * 8 && firstFrameShowingAll == 0)
-            firstFrameShowingAll = frame;
-    };
+    // Each frame, on the drawing thread: the first one that draws the whole signal. Set under the
+    // lock the frames hold, since the drawing thread is running.
+    {
+        std::lock_guard lock(component->InitializationCriticalSection);
+        component->AfterD3DRender = [&](QObject*, TSondrelItem* drawn) {
+            const std::uint64_t frame = ++framesSeen;
+            if (drawn && drawn->Length() == double(total) * 8 && firstFrameShowingAll == 0)
+                firstFrameShowingAll = frame;
+        };
+    }
     bool done = PumpUntil([&] {
         const TSondrelItem* item = component->Items()->Items(0);
         if (item->Length() != lastLength) {
